@@ -1,0 +1,55 @@
+# Entry points: `make run` starts the app, `make test` runs every test suite.
+BUILD_DIR ?= build
+BUILD_TYPE ?= RelWithDebInfo
+JOBS ?= $(shell nproc)
+CMAKE_FLAGS ?=
+
+.PHONY: all deps configure build ui-build run test test-native test-ui test-e2e fuzz bench format clean
+
+all: build
+
+deps:
+	@tools/deps.sh
+
+# The native build embeds the UI's build output, so the UI is built first when it exists.
+ui-build: deps
+	@if [ -f ui/package.json ]; then cd ui && npm run --silent build; fi
+
+configure: deps
+	@cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DQUORLA_WERROR=ON $(CMAKE_FLAGS) >/dev/null
+
+build: ui-build configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS)
+
+run: build
+	@if [ -x $(BUILD_DIR)/quorla-desktop ]; then exec $(BUILD_DIR)/quorla-desktop; \
+	else echo "The application window is not built yet: nothing to run." >&2; exit 1; fi
+
+test: build test-native test-ui test-e2e
+
+test-native: build
+	@ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
+
+test-ui: deps
+	@if [ -f ui/package.json ]; then cd ui && npm run --silent test; fi
+
+test-e2e: build
+	@if [ -x tests/e2e/run.sh ]; then tests/e2e/run.sh $(BUILD_DIR); fi
+
+# Fuzz targets need clang's libFuzzer and sanitizers: a separate build tree, not part of `make test`.
+FUZZ_SECONDS ?= 60
+fuzz: deps
+	@cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DQUORLA_FUZZ=ON >/dev/null
+	@cmake --build build-fuzz -j $(JOBS) --target fuzz_targets
+	@tools/run-fuzzers.sh build-fuzz $(FUZZ_SECONDS)
+
+bench: deps
+	@cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUORLA_BENCH=ON >/dev/null
+	@cmake --build build-bench -j $(JOBS)
+	@tools/run-benchmarks.sh build-bench
+
+format:
+	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
+
+clean:
+	rm -rf $(BUILD_DIR) build-fuzz build-bench
