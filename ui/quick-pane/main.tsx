@@ -1,0 +1,9 @@
+import { StrictMode } from "react";
+import { createRoot } from "react-dom/client";
+import "../styles/global.css";
+
+// The pane's content arrives with the capture form; until then the page starts an empty root.
+const container = document.getElementById("root");
+if (container) {
+  createRoot(container).render(<StrictMode />);
+}

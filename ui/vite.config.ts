@@ -1,0 +1,31 @@
+import { resolve } from "node:path";
+import tailwindcss from "@tailwindcss/vite";
+import react from "@vitejs/plugin-react";
+import { defineConfig } from "vitest/config";
+
+const root = import.meta.dirname;
+
+export default defineConfig({
+  root,
+  // Pages are served from the app's own scheme, so asset URLs stay relative to the page.
+  base: "./",
+  plugins: [react(), tailwindcss()],
+  build: {
+    outDir: resolve(root, "dist"),
+    emptyOutDir: true,
+    target: "es2022",
+    rollupOptions: {
+      input: {
+        index: resolve(root, "index.html"),
+        "quick-pane": resolve(root, "quick-pane.html"),
+      },
+    },
+  },
+  test: {
+    environment: "jsdom",
+    setupFiles: [resolve(root, "test/setup.ts")],
+    include: ["**/*.test.{ts,tsx}"],
+    exclude: ["node_modules/**", "dist/**"],
+    restoreMocks: true,
+  },
+});
