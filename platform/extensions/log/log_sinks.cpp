@@ -1,0 +1,69 @@
+#include "platform/extensions/log/log_sinks.h"
+
+#include <spdlog/sinks/base_sink.h>
+#include <spdlog/sinks/rotating_file_sink.h>
+#include <spdlog/sinks/stdout_sinks.h>
+
+#include <mutex>
+
+namespace quorla::ext {
+namespace {
+
+class PageSink final : public spdlog::sinks::base_sink<std::mutex> {
+ public:
+  explicit PageSink(PageLogForwarder forward) : forward_(std::move(forward)) {}
+
+ protected:
+  void sink_it_(const spdlog::details::log_msg& msg) override {
+    spdlog::memory_buf_t formatted;
+    formatter_->format(msg, formatted);
+    std::string text(formatted.data(), formatted.size());
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    forward_(level_name(msg.level), text);
+  }
+  void flush_() override {}
+
+ private:
+  static std::string level_name(spdlog::level::level_enum level) {
+    switch (level) {
+      case spdlog::level::err:
+      case spdlog::level::critical:
+        return "error";
+      case spdlog::level::warn:
+        return "warn";
+      case spdlog::level::info:
+        return "info";
+      default:
+        return "debug";
+    }
+  }
+  PageLogForwarder forward_;
+};
+
+}  // namespace
+
+std::expected<void, std::string> install_log_targets(const std::filesystem::path& log_dir,
+                                                     PageLogForwarder to_pages,
+                                                     std::size_t max_file_bytes) {
+  std::error_code ec;
+  std::filesystem::create_directories(log_dir, ec);
+  if (ec) return std::unexpected("cannot create log directory " + log_dir.string() + ": " + ec.message());
+  try {
+    auto logger = spdlog::default_logger();
+    auto& sinks = logger->sinks();
+    sinks.clear();
+    sinks.push_back(std::make_shared<spdlog::sinks::stdout_sink_mt>());
+    if (to_pages) sinks.push_back(std::make_shared<PageSink>(std::move(to_pages)));
+    // One previous file is kept beside the current one; neither passes the limit.
+    sinks.push_back(std::make_shared<spdlog::sinks::rotating_file_sink_mt>(
+        (log_dir / kLogFileName).string(), max_file_bytes, 1));
+    logger->set_pattern("[%Y-%m-%d][%H:%M:%S][%l]%v");
+    logger->set_level(spdlog::level::info);
+    logger->flush_on(spdlog::level::info);
+  } catch (const std::exception& e) {
+    return std::unexpected(std::string("cannot open the log file: ") + e.what());
+  }
+  return {};
+}
+
+}  // namespace quorla::ext
