@@ -24,8 +24,27 @@ export default defineConfig({
   test: {
     environment: "jsdom",
     setupFiles: [resolve(root, "test/setup.ts")],
-    include: ["**/*.test.{ts,tsx}"],
     exclude: ["node_modules/**", "dist/**"],
     restoreMocks: true,
+    // Local-day mistakes only show away from UTC: everything runs west of it, and the date code
+    // runs again far east of it.
+    projects: [
+      {
+        extends: true,
+        test: {
+          name: "los-angeles",
+          include: ["**/*.test.{ts,tsx}"],
+          env: { TZ: "America/Los_Angeles" },
+        },
+      },
+      {
+        extends: true,
+        test: {
+          name: "kiritimati",
+          include: ["shared/date*.test.{ts,tsx}"],
+          env: { TZ: "Pacific/Kiritimati" },
+        },
+      },
+    ],
   },
 });
