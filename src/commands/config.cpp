@@ -1,0 +1,80 @@
+#include "src/commands/config.h"
+
+#include <sys/stat.h>
+
+#include <array>
+
+#include "src/commands/file_io.h"
+#include "src/commands/record_reader.h"
+
+namespace quorla::commands {
+namespace {
+
+constexpr std::array<FieldSpec, 4> kFields = {{
+    {"tasksDir", FieldKind::optional_text},
+    {"areasDir", FieldKind::optional_text},
+    {"projectsDir", FieldKind::optional_text},
+    {"ignore", FieldKind::optional_texts},
+}};
+
+template <typename T>
+std::optional<T> take(FieldValue& value) {
+  if (auto* held = std::get_if<T>(&value)) {
+    return std::move(*held);
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+nlohmann::ordered_json cli_config_to_json(const CliConfig& c) {
+  auto optional = [](const auto& value) -> nlohmann::ordered_json {
+    return value ? nlohmann::ordered_json(*value) : nlohmann::ordered_json(nullptr);
+  };
+  nlohmann::ordered_json json = nlohmann::ordered_json::object();
+  json["tasksDir"] = optional(c.tasks_dir);
+  json["areasDir"] = optional(c.areas_dir);
+  json["projectsDir"] = optional(c.projects_dir);
+  json["ignore"] = optional(c.ignore);
+  return json;
+}
+
+nlohmann::json cli_config_error_to_json(const CliConfigError& error) {
+  switch (error.kind) {
+    case CliConfigError::Kind::HomeNotFound:
+      return {{"type", "HomeNotFound"}};
+    case CliConfigError::Kind::FileNotFound:
+      return {{"type", "FileNotFound"}};
+    case CliConfigError::Kind::ReadError:
+      return {{"message", error.message}, {"type", "ReadError"}};
+    case CliConfigError::Kind::ParseError:
+      return {{"message", error.message}, {"type", "ParseError"}};
+  }
+  return nullptr;
+}
+
+std::expected<CliConfig, CliConfigError> read_cli_config(const UserEnvironment& env) {
+  using Kind = CliConfigError::Kind;
+  auto home = home_dir(env);
+  if (!home) {
+    return std::unexpected(CliConfigError{Kind::HomeNotFound, {}});
+  }
+  auto path = *home / ".quorla.json";
+  struct stat info {};
+  if (stat(path.c_str(), &info) != 0) {
+    return std::unexpected(CliConfigError{Kind::FileNotFound, {}});
+  }
+  auto text = read_text_file(path, kMaxCliConfigBytes);
+  if (!text) {
+    return std::unexpected(CliConfigError{Kind::ReadError, text.error()});
+  }
+  auto values = read_record(*text, "struct CliConfig", kFields);
+  if (!values) {
+    return std::unexpected(CliConfigError{Kind::ParseError, values.error()});
+  }
+  auto& v = *values;
+  return CliConfig{take<std::string>(v[0]), take<std::string>(v[1]), take<std::string>(v[2]),
+                   take<std::vector<std::string>>(v[3])};
+}
+
+}  // namespace quorla::commands

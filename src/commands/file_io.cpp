@@ -1,0 +1,206 @@
+#include "src/commands/file_io.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+
+#include "src/commands/text.h"
+
+namespace quorla::commands {
+namespace {
+
+bool names_directory(const std::filesystem::path& path) {
+  struct stat info {};
+  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  ~FileDescriptor() {
+    if (fd_ >= 0) {
+      ::close(fd_);
+    }
+  }
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  int get() const { return fd_; }
+  // Closes now and reports the close's errno, 0 on success.
+  int close() {
+    int result = ::close(fd_);
+    fd_ = -1;
+    return result == 0 ? 0 : errno;
+  }
+
+ private:
+  int fd_;
+};
+
+// One lock per temporary-file path, dropped when nobody holds or waits for it.
+class PathLocks {
+ public:
+  void lock(const std::string& key) {
+    std::unique_lock guard(mutex_);
+    Entry& entry = entries_[key];
+    ++entry.users;
+    released_.wait(guard, [&] { return !entry.held; });
+    entry.held = true;
+  }
+  void unlock(const std::string& key) {
+    std::lock_guard guard(mutex_);
+    auto it = entries_.find(key);
+    it->second.held = false;
+    if (--it->second.users == 0) {
+      entries_.erase(it);
+    }
+    released_.notify_all();
+  }
+
+ private:
+  struct Entry {
+    int users = 0;
+    bool held = false;
+  };
+  std::mutex mutex_;
+  std::condition_variable released_;
+  std::map<std::string, Entry> entries_;
+};
+
+PathLocks& path_locks() {
+  static PathLocks locks;
+  return locks;
+}
+
+class PathLockGuard {
+ public:
+  explicit PathLockGuard(std::string key) : key_(std::move(key)) { path_locks().lock(key_); }
+  ~PathLockGuard() { path_locks().unlock(key_); }
+  PathLockGuard(const PathLockGuard&) = delete;
+  PathLockGuard& operator=(const PathLockGuard&) = delete;
+
+ private:
+  std::string key_;
+};
+
+// Returns 0 or the errno of the failing step.
+int write_all(const std::filesystem::path& path, std::string_view text) {
+  FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+  if (fd.get() < 0) {
+    return errno;
+  }
+  // A temporary file left by an earlier failed write keeps its mode through O_TRUNC.
+  if (fchmod(fd.get(), 0600) != 0) {
+    return errno;
+  }
+  while (!text.empty()) {
+    ssize_t written = ::write(fd.get(), text.data(), text.size());
+    if (written < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      return errno;
+    }
+    text.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return fd.close();
+}
+
+}  // namespace
+
+std::expected<void, std::string> create_private_directories(const std::filesystem::path& dir) {
+  if (names_directory(dir)) {
+    return {};
+  }
+  auto parent = dir.parent_path();
+  if (!parent.empty() && parent != dir) {
+    if (auto made = create_private_directories(parent); !made) {
+      return made;
+    }
+  }
+  if (::mkdir(dir.c_str(), 0700) == 0) {
+    return {};
+  }
+  int error = errno;
+  if (error == EEXIST && names_directory(dir)) {
+    return {};
+  }
+  return std::unexpected(os_description(error));
+}
+
+std::expected<std::string, std::string> read_text_file(const std::filesystem::path& path,
+                                                       std::size_t max_bytes) {
+  // O_NONBLOCK: opening a FIFO must not wait for a writer.
+  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  if (fd.get() < 0) {
+    return std::unexpected(os_description(errno));
+  }
+  struct stat info {};
+  if (fstat(fd.get(), &info) != 0) {
+    return std::unexpected(os_description(errno));
+  }
+  if (S_ISDIR(info.st_mode)) {
+    return std::unexpected(os_description(EISDIR));
+  }
+  if (!S_ISREG(info.st_mode)) {
+    return std::unexpected("Not a regular file");
+  }
+  std::string too_large = "File too large (more than " + std::to_string(max_bytes) + " bytes)";
+  if (static_cast<std::size_t>(info.st_size) > max_bytes) {
+    return std::unexpected(too_large);
+  }
+  std::string text;
+  text.resize(static_cast<std::size_t>(info.st_size) + 1);
+  std::size_t length = 0;
+  for (;;) {
+    if (length == text.size()) {
+      if (length > max_bytes) {
+        return std::unexpected(too_large);
+      }
+      text.resize(std::min(text.size() * 2, max_bytes + 1));
+    }
+    ssize_t got = ::read(fd.get(), text.data() + length, text.size() - length);
+    if (got < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      return std::unexpected(os_description(errno));
+    }
+    if (got == 0) {
+      break;
+    }
+    length += static_cast<std::size_t>(got);
+  }
+  if (length > max_bytes) {
+    return std::unexpected(too_large);
+  }
+  text.resize(length);
+  if (!is_valid_utf8(text)) {
+    return std::unexpected("File is not valid UTF-8");
+  }
+  return text;
+}
+
+std::expected<void, ReplaceFailure> replace_file(const std::filesystem::path& target,
+                                                 const std::filesystem::path& temp,
+                                                 std::string_view text) {
+  PathLockGuard guard(temp.native());
+  if (int error = write_all(temp, text); error != 0) {
+    return std::unexpected(ReplaceFailure{ReplaceFailure::Stage::write, os_description(error), {}});
+  }
+  if (::rename(temp.c_str(), target.c_str()) == 0) {
+    return {};
+  }
+  ReplaceFailure failure{ReplaceFailure::Stage::rename, os_description(errno), {}};
+  if (::unlink(temp.c_str()) != 0) {
+    failure.cleanup_failure = os_description(errno);
+  }
+  return std::unexpected(failure);
+}
+
+}  // namespace quorla::commands

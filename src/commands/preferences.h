@@ -1,0 +1,74 @@
+// The user's preferences, kept in preferences.json in the application data directory. Nothing is
+// cached: every load reads the file and every save replaces it whole through preferences.tmp.
+// Loads and saves may run on several worker threads at once; saves of the file are serialised.
+#pragma once
+
+#include <expected>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "src/commands/app_dirs.h"
+
+namespace quorla::commands {
+
+// Application preferences that persist to disk.
+// Only contains settings that should be saved between sessions.
+struct AppPreferences {
+  std::string theme = "system";
+  // Global accelerator that toggles the quick pane; null uses the default shortcut.
+  std::optional<std::string> quick_pane_shortcut;
+  // Preferred interface language code (en, es, de, ...); null uses system locale detection.
+  std::optional<std::string> language;
+  // Directory containing task files.
+  std::optional<std::string> tasks_dir;
+  // Directory containing area files.
+  std::optional<std::string> areas_dir;
+  // Directory containing project files.
+  std::optional<std::string> projects_dir;
+  // File-name patterns to ignore when scanning the vault directories.
+  std::optional<std::vector<std::string>> ignore;
+  // Whether the interface shows the features of the outside note application.
+  std::optional<bool> show_obsidian_features;
+  // False or null moves deleted tasks to the OS trash; true deletes them with no recovery option.
+  std::optional<bool> permanent_delete_tasks;
+
+  bool operator==(const AppPreferences&) const = default;
+};
+
+inline constexpr const char* kPreferencesLogTarget = "quorla_desktop_lib::commands::preferences";
+
+AppPreferences default_preferences();
+
+// The record reader: object or array form, strict types, no repeated keys, defaults for what
+// is left out. Fails with the reader's description, which ends with the line and column.
+std::expected<AppPreferences, std::string> preferences_from_json(std::string_view json_text);
+// The same rules for an already decoded value (the save command's argument).
+std::expected<AppPreferences, std::string> preferences_from_value(const nlohmann::json& value);
+
+// All nine keys in record order, unset ones as null.
+nlohmann::ordered_json preferences_to_json(const AppPreferences& preferences);
+
+// The debug form: the record name with each field's name and value.
+std::string preferences_debug_text(const AppPreferences& preferences);
+
+// Creates the application data directory and answers the path of preferences.json.
+std::expected<std::filesystem::path, std::string> get_preferences_path(const UserEnvironment& env);
+
+// Command: the stored preferences, or the defaults when there is no file.
+std::expected<AppPreferences, std::string> load_preferences(const UserEnvironment& env);
+
+// Command: validates the theme and replaces the file with the record.
+std::expected<void, std::string> save_preferences(const UserEnvironment& env,
+                                                  const AppPreferences& preferences);
+
+// The start-up read: the stored preferences, or nothing (missing file or any failure).
+std::optional<AppPreferences> load_preferences_from_disk(const UserEnvironment& env);
+
+// Command: a greeting for a name of at most 100 characters.
+std::expected<std::string, std::string> greet(std::string_view name);
+
+}  // namespace quorla::commands

@@ -1,0 +1,26 @@
+// UTF-8 helpers shared by the commands: validation, counting and the lossy decoding with which
+// paths become texts.
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace quorla::commands {
+
+bool is_valid_utf8(std::string_view text);
+
+// Number of Unicode scalar values; for text that is not valid UTF-8, the number of lead bytes.
+std::size_t count_scalar_values(std::string_view text);
+
+// The path's bytes as UTF-8, every invalid sequence replaced by U+FFFD.
+std::string path_to_text(const std::filesystem::path& path);
+
+// The path's debug form: its text between double quotes, quotes and backslashes escaped.
+std::string quoted_path(const std::filesystem::path& path);
+
+// The description of an errno value, as the operating system words it.
+std::string os_description(int error_number);
+
+}  // namespace quorla::commands
