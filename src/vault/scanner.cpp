@@ -1,0 +1,125 @@
+#include "src/vault/scanner.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <system_error>
+
+#include "src/vault/markdown_name.h"
+#include "src/vault/utf8.h"
+
+namespace quorla::vault {
+namespace {
+
+struct DirCloser {
+  void operator()(DIR* dir) const { ::closedir(dir); }
+};
+using DirHandle = std::unique_ptr<DIR, DirCloser>;
+
+// The type of the entry itself (a link is not followed), from the listing where it tells.
+bool is_regular_file(DIR* dir, const dirent& entry) {
+  if (entry.d_type != DT_UNKNOWN) return entry.d_type == DT_REG;
+  struct stat info;
+  if (::fstatat(::dirfd(dir), entry.d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) return false;
+  return S_ISREG(info.st_mode);
+}
+
+// Hands out the accepted entries of a listing one at a time, at most `remaining` of them; entries
+// it skips do not count.
+class MarkdownEntries {
+ public:
+  MarkdownEntries(DIR* dir, const std::string& directory, const std::optional<GlobSet>& ignore)
+      : dir_(dir), directory_(directory), ignore_(ignore) {}
+
+  // The next accepted entry's path, or none at the end of the listing or of the limit.
+  std::optional<std::string> next_markdown_entry() {
+    if (remaining_ == 0) return std::nullopt;
+    --remaining_;
+    while (const dirent* entry = ::readdir(dir_)) {
+      if (!is_regular_file(dir_, *entry)) continue;
+      const std::string_view name(entry->d_name);
+      if (ignore_ && ignore_->matches(name)) {
+        log::debug(kScannerTarget, "Ignoring file (matched pattern): {}", path_of(name));
+        continue;
+      }
+      if (!has_markdown_extension(name)) continue;
+      return path_of(name);
+    }
+    // The end of the listing, or a listing error, which ends it too.
+    return std::nullopt;
+  }
+
+ private:
+  std::string path_of(std::string_view name) const {
+    std::string path = directory_;
+    if (!path.ends_with('/')) path += '/';
+    path += utf8_lossy(name);
+    return path;
+  }
+
+  DIR* dir_;
+  const std::string& directory_;
+  const std::optional<GlobSet>& ignore_;
+  std::size_t remaining_ = kMaxFilesPerDirectory;
+};
+
+}  // namespace
+
+bool is_existing_directory(const std::string& path) {
+  // A text with a zero byte would name a shorter path than the one given.
+  if (path.find('\0') != std::string::npos) return false;
+  struct stat info;
+  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+std::optional<GlobSet> build_ignore_set(const IgnorePatterns& patterns) {
+  if (!patterns) return std::nullopt;
+  std::vector<GlobPattern> compiled;
+  compiled.reserve(patterns->size());
+  for (const std::string& pattern : *patterns) {
+    auto glob = GlobPattern::compile(pattern);
+    if (!glob) {
+      log::warn(kScannerTarget, "Invalid ignore pattern '{}': {} (skipping)", pattern,
+                glob.error());
+      continue;
+    }
+    compiled.push_back(std::move(*glob));
+  }
+  log::debug(kScannerTarget, "Built ignore set with {} patterns", patterns->size());
+  return GlobSet(std::move(compiled));
+}
+
+std::vector<std::string> list_entity_files(const std::string& directory,
+                                           const IgnorePatterns& patterns) {
+  log::debug(kScannerTarget, "Scanning directory: {}", directory);
+  const std::optional<GlobSet> ignore = build_ignore_set(patterns);
+
+  if (!is_existing_directory(directory)) {
+    log::debug(kScannerTarget, "Directory does not exist or is not a directory: {}", directory);
+    return {};
+  }
+  const DirHandle dir(::opendir(directory.c_str()));
+  if (!dir) {
+    log::warn(kScannerTarget, "Failed to read directory {}: {}", directory,
+              std::system_category().message(errno));
+    return {};
+  }
+
+  std::vector<std::string> paths;
+  MarkdownEntries entries(dir.get(), directory, ignore);
+  while (auto path = entries.next_markdown_entry()) paths.push_back(std::move(*path));
+
+  log::debug(kScannerTarget, "Found {} .md files to process in {}", paths.size(), directory);
+  if (paths.size() == kMaxFilesPerDirectory) {
+    log::warn(kScannerTarget,
+              "Directory {} contains {} or more files - processing limited to {} for safety",
+              directory, kMaxFilesPerDirectory, kMaxFilesPerDirectory);
+  }
+  return paths;
+}
+
+}  // namespace quorla::vault

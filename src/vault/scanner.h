@@ -1,0 +1,78 @@
+// The directory scanner: turns one vault directory into its entities. It lists the directory (not
+// recursively), keeps at most 10,000 Markdown files whose names the ignore patterns do not match,
+// and parses them in parallel on a worker pool built for this scan alone. Results come in listing
+// order. It never fails: a missing or unreadable directory gives an empty list, a file that does
+// not parse is left out with a warning.
+#pragma once
+
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+#include <tbb/task_arena.h>
+
+#include <cstddef>
+#include <expected>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "src/log/log.h"
+#include "src/vault/glob.h"
+
+namespace quorla::vault {
+
+inline constexpr std::size_t kMaxFilesPerDirectory = 10000;
+inline constexpr std::string_view kScannerTarget = "quorla_desktop_lib::vault::scanner";
+
+using IgnorePatterns = std::optional<std::vector<std::string>>;
+
+// True when `path` names an existing directory, following symbolic links.
+bool is_existing_directory(const std::string& path);
+
+// Compiles the patterns into one case-insensitive set. No list gives no set; invalid patterns are
+// skipped with a warning.
+std::optional<GlobSet> build_ignore_set(const IgnorePatterns& patterns);
+
+// The listing and filtering steps: the paths to parse, in listing order, built as the directory
+// text, a "/" unless it already ends with one, and the file name (invalid UTF-8 replaced).
+std::vector<std::string> list_entity_files(const std::string& directory,
+                                           const IgnorePatterns& patterns);
+
+// The parallel step over the listed paths. `parse` answers the entity or the display text of the
+// error; it is called from the pool's threads, once per path.
+template <typename Entity>
+std::vector<Entity> parse_files(
+    const std::string& directory, const std::vector<std::string>& paths,
+    const std::function<std::expected<Entity, std::string>(const std::string&)>& parse) {
+  std::optional<tbb::task_arena> pool;
+  try {
+    pool.emplace();
+    pool->initialize();
+  } catch (const std::exception& error) {
+    log::error(kScannerTarget, "Failed to create thread pool for scanning {}: {}", directory,
+               error.what());
+    return {};
+  }
+  std::vector<std::optional<Entity>> parsed(paths.size());
+  pool->execute([&] {
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, paths.size()), [&](const auto& range) {
+      for (std::size_t i = range.begin(); i != range.end(); ++i) {
+        auto entity = parse(paths[i]);
+        if (!entity) {
+          log::warn(kScannerTarget, "Failed to parse file {}: {}", paths[i], entity.error());
+          continue;
+        }
+        log::debug(kScannerTarget, "Successfully parsed: {}", paths[i]);
+        parsed[i] = std::move(*entity);
+      }
+    });
+  });
+  std::vector<Entity> entities;
+  entities.reserve(paths.size());
+  for (auto& entity : parsed) {
+    if (entity) entities.push_back(std::move(*entity));
+  }
+  return entities;
+}
+
+}  // namespace quorla::vault

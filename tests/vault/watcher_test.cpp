@@ -1,0 +1,246 @@
+#include "src/vault/watcher.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+
+#include "src/log/log.h"
+#include "tests/vault/test_support.h"
+
+namespace quorla::vault {
+namespace {
+
+namespace fs = std::filesystem;
+using std::chrono::milliseconds;
+
+constexpr std::string_view kTarget = "quorla_desktop_lib::vault::manager";
+
+class FakeSink : public EventSink {
+ public:
+  std::expected<void, std::string> emit(std::string_view event,
+                                        const nlohmann::json& payload) override {
+    std::lock_guard lock(mutex_);
+    emitted_.emplace_back(std::string(event), payload);
+    changed_.notify_all();
+    if (fail_)
+      return std::unexpected("no windows");
+    return {};
+  }
+  void fail_from_now() { fail_ = true; }
+  std::vector<std::pair<std::string, nlohmann::json>> emitted() const {
+    std::lock_guard lock(mutex_);
+    return emitted_;
+  }
+  std::size_t count() const { return emitted().size(); }
+  bool wait_for_count(std::size_t n, milliseconds timeout) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, timeout, [&] { return emitted_.size() >= n; });
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<std::pair<std::string, nlohmann::json>> emitted_;
+  bool fail_ = false;
+};
+
+WatchClock::time_point at(int ms) {
+  return WatchClock::time_point{} + milliseconds(ms);
+}
+
+// One debouncer scenario: raw events (time, path), then takes at given times with the paths of
+// the event batch expected at each (an empty list: nothing due).
+struct DebounceCase {
+  const char* name;
+  std::vector<std::pair<int, std::string>> raw;
+  std::vector<std::pair<int, std::vector<std::string>>> takes;
+};
+
+TEST(Debouncer, HandsOverEachPathOnceItsFirstEventIsTimeoutOld) {
+  const DebounceCase cases[] = {
+      {"not due before the timeout", {{0, "a.md"}}, {{99, {}}, {100, {"a.md"}}, {200, {}}}},
+      {"raw events of one path merge",
+       {{0, "a.md"}, {30, "a.md"}, {60, "a.md"}},
+       {{100, {"a.md"}}, {300, {}}}},
+      {"due together, one batch in arrival order",
+       {{0, ".tmp-1"}, {5, "b.md"}, {10, "a.md"}},
+       {{125, {".tmp-1", "b.md", "a.md"}}}},
+      {"spread events give several batches",
+       {{0, "a.md"}, {50, "b.md"}},
+       {{100, {"a.md"}}, {125, {}}, {150, {"b.md"}}}},
+      {"a path seen again after delivery starts afresh",
+       {{0, "a.md"}, {150, "a.md"}},
+       {{100, {"a.md"}}, {200, {}}, {250, {"a.md"}}}},
+  };
+  for (const auto& c : cases) {
+    Debouncer debouncer(milliseconds(100));
+    std::size_t next_raw = 0;
+    for (const auto& [when, expected_paths] : c.takes) {
+      for (; next_raw < c.raw.size() && c.raw[next_raw].first <= when; ++next_raw) {
+        debouncer.add_event(WatchEventKind::modify, c.raw[next_raw].second,
+                            at(c.raw[next_raw].first));
+      }
+      std::vector<std::string> paths;
+      for (const WatchBatch& batch : debouncer.take_due(at(when))) {
+        EXPECT_TRUE(batch.errors.empty()) << c.name;
+        for (const WatchEvent& event : batch.events) {
+          paths.insert(paths.end(), event.paths.begin(), event.paths.end());
+        }
+      }
+      EXPECT_EQ(paths, expected_paths) << c.name << " at " << when << " ms";
+    }
+  }
+}
+
+TEST(Debouncer, ErrorsComeAloneAtTheNextTakeAndTheLastKindWins) {
+  Debouncer debouncer(milliseconds(100));
+  debouncer.add_event(WatchEventKind::create, "a.md", at(0));
+  debouncer.add_event(WatchEventKind::remove, "a.md", at(10));
+  debouncer.add_error("queue overflow");
+  const std::vector<WatchBatch> first = debouncer.take_due(at(20));
+  ASSERT_EQ(first.size(), 1u);
+  EXPECT_EQ(first[0], (WatchBatch{{}, {"queue overflow"}}));
+  const std::vector<WatchBatch> second = debouncer.take_due(at(100));
+  ASSERT_EQ(second.size(), 1u);
+  EXPECT_EQ(second[0], (WatchBatch{{{WatchEventKind::remove, {"a.md"}}}, {}}));
+}
+
+WatchBatch events_of(std::vector<std::vector<std::string>> paths_per_event) {
+  WatchBatch batch;
+  for (auto& paths : paths_per_event) {
+    batch.events.push_back(WatchEvent{WatchEventKind::modify, std::move(paths)});
+  }
+  return batch;
+}
+
+TEST(HandleWatcherEvents, EmitsOncePerBatchThatNamesAMarkdownFile) {
+  const struct {
+    const char* name;
+    WatchBatch batch;
+    std::size_t emits;
+  } cases[] = {
+      {"one markdown file", events_of({{"/v/tasks/a.md"}}), 1},
+      {"many markdown files", events_of({{"/v/a.md", "/v/b.md"}, {"/v/c.md"}}), 1},
+      {"markdown path late in the batch", events_of({{"/v/.tmp-x"}, {"/v/x", "/v/y.md"}}), 1},
+      {"hidden markdown file", events_of({{"/v/.hidden.md"}}), 1},
+      {"no markdown names",
+       events_of(
+           {{"/v/NOTES.MD"}, {"/v/notes.markdown"}, {"/v/.md"}, {"/v/.tmp-1234"}, {"/v/tasks"}}),
+       0},
+      {"empty batch", WatchBatch{}, 0},
+  };
+  for (const auto& c : cases) {
+    auto sink = std::make_shared<FakeSink>();
+    const WatcherContext context{sink, std::make_shared<std::atomic<bool>>(false)};
+    handle_watcher_events(context, c.batch);
+    EXPECT_EQ(sink->count(), c.emits) << c.name;
+    for (const auto& [event, payload] : sink->emitted()) {
+      EXPECT_EQ(event, "vault-changed");
+      EXPECT_TRUE(payload.is_null());
+    }
+  }
+}
+
+TEST(HandleWatcherEvents, WriteFlagDropsTheBatchAndErrorsAreOnlyLogged) {
+  DebugLogging debug;
+  log::Capture capture;
+  auto sink = std::make_shared<FakeSink>();
+  auto flag = std::make_shared<std::atomic<bool>>(true);
+  const WatcherContext context{sink, flag};
+
+  handle_watcher_events(context, events_of({{"/v/a.md"}}));
+  EXPECT_EQ(sink->count(), 0u);
+  EXPECT_TRUE(capture.contains(log::Level::debug, kTarget, "Ignoring file event (we're writing)"));
+
+  flag->store(false);
+  handle_watcher_events(context, WatchBatch{{}, {"first problem", "second problem"}});
+  EXPECT_EQ(sink->count(), 0u);
+  EXPECT_TRUE(capture.contains(log::Level::warn, kTarget, "File watcher error: first problem"));
+  EXPECT_TRUE(capture.contains(log::Level::warn, kTarget, "File watcher error: second problem"));
+
+  sink->fail_from_now();
+  handle_watcher_events(context, events_of({{"/v/a.md"}}));
+  EXPECT_EQ(sink->count(), 1u);
+  EXPECT_TRUE(capture.contains(log::Level::debug, kTarget,
+                               "Vault files changed, emitting vault-changed event"));
+  EXPECT_TRUE(capture.contains(log::Level::error, kTarget,
+                               "Failed to emit vault-changed event: no windows"));
+}
+
+// What the vault's writer does: a hidden temporary file, flushed, renamed over the target.
+void write_atomically(const fs::path& target, std::string_view content) {
+  const fs::path temp = target.parent_path() / ".tmp-6f1c2b7e-0d7a-4a55-9a57-3c1f1f5b9f10";
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::write(fd, content.data(), content.size()), static_cast<ssize_t>(content.size()));
+  ASSERT_EQ(::fsync(fd), 0);
+  ::close(fd);
+  fs::rename(temp, target);
+}
+
+TEST(DebouncedNotifier, ReportsAnAtomicWriteOnceAndIgnoresReadsTempFilesAndSubdirectories) {
+  TempDir root;
+  const fs::path tasks = root.path() / "tasks";
+  fs::create_directories(tasks / "sub");
+  write_file(tasks / "existing.md", "---\ntitle: A\nstatus: inbox\n---\n");
+
+  auto sink = std::make_shared<FakeSink>();
+  const WatcherContext context{sink, std::make_shared<std::atomic<bool>>(false)};
+  auto notifier = DebouncedNotifier::create(
+      kDebounceTimeout, kDebounceTick,
+      [context](const WatchBatch& batch) { handle_watcher_events(context, batch); });
+  ASSERT_TRUE(notifier.has_value()) << notifier.error();
+  ASSERT_TRUE((*notifier)->watch(tasks.string()).has_value());
+
+  {
+    std::ifstream in(tasks / "existing.md");
+    std::string content((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_FALSE(content.empty());
+  }
+  write_file(tasks / ".tmp-leftover", "partial");
+  write_file(tasks / "sub" / "nested.md", "---\ntitle: N\nstatus: inbox\n---\n");
+  EXPECT_FALSE(sink->wait_for_count(1, milliseconds(400)))
+      << "a read, a temporary file or a nested file was reported";
+
+  write_atomically(tasks / "new.md", "---\ntitle: New\nstatus: inbox\n---\n");
+  EXPECT_TRUE(sink->wait_for_count(1, milliseconds(3000)));
+  EXPECT_FALSE(sink->wait_for_count(2, milliseconds(400))) << "one write, several events";
+}
+
+TEST(DebouncedNotifier, RemovedDirectoryIsLoggedAndTheOthersAreStillWatched) {
+  TempDir root;
+  const fs::path tasks = root.path() / "tasks";
+  const fs::path areas = root.path() / "areas";
+  fs::create_directories(tasks);
+  fs::create_directories(areas);
+
+  log::Capture capture;
+  auto sink = std::make_shared<FakeSink>();
+  const WatcherContext context{sink, std::make_shared<std::atomic<bool>>(false)};
+  auto notifier = DebouncedNotifier::create(
+      kDebounceTimeout, kDebounceTick,
+      [context](const WatchBatch& batch) { handle_watcher_events(context, batch); });
+  ASSERT_TRUE(notifier.has_value());
+  ASSERT_TRUE((*notifier)->watch(tasks.string()).has_value());
+  ASSERT_TRUE((*notifier)->watch(areas.string()).has_value());
+  EXPECT_FALSE((*notifier)->watch((root.path() / "missing").string()).has_value());
+
+  fs::remove_all(tasks);
+  const std::string expected =
+      "File watcher error: Watched directory was removed: " + tasks.string();
+  for (int i = 0; i < 100 && !capture.contains(log::Level::warn, kTarget, expected); ++i) {
+    std::this_thread::sleep_for(milliseconds(20));
+  }
+  EXPECT_TRUE(capture.contains(log::Level::warn, kTarget, expected));
+
+  write_file(areas / "home.md", "---\ntitle: Home\n---\n");
+  EXPECT_TRUE(sink->wait_for_count(1, milliseconds(3000)));
+}
+
+}  // namespace
+}  // namespace quorla::vault
