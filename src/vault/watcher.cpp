@@ -236,6 +236,28 @@ std::expected<void, std::string> DebouncedNotifier::watch(const std::string& dir
   return {};
 }
 
+std::expected<VaultWatcher, VaultError> start_vault_watcher(
+    const std::string& tasks_dir, const std::string& projects_dir, const std::string& areas_dir,
+    std::shared_ptr<std::atomic<bool>> write_flag, std::shared_ptr<EventSink> sink) {
+  WatcherContext context{std::move(sink), std::move(write_flag)};
+  auto notifier = DebouncedNotifier::create(
+      kDebounceTimeout, kDebounceTick, [context = std::move(context)](const WatchBatch& batch) {
+        handle_watcher_events(context, batch);
+      });
+  if (!notifier) {
+    return std::unexpected(
+        VaultError::WatcherError{"Failed to create file watcher: " + notifier.error()});
+  }
+  for (const std::string* directory : {&tasks_dir, &projects_dir, &areas_dir}) {
+    if (auto watched = (*notifier)->watch(*directory); !watched) {
+      return std::unexpected(VaultError::WatcherError{
+          fmt::format("Failed to watch directory {}: {}", *directory, watched.error())});
+    }
+    log::debug(kTarget, "Watching directory: {}", *directory);
+  }
+  return VaultWatcher(std::move(*notifier));
+}
+
 void handle_watcher_events(const WatcherContext& context, const WatchBatch& batch) {
   if (!batch.errors.empty()) {
     for (const std::string& error : batch.errors) {

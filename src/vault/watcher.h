@@ -19,6 +19,8 @@
 #include <string_view>
 #include <vector>
 
+#include "src/vault/error.h"
+
 namespace quorla::vault {
 
 // How the vault reaches the windows. The shell implements it; it must not wait for the main
@@ -113,5 +115,22 @@ struct WatcherContext {
 // Logs an error batch; for an event batch, unless the write flag is set, emits "vault-changed"
 // (payload null) once if any path has the Markdown extension.
 void handle_watcher_events(const WatcherContext& context, const WatchBatch& batch);
+
+// The running watcher of the vault's three directories. Dropping it stops the watching.
+class VaultWatcher {
+ public:
+  explicit VaultWatcher(std::unique_ptr<DebouncedNotifier> notifier)
+      : notifier_(std::move(notifier)) {}
+
+ private:
+  std::unique_ptr<DebouncedNotifier> notifier_;
+};
+
+// Watches the directories in this order with a 100 ms debounce; batches go to
+// handle_watcher_events. WatcherError "Failed to create file watcher: ..." or "Failed to watch
+// directory <dir>: ...", in which case nothing keeps running.
+std::expected<VaultWatcher, VaultError> start_vault_watcher(
+    const std::string& tasks_dir, const std::string& projects_dir, const std::string& areas_dir,
+    std::shared_ptr<std::atomic<bool>> write_flag, std::shared_ptr<EventSink> sink);
 
 }  // namespace quorla::vault
