@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "src/vault/markdown_name.h"
+#include "src/vault/reader.h"
 #include "src/vault/utf8.h"
 
 namespace quorla::vault {
@@ -22,9 +23,11 @@ using DirHandle = std::unique_ptr<DIR, DirCloser>;
 
 // The type of the entry itself (a link is not followed), from the listing where it tells.
 bool is_regular_file(DIR* dir, const dirent& entry) {
-  if (entry.d_type != DT_UNKNOWN) return entry.d_type == DT_REG;
+  if (entry.d_type != DT_UNKNOWN)
+    return entry.d_type == DT_REG;
   struct stat info;
-  if (::fstatat(::dirfd(dir), entry.d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) return false;
+  if (::fstatat(::dirfd(dir), entry.d_name, &info, AT_SYMLINK_NOFOLLOW) != 0)
+    return false;
   return S_ISREG(info.st_mode);
 }
 
@@ -37,16 +40,19 @@ class MarkdownEntries {
 
   // The next accepted entry's path, or none at the end of the listing or of the limit.
   std::optional<std::string> next_markdown_entry() {
-    if (remaining_ == 0) return std::nullopt;
+    if (remaining_ == 0)
+      return std::nullopt;
     --remaining_;
     while (const dirent* entry = ::readdir(dir_)) {
-      if (!is_regular_file(dir_, *entry)) continue;
+      if (!is_regular_file(dir_, *entry))
+        continue;
       const std::string_view name(entry->d_name);
       if (ignore_ && ignore_->matches(name)) {
         log::debug(kScannerTarget, "Ignoring file (matched pattern): {}", path_of(name));
         continue;
       }
-      if (!has_markdown_extension(name)) continue;
+      if (!has_markdown_extension(name))
+        continue;
       return path_of(name);
     }
     // The end of the listing, or a listing error, which ends it too.
@@ -56,7 +62,8 @@ class MarkdownEntries {
  private:
   std::string path_of(std::string_view name) const {
     std::string path = directory_;
-    if (!path.ends_with('/')) path += '/';
+    if (!path.ends_with('/'))
+      path += '/';
     path += utf8_lossy(name);
     return path;
   }
@@ -67,17 +74,49 @@ class MarkdownEntries {
   std::size_t remaining_ = kMaxFilesPerDirectory;
 };
 
+template <typename Entity>
+std::vector<Entity> scan_with(const std::string& directory, const IgnorePatterns& patterns,
+                              std::expected<Entity, VaultError> (*parse)(std::string_view)) {
+  const std::vector<std::string> paths = list_entity_files(directory, patterns);
+  if (paths.empty())
+    return {};
+  const std::function<std::expected<Entity, std::string>(const std::string&)> parse_one =
+      [parse](const std::string& path) -> std::expected<Entity, std::string> {
+    auto entity = parse(path);
+    if (!entity)
+      return std::unexpected(vault_error_display(entity.error()));
+    return std::move(*entity);
+  };
+  return parse_files<Entity>(directory, paths, parse_one);
+}
+
 }  // namespace
+
+std::vector<Task> scan_directory(const std::string& directory, const IgnorePatterns& patterns) {
+  return scan_with<Task>(directory, patterns, parse_task_file);
+}
+
+std::vector<Project> scan_projects_directory(const std::string& directory,
+                                             const IgnorePatterns& patterns) {
+  return scan_with<Project>(directory, patterns, parse_project_file);
+}
+
+std::vector<Area> scan_areas_directory(const std::string& directory,
+                                       const IgnorePatterns& patterns) {
+  return scan_with<Area>(directory, patterns, parse_area_file);
+}
 
 bool is_existing_directory(const std::string& path) {
   // A text with a zero byte would name a shorter path than the one given.
-  if (path.find('\0') != std::string::npos) return false;
+  if (path.find('\0') != std::string::npos)
+    return false;
   struct stat info;
   return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 std::optional<GlobSet> build_ignore_set(const IgnorePatterns& patterns) {
-  if (!patterns) return std::nullopt;
+  if (!patterns)
+    return std::nullopt;
   std::vector<GlobPattern> compiled;
   compiled.reserve(patterns->size());
   for (const std::string& pattern : *patterns) {
@@ -111,7 +150,8 @@ std::vector<std::string> list_entity_files(const std::string& directory,
 
   std::vector<std::string> paths;
   MarkdownEntries entries(dir.get(), directory, ignore);
-  while (auto path = entries.next_markdown_entry()) paths.push_back(std::move(*path));
+  while (auto path = entries.next_markdown_entry())
+    paths.push_back(std::move(*path));
 
   log::debug(kScannerTarget, "Found {} .md files to process in {}", paths.size(), directory);
   if (paths.size() == kMaxFilesPerDirectory) {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "src/log/log.h"
+#include "src/vault/entities.h"
 #include "src/vault/glob.h"
 
 namespace quorla::vault {
@@ -37,6 +38,13 @@ std::optional<GlobSet> build_ignore_set(const IgnorePatterns& patterns);
 // text, a "/" unless it already ends with one, and the file name (invalid UTF-8 replaced).
 std::vector<std::string> list_entity_files(const std::string& directory,
                                            const IgnorePatterns& patterns);
+
+// The three scans: list, filter and parse one directory with the kind's file reader.
+std::vector<Task> scan_directory(const std::string& directory, const IgnorePatterns& patterns);
+std::vector<Project> scan_projects_directory(const std::string& directory,
+                                             const IgnorePatterns& patterns);
+std::vector<Area> scan_areas_directory(const std::string& directory,
+                                       const IgnorePatterns& patterns);
 
 // The parallel step over the listed paths. `parse` answers the entity or the display text of the
 // error; it is called from the pool's threads, once per path.
@@ -70,7 +78,8 @@ std::vector<Entity> parse_files(
   std::vector<Entity> entities;
   entities.reserve(paths.size());
   for (auto& entity : parsed) {
-    if (entity) entities.push_back(std::move(*entity));
+    if (entity)
+      entities.push_back(std::move(*entity));
   }
   return entities;
 }
