@@ -7,8 +7,8 @@ namespace {
 
 constexpr std::array<std::string_view, 7> kTaskStatusNames = {
     "inbox", "icebox", "ready", "in-progress", "blocked", "dropped", "done"};
-constexpr std::array<std::string_view, 6> kProjectStatusNames = {
-    "planning", "ready", "blocked", "in-progress", "paused", "done"};
+constexpr std::array<std::string_view, 6> kProjectStatusNames = {"planning",    "ready",  "blocked",
+                                                                 "in-progress", "paused", "done"};
 constexpr std::array<std::string_view, 2> kAreaStatusNames = {"active", "archived"};
 
 std::string unknown_variant(std::string_view name, std::span<const std::string_view> names) {
@@ -16,7 +16,8 @@ std::string unknown_variant(std::string_view name, std::span<const std::string_v
   text += name;
   text += "`, expected one of ";
   for (std::size_t i = 0; i < names.size(); ++i) {
-    if (i > 0) text += ", ";
+    if (i > 0)
+      text += ", ";
     text += '`';
     text += names[i];
     text += '`';
@@ -28,23 +29,31 @@ template <typename Status>
 std::expected<Status, std::string> status_from_name(std::string_view name,
                                                     std::span<const std::string_view> names) {
   for (std::size_t i = 0; i < names.size(); ++i) {
-    if (names[i] == name) return static_cast<Status>(i);
+    if (names[i] == name)
+      return static_cast<Status>(i);
   }
   return std::unexpected(unknown_variant(name, names));
 }
 
 template <typename T>
 nlohmann::ordered_json optional_json(const std::optional<T>& value) {
-  if (!value) return nullptr;
+  if (!value)
+    return nullptr;
   nlohmann::ordered_json json = *value;
   return json;
 }
 
 }  // namespace
 
-std::span<const std::string_view> task_status_names() { return kTaskStatusNames; }
-std::span<const std::string_view> project_status_names() { return kProjectStatusNames; }
-std::span<const std::string_view> area_status_names() { return kAreaStatusNames; }
+std::span<const std::string_view> task_status_names() {
+  return kTaskStatusNames;
+}
+std::span<const std::string_view> project_status_names() {
+  return kProjectStatusNames;
+}
+std::span<const std::string_view> area_status_names() {
+  return kAreaStatusNames;
+}
 
 std::string_view task_status_name(TaskStatus status) {
   return kTaskStatusNames.at(static_cast<std::size_t>(status));
@@ -121,10 +130,14 @@ nlohmann::ordered_json area_to_json(const Area& area) {
   return json;
 }
 
-void to_json(nlohmann::ordered_json& json, const Task& task) { json = task_to_json(task); }
+void to_json(nlohmann::ordered_json& json, const Task& task) {
+  json = task_to_json(task);
+}
 void to_json(nlohmann::ordered_json& json, const Project& project) {
   json = project_to_json(project);
 }
-void to_json(nlohmann::ordered_json& json, const Area& area) { json = area_to_json(area); }
+void to_json(nlohmann::ordered_json& json, const Area& area) {
+  json = area_to_json(area);
+}
 
 }  // namespace quorla::vault

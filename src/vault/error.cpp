@@ -86,12 +86,15 @@ std::string_view vault_error_name(VaultError::Kind kind) {
 
 nlohmann::json vault_error_to_json(const VaultError& error) {
   nlohmann::json json = nlohmann::json::object();
-  for (const auto& [name, value] : fields_of(error)) json[std::string(name)] = *value;
+  for (const auto& [name, value] : fields_of(error))
+    json[std::string(name)] = *value;
   json["type"] = std::string(vault_error_tag(error.kind()));
   return json;
 }
 
-void to_json(nlohmann::json& json, const VaultError& error) { json = vault_error_to_json(error); }
+void to_json(nlohmann::json& json, const VaultError& error) {
+  json = vault_error_to_json(error);
+}
 
 std::string vault_error_display(const VaultError& error) {
   return std::visit(
@@ -125,7 +128,8 @@ std::string vault_error_debug(const VaultError& error) {
   out += " { ";
   bool first = true;
   for (const auto& [name, value] : fields_of(error)) {
-    if (!first) out += ", ";
+    if (!first)
+      out += ", ";
     first = false;
     out += name;
     out += ": ";

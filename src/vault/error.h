@@ -74,8 +74,8 @@ class VaultError {
   };
 
   template <typename Alternative>
-    requires std::is_constructible_v<Variant, Alternative&&>
-  VaultError(Alternative&& alternative)  // NOLINT: implicit on purpose, as with std::variant
+  requires std::is_constructible_v<Variant, Alternative&&> VaultError(
+      Alternative&& alternative)  // NOLINT: implicit on purpose, as with std::variant
       : variant_(std::forward<Alternative>(alternative)) {}
 
   Kind kind() const { return static_cast<Kind>(variant_.index()); }

@@ -28,36 +28,46 @@ constexpr std::array<std::string_view, 19> kWideSpaces = {
 
 // The length of the Unicode white-space character that ends `text`, or 0.
 std::size_t trailing_space_length(std::string_view text) {
-  if (text.empty()) return 0;
+  if (text.empty())
+    return 0;
   char last = text.back();
-  if (last == ' ' || (last >= '\t' && last <= '\r')) return 1;
+  if (last == ' ' || (last >= '\t' && last <= '\r'))
+    return 1;
   for (std::string_view space : kWideSpaces) {
-    if (text.ends_with(space)) return space.size();
+    if (text.ends_with(space))
+      return space.size();
   }
   return 0;
 }
 
 std::size_t leading_space_length(std::string_view text) {
-  if (text.empty()) return 0;
+  if (text.empty())
+    return 0;
   char first = text.front();
-  if (first == ' ' || (first >= '\t' && first <= '\r')) return 1;
+  if (first == ' ' || (first >= '\t' && first <= '\r'))
+    return 1;
   for (std::string_view space : kWideSpaces) {
-    if (text.starts_with(space)) return space.size();
+    if (text.starts_with(space))
+      return space.size();
   }
   return 0;
 }
 
 std::string_view trim_end(std::string_view text) {
-  while (std::size_t n = trailing_space_length(text)) text.remove_suffix(n);
+  while (std::size_t n = trailing_space_length(text))
+    text.remove_suffix(n);
   return text;
 }
 
 std::string_view trim(std::string_view text) {
-  while (std::size_t n = leading_space_length(text)) text.remove_prefix(n);
+  while (std::size_t n = leading_space_length(text))
+    text.remove_prefix(n);
   return trim_end(text);
 }
 
-bool is_delimiter(std::string_view line) { return trim_end(line) == "---"; }
+bool is_delimiter(std::string_view line) {
+  return trim_end(line) == "---";
+}
 
 // Lines end at a line feed, which takes a carriage return just before it along; a final line
 // feed does not start another, empty line.
@@ -70,7 +80,8 @@ std::vector<std::string_view> split_lines(std::string_view text) {
       break;
     }
     std::string_view line = text.substr(0, end);
-    if (line.ends_with('\r')) line.remove_suffix(1);
+    if (line.ends_with('\r'))
+      line.remove_suffix(1);
     lines.push_back(line);
     text.remove_prefix(end + 1);
   }
@@ -80,7 +91,8 @@ std::vector<std::string_view> split_lines(std::string_view text) {
 std::string join_body(std::span<const std::string_view> lines) {
   std::string body;
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (i > 0) body += '\n';
+    if (i > 0)
+      body += '\n';
     body += lines[i];
   }
   std::size_t start = body.find_first_not_of('\n');
@@ -94,7 +106,8 @@ std::string join_body(std::span<const std::string_view> lines) {
 using yaml::Value;
 
 std::string_view kind_name(const Value& value) {
-  if (!value.tag().empty()) return "tagged value";
+  if (!value.tag().empty())
+    return "tagged value";
   switch (value.kind()) {
     case Value::Kind::Null:
       return "null";
@@ -120,8 +133,10 @@ std::string invalid_type(const Value& value, std::string_view expected) {
 
 // Null, and floats that are not finite numbers, both mean "no value".
 bool is_absent(const Value& value) {
-  if (!value.tag().empty()) return false;
-  if (value.is_null()) return true;
+  if (!value.tag().empty())
+    return false;
+  if (value.is_null())
+    return true;
   const double* number = value.as_float();
   return number != nullptr && !std::isfinite(*number);
 }
@@ -131,25 +146,30 @@ const std::string* untagged_string(const Value& value) {
 }
 
 std::expected<std::string, std::string> required_text(const Value& value) {
-  if (const std::string* text = untagged_string(value)) return *text;
+  if (const std::string* text = untagged_string(value))
+    return *text;
   return std::unexpected(invalid_type(is_absent(value) ? Value() : value, "a string"));
 }
 
 std::expected<std::optional<std::string>, std::string> optional_text(const Value& value) {
-  if (is_absent(value)) return std::optional<std::string>();
+  if (is_absent(value))
+    return std::optional<std::string>();
   return required_text(value);
 }
 
 std::expected<std::optional<std::vector<std::string>>, std::string> optional_text_list(
     const Value& value) {
-  if (is_absent(value)) return std::optional<std::vector<std::string>>();
+  if (is_absent(value))
+    return std::optional<std::vector<std::string>>();
   const yaml::Sequence* items = value.tag().empty() ? value.as_sequence() : nullptr;
-  if (items == nullptr) return std::unexpected(invalid_type(value, "a sequence"));
+  if (items == nullptr)
+    return std::unexpected(invalid_type(value, "a sequence"));
   std::vector<std::string> texts;
   texts.reserve(items->size());
   for (const Value& item : *items) {
     auto text = required_text(item);
-    if (!text) return std::unexpected(text.error());
+    if (!text)
+      return std::unexpected(text.error());
     texts.push_back(std::move(*text));
   }
   return std::optional<std::vector<std::string>>(std::move(texts));
@@ -160,17 +180,21 @@ template <typename Status>
 std::expected<std::optional<Status>, std::string> optional_status(
     const Value& value, std::expected<Status, std::string> (*from_name)(std::string_view),
     std::string_view enum_name) {
-  if (is_absent(value)) return std::optional<Status>();
+  if (is_absent(value))
+    return std::optional<Status>();
   std::string expected = fmt::format("enum {}", enum_name);
-  if (const std::string* name = untagged_string(value)) return from_name(*name);
+  if (const std::string* name = untagged_string(value))
+    return from_name(*name);
   const yaml::Mapping* mapping = value.tag().empty() ? value.as_mapping() : nullptr;
   if (mapping == nullptr || mapping->size() != 1) {
     return std::unexpected(invalid_type(value, expected));
   }
   const std::string* name = untagged_string(mapping->front().key);
-  if (name == nullptr) return std::unexpected(invalid_type(mapping->front().key, "variant name"));
+  if (name == nullptr)
+    return std::unexpected(invalid_type(mapping->front().key, "variant name"));
   auto status = from_name(*name);
-  if (!status) return std::unexpected(status.error());
+  if (!status)
+    return std::unexpected(status.error());
   if (!is_absent(mapping->front().value)) {
     return std::unexpected(invalid_type(mapping->front().value, "unit variant"));
   }
@@ -181,9 +205,11 @@ template <typename Status>
 std::expected<Status, std::string> required_status(
     const Value& value, std::expected<Status, std::string> (*from_name)(std::string_view),
     std::string_view enum_name) {
-  if (is_absent(value)) return std::unexpected(invalid_type(Value(), fmt::format("enum {}", enum_name)));
+  if (is_absent(value))
+    return std::unexpected(invalid_type(Value(), fmt::format("enum {}", enum_name)));
   auto status = optional_status(value, from_name, enum_name);
-  if (!status) return std::unexpected(status.error());
+  if (!status)
+    return std::unexpected(status.error());
   return **status;
 }
 
@@ -197,7 +223,8 @@ struct Field {
 // Assigns a converted value to a member, passing the conversion's error on.
 template <typename Target, typename Result>
 std::expected<void, std::string> assign(Target& target, Result result) {
-  if (!result) return std::unexpected(std::move(result.error()));
+  if (!result)
+    return std::unexpected(std::move(result.error()));
   target = std::move(*result);
   return {};
 }
@@ -209,23 +236,28 @@ std::expected<Record, std::string> read_record(const Value& value,
   Record record;
   if (const yaml::Sequence* items = value.tag().empty() ? value.as_sequence() : nullptr) {
     if (items->size() != N) {
-      return std::unexpected(fmt::format("invalid length {}, expected {} with {} elements",
-                                         items->size(), name, N));
+      return std::unexpected(
+          fmt::format("invalid length {}, expected {} with {} elements", items->size(), name, N));
     }
     for (std::size_t i = 0; i < N; ++i) {
-      if (auto ok = fields[i].set(record, (*items)[i]); !ok) return std::unexpected(ok.error());
+      if (auto ok = fields[i].set(record, (*items)[i]); !ok)
+        return std::unexpected(ok.error());
     }
     return record;
   }
   const yaml::Mapping* mapping = value.tag().empty() ? value.as_mapping() : nullptr;
-  if (mapping == nullptr) return std::unexpected(invalid_type(value, name));
+  if (mapping == nullptr)
+    return std::unexpected(invalid_type(value, name));
   std::array<bool, N> seen{};
   for (const yaml::Entry& entry : *mapping) {
     const std::string* key = untagged_string(entry.key);
-    if (key == nullptr) continue;
+    if (key == nullptr)
+      continue;
     for (std::size_t i = 0; i < N; ++i) {
-      if (fields[i].key != *key) continue;
-      if (auto ok = fields[i].set(record, entry.value); !ok) return std::unexpected(ok.error());
+      if (fields[i].key != *key)
+        continue;
+      if (auto ok = fields[i].set(record, entry.value); !ok)
+        return std::unexpected(ok.error());
       seen[i] = true;
       break;
     }
@@ -265,8 +297,8 @@ const std::array<Field<ProjectFrontmatter>, 7> kProjectFields = {{
      [](ProjectFrontmatter& r, const Value& v) { return assign(r.title, required_text(v)); }},
     {"status", false,
      [](ProjectFrontmatter& r, const Value& v) {
-       return assign(r.status, optional_status<ProjectStatus>(v, project_status_from_name,
-                                                              "ProjectStatus"));
+       return assign(r.status,
+                     optional_status<ProjectStatus>(v, project_status_from_name, "ProjectStatus"));
      }},
     QUORLA_TEXT_FIELD(ProjectFrontmatter, "area", area, optional_text),
     QUORLA_TEXT_FIELD(ProjectFrontmatter, "start-date", start_date, optional_text),
@@ -280,8 +312,7 @@ const std::array<Field<AreaFrontmatter>, 4> kAreaFields = {{
      [](AreaFrontmatter& r, const Value& v) { return assign(r.title, required_text(v)); }},
     {"status", false,
      [](AreaFrontmatter& r, const Value& v) {
-       return assign(r.status,
-                     optional_status<AreaStatus>(v, area_status_from_name, "AreaStatus"));
+       return assign(r.status, optional_status<AreaStatus>(v, area_status_from_name, "AreaStatus"));
      }},
     QUORLA_TEXT_FIELD(AreaFrontmatter, "type", area_type, optional_text),
     QUORLA_TEXT_FIELD(AreaFrontmatter, "description", description, optional_text),
@@ -302,7 +333,8 @@ class FileDescriptor {
  public:
   explicit FileDescriptor(int fd) : fd_(fd) {}
   ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0)
+      ::close(fd_);
   }
   FileDescriptor(const FileDescriptor&) = delete;
   FileDescriptor& operator=(const FileDescriptor&) = delete;
@@ -318,25 +350,29 @@ std::expected<std::pair<Frontmatter, std::string>, VaultError> read_front_matter
     std::string_view text, std::string_view path,
     std::expected<Frontmatter, std::string> (*read)(const Value&)) {
   SplitText split = split_frontmatter(text);
-  if (!split.yaml || split.yaml->empty()) return std::unexpected(frontmatter_parse_error(std::string(path)));
+  if (!split.yaml || split.yaml->empty())
+    return std::unexpected(frontmatter_parse_error(std::string(path)));
   Value value;
   if (auto document = yaml::parse_first_document(*split.yaml); document && *document) {
     value = std::move(**document);
   }
   auto record = read(value);
-  if (!record) return std::unexpected(frontmatter_parse_error(std::string(path)));
+  if (!record)
+    return std::unexpected(frontmatter_parse_error(std::string(path)));
   return std::pair<Frontmatter, std::string>(std::move(*record), std::move(split.body));
 }
 
 std::expected<void, VaultError> check_utf8(std::string_view text, std::string_view path) {
-  if (is_valid_utf8(text)) return {};
+  if (is_valid_utf8(text))
+    return {};
   return std::unexpected(read_error(std::string(path), "stream did not contain valid UTF-8"));
 }
 
 }  // namespace
 
 SplitText split_frontmatter(std::string_view text) {
-  if (text.size() <= 3) return SplitText{};
+  if (text.size() <= 3)
+    return SplitText{};
   std::size_t first_end = text.find('\n');
   if (first_end == std::string_view::npos || !is_delimiter(text.substr(0, first_end))) {
     std::vector<std::string_view> lines = split_lines(text);
@@ -344,10 +380,12 @@ SplitText split_frontmatter(std::string_view text) {
   }
   std::vector<std::string_view> lines = split_lines(text.substr(first_end + 1));
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (!is_delimiter(lines[i])) continue;
+    if (!is_delimiter(lines[i]))
+      continue;
     std::string yaml;
     for (std::size_t j = 0; j < i; ++j) {
-      if (j > 0) yaml += '\n';
+      if (j > 0)
+        yaml += '\n';
       yaml += lines[j];
     }
     std::span<const std::string_view> rest(lines.begin() + static_cast<std::ptrdiff_t>(i) + 1,
@@ -371,19 +409,26 @@ bool is_valid_utf8(std::string_view bytes) {
     if (c < 0x80) {
       ++i;
     } else if (c >= 0xC2 && c <= 0xDF) {
-      if (!continuation(i + 1)) return false;
+      if (!continuation(i + 1))
+        return false;
       i += 2;
     } else if (c >= 0xE0 && c <= 0xEF) {
-      if (!continuation(i + 1) || !continuation(i + 2)) return false;
+      if (!continuation(i + 1) || !continuation(i + 2))
+        return false;
       unsigned char c1 = at(i + 1);
-      if (c == 0xE0 && c1 < 0xA0) return false;   // overlong
-      if (c == 0xED && c1 >= 0xA0) return false;  // surrogate
+      if (c == 0xE0 && c1 < 0xA0)
+        return false;  // overlong
+      if (c == 0xED && c1 >= 0xA0)
+        return false;  // surrogate
       i += 3;
     } else if (c >= 0xF0 && c <= 0xF4) {
-      if (!continuation(i + 1) || !continuation(i + 2) || !continuation(i + 3)) return false;
+      if (!continuation(i + 1) || !continuation(i + 2) || !continuation(i + 3))
+        return false;
       unsigned char c1 = at(i + 1);
-      if (c == 0xF0 && c1 < 0x90) return false;  // overlong
-      if (c == 0xF4 && c1 >= 0x90) return false;  // past U+10FFFF
+      if (c == 0xF0 && c1 < 0x90)
+        return false;  // overlong
+      if (c == 0xF4 && c1 >= 0x90)
+        return false;  // past U+10FFFF
       i += 4;
     } else {
       return false;
@@ -401,26 +446,34 @@ std::expected<std::string, VaultError> read_entity_file(std::string_view path) {
   FileDescriptor fd(::open(owned.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
   if (fd.get() < 0) {
     int error = errno;
-    if (error == ENOENT) return std::unexpected(file_not_found_error(owned));
+    if (error == ENOENT)
+      return std::unexpected(file_not_found_error(owned));
     return std::unexpected(read_error(owned, errno_text(error)));
   }
   struct stat info {};
-  if (::fstat(fd.get(), &info) != 0) return std::unexpected(read_error(owned, errno_text(errno)));
-  if (S_ISDIR(info.st_mode)) return std::unexpected(read_error(owned, errno_text(EISDIR)));
-  if (!S_ISREG(info.st_mode)) return std::unexpected(read_error(owned, "not a regular file"));
+  if (::fstat(fd.get(), &info) != 0)
+    return std::unexpected(read_error(owned, errno_text(errno)));
+  if (S_ISDIR(info.st_mode))
+    return std::unexpected(read_error(owned, errno_text(EISDIR)));
+  if (!S_ISREG(info.st_mode))
+    return std::unexpected(read_error(owned, "not a regular file"));
   std::string text;
-  if (info.st_size > 0) text.reserve(static_cast<std::size_t>(info.st_size));
+  if (info.st_size > 0)
+    text.reserve(static_cast<std::size_t>(info.st_size));
   std::array<char, 65536> buffer{};
   while (true) {
     ssize_t count = ::read(fd.get(), buffer.data(), buffer.size());
     if (count < 0) {
-      if (errno == EINTR) continue;
+      if (errno == EINTR)
+        continue;
       return std::unexpected(read_error(owned, errno_text(errno)));
     }
-    if (count == 0) break;
+    if (count == 0)
+      break;
     text.append(buffer.data(), static_cast<std::size_t>(count));
   }
-  if (auto ok = check_utf8(text, path); !ok) return std::unexpected(ok.error());
+  if (auto ok = check_utf8(text, path); !ok)
+    return std::unexpected(ok.error());
   return text;
 }
 
@@ -435,9 +488,11 @@ std::expected<AreaFrontmatter, std::string> read_area_frontmatter(const Value& v
 }
 
 std::expected<Task, VaultError> parse_task_text(std::string_view text, std::string_view path) {
-  if (auto ok = check_utf8(text, path); !ok) return std::unexpected(ok.error());
+  if (auto ok = check_utf8(text, path); !ok)
+    return std::unexpected(ok.error());
   auto parsed = read_front_matter<TaskFrontmatter>(text, path, read_task_frontmatter);
-  if (!parsed) return std::unexpected(parsed.error());
+  if (!parsed)
+    return std::unexpected(parsed.error());
   auto& [front, body] = *parsed;
   Task task;
   task.id = entity_id_from_path(path);
@@ -451,16 +506,19 @@ std::expected<Task, VaultError> parse_task_text(std::string_view text, std::stri
   task.scheduled = std::move(front.scheduled);
   task.defer_until = std::move(front.defer_until);
   task.area = std::move(front.area);
-  if (front.projects && !front.projects->empty()) task.project = std::move(front.projects->front());
+  if (front.projects && !front.projects->empty())
+    task.project = std::move(front.projects->front());
   task.body = std::move(body);
   return task;
 }
 
 std::expected<Project, VaultError> parse_project_text(std::string_view text,
                                                       std::string_view path) {
-  if (auto ok = check_utf8(text, path); !ok) return std::unexpected(ok.error());
+  if (auto ok = check_utf8(text, path); !ok)
+    return std::unexpected(ok.error());
   auto parsed = read_front_matter<ProjectFrontmatter>(text, path, read_project_frontmatter);
-  if (!parsed) return std::unexpected(parsed.error());
+  if (!parsed)
+    return std::unexpected(parsed.error());
   auto& [front, body] = *parsed;
   Project project;
   project.id = entity_id_from_path(path);
@@ -477,9 +535,11 @@ std::expected<Project, VaultError> parse_project_text(std::string_view text,
 }
 
 std::expected<Area, VaultError> parse_area_text(std::string_view text, std::string_view path) {
-  if (auto ok = check_utf8(text, path); !ok) return std::unexpected(ok.error());
+  if (auto ok = check_utf8(text, path); !ok)
+    return std::unexpected(ok.error());
   auto parsed = read_front_matter<AreaFrontmatter>(text, path, read_area_frontmatter);
-  if (!parsed) return std::unexpected(parsed.error());
+  if (!parsed)
+    return std::unexpected(parsed.error());
   auto& [front, body] = *parsed;
   Area area;
   area.id = entity_id_from_path(path);
@@ -494,19 +554,22 @@ std::expected<Area, VaultError> parse_area_text(std::string_view text, std::stri
 
 std::expected<Task, VaultError> parse_task_file(std::string_view path) {
   auto text = read_entity_file(path);
-  if (!text) return std::unexpected(text.error());
+  if (!text)
+    return std::unexpected(text.error());
   return parse_task_text(*text, path);
 }
 
 std::expected<Project, VaultError> parse_project_file(std::string_view path) {
   auto text = read_entity_file(path);
-  if (!text) return std::unexpected(text.error());
+  if (!text)
+    return std::unexpected(text.error());
   return parse_project_text(*text, path);
 }
 
 std::expected<Area, VaultError> parse_area_file(std::string_view path) {
   auto text = read_entity_file(path);
-  if (!text) return std::unexpected(text.error());
+  if (!text)
+    return std::unexpected(text.error());
   return parse_area_text(*text, path);
 }
 

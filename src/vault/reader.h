@@ -47,8 +47,7 @@ std::expected<Area, VaultError> parse_area_file(std::string_view path);
 // The same from a file's text already in memory; `path` gives the id and the record's path.
 // Text that is not valid UTF-8 is a ReadError, as it is for a file.
 std::expected<Task, VaultError> parse_task_text(std::string_view text, std::string_view path);
-std::expected<Project, VaultError> parse_project_text(std::string_view text,
-                                                      std::string_view path);
+std::expected<Project, VaultError> parse_project_text(std::string_view text, std::string_view path);
 std::expected<Area, VaultError> parse_area_text(std::string_view text, std::string_view path);
 
 // The record readers over a parsed front matter: a mapping read by key (unknown keys skipped

@@ -3,11 +3,11 @@
 #include <fmt/format.h>
 #include <yaml.h>
 
+#include <locale.h>
 #include <bit>
 #include <cctype>
 #include <cstdlib>
 #include <limits>
-#include <locale.h>
 #include <memory>
 #include <unordered_map>
 #include <unordered_set>
@@ -19,27 +19,35 @@ Value::Value(Mapping m) : data_(std::move(m)) {}
 
 const Value* Value::find(std::string_view key) const {
   const Mapping* mapping = as_mapping();
-  if (mapping == nullptr) return nullptr;
+  if (mapping == nullptr)
+    return nullptr;
   for (const Entry& entry : *mapping) {
     const std::string* text = entry.key.as_string();
-    if (text != nullptr && *text == key && entry.key.tag().empty()) return &entry.value;
+    if (text != nullptr && *text == key && entry.key.tag().empty())
+      return &entry.value;
   }
   return nullptr;
 }
 
-bool operator==(const Value& a, const Value& b) { return a.data_ == b.data_ && a.tag_ == b.tag_; }
+bool operator==(const Value& a, const Value& b) {
+  return a.data_ == b.data_ && a.tag_ == b.tag_;
+}
 
 namespace {
 
 bool all_of(std::string_view text, int (*predicate)(int)) {
-  if (text.empty()) return false;
+  if (text.empty())
+    return false;
   for (char c : text) {
-    if (!predicate(static_cast<unsigned char>(c))) return false;
+    if (!predicate(static_cast<unsigned char>(c)))
+      return false;
   }
   return true;
 }
 
-int is_octal(int c) { return c >= '0' && c <= '7'; }
+int is_octal(int c) {
+  return c >= '0' && c <= '7';
+}
 
 // Digits in the given base that fit a signed 64-bit integer.
 std::optional<std::int64_t> parse_unsigned(std::string_view digits, int base) {
@@ -60,20 +68,24 @@ std::optional<std::int64_t> parse_unsigned(std::string_view digits, int base) {
 std::optional<std::int64_t> parse_decimal(std::string_view text) {
   bool negative = !text.empty() && text.front() == '-';
   std::string_view digits = negative ? text.substr(1) : text;
-  if (!all_of(digits, isdigit)) return std::nullopt;
+  if (!all_of(digits, isdigit))
+    return std::nullopt;
   std::uint64_t value = 0;
   const std::uint64_t limit = negative ? std::uint64_t{1} << 63 : (std::uint64_t{1} << 63) - 1;
   for (char c : digits) {
     auto digit = static_cast<std::uint64_t>(c - '0');
-    if (value > (limit - digit) / 10) return std::nullopt;
+    if (value > (limit - digit) / 10)
+      return std::nullopt;
     value = value * 10 + digit;
   }
-  if (negative) return static_cast<std::int64_t>(0 - value);
+  if (negative)
+    return static_cast<std::int64_t>(0 - value);
   return static_cast<std::int64_t>(value);
 }
 
 bool iequals(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
+  if (a.size() != b.size())
+    return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
     if (std::tolower(static_cast<unsigned char>(a[i])) !=
         std::tolower(static_cast<unsigned char>(b[i]))) {
@@ -89,7 +101,8 @@ bool is_decimal_float(std::string_view text) {
   std::size_t i = 0;
   auto digits = [&] {
     std::size_t start = i;
-    while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) ++i;
+    while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])))
+      ++i;
     return i - start;
   };
   std::size_t whole = digits();
@@ -98,11 +111,14 @@ bool is_decimal_float(std::string_view text) {
     ++i;
     fraction = digits();
   }
-  if (whole + fraction == 0) return false;
+  if (whole + fraction == 0)
+    return false;
   if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
     ++i;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
-    if (digits() == 0) return false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+      ++i;
+    if (digits() == 0)
+      return false;
   }
   return i == text.size();
 }
@@ -126,8 +142,10 @@ std::optional<double> parse_float(std::string_view text) {
       rest == ".INF") {
     return negative ? -kInf : kInf;
   }
-  if (iequals(rest, "nan") || rest == ".nan" || rest == ".NaN" || rest == ".NAN") return kNan;
-  if (!is_decimal_float(rest)) return std::nullopt;
+  if (iequals(rest, "nan") || rest == ".nan" || rest == ".NaN" || rest == ".NAN")
+    return kNan;
+  if (!is_decimal_float(rest))
+    return std::nullopt;
   return c_strtod(std::string(text));
 }
 
@@ -138,7 +156,8 @@ bool is_core_scalar_tag(std::string_view tag) {
 
 // An identity for a mapping key: equal keys (whatever their spelling) give equal texts.
 void append_canonical(std::string& out, const Value& value) {
-  if (!value.tag().empty()) out += fmt::format("!{}:{}", value.tag().size(), value.tag());
+  if (!value.tag().empty())
+    out += fmt::format("!{}:{}", value.tag().size(), value.tag());
   switch (value.kind()) {
     case Value::Kind::Null:
       out += 'n';
@@ -158,7 +177,8 @@ void append_canonical(std::string& out, const Value& value) {
       break;
     case Value::Kind::Sequence:
       out += '[';
-      for (const Value& item : *value.as_sequence()) append_canonical(out, item);
+      for (const Value& item : *value.as_sequence())
+        append_canonical(out, item);
       out += ']';
       break;
     case Value::Kind::Mapping:
@@ -215,12 +235,14 @@ class Builder {
   }
 
   std::expected<std::vector<Value>, Error> run(bool first_only) {
-    if (!parser_) return std::unexpected(Error{"cannot initialise the YAML parser"});
+    if (!parser_)
+      return std::unexpected(Error{"cannot initialise the YAML parser"});
     std::vector<Value> documents;
     std::optional<Value> root;
     while (true) {
       EventGuard guard;
-      if (yaml_parser_parse(parser_.get(), &guard.event) == 0) return std::unexpected(parse_error());
+      if (yaml_parser_parse(parser_.get(), &guard.event) == 0)
+        return std::unexpected(parse_error());
       yaml_event_t& event = guard.event;
       switch (event.type) {
         case YAML_STREAM_START_EVENT:
@@ -234,7 +256,8 @@ class Builder {
           break;
         case YAML_DOCUMENT_END_EVENT:
           documents.push_back(root ? std::move(*root) : Value());
-          if (first_only) return documents;
+          if (first_only)
+            return documents;
           break;
         case YAML_SCALAR_EVENT: {
           if (auto ok = add(scalar(event), anchor_of(event.data.scalar.anchor), root); !ok) {
@@ -244,8 +267,10 @@ class Builder {
         }
         case YAML_ALIAS_EVENT: {
           auto built = alias(reinterpret_cast<const char*>(event.data.alias.anchor));
-          if (!built) return std::unexpected(built.error());
-          if (auto ok = add(std::move(*built), {}, root); !ok) return std::unexpected(ok.error());
+          if (!built)
+            return std::unexpected(built.error());
+          if (auto ok = add(std::move(*built), {}, root); !ok)
+            return std::unexpected(ok.error());
           break;
         }
         case YAML_SEQUENCE_START_EVENT:
@@ -315,9 +340,12 @@ class Builder {
     std::string_view text(reinterpret_cast<const char*>(data.value), data.length);
     std::string_view tag = data.tag != nullptr ? reinterpret_cast<const char*>(data.tag) : "";
     bool plain = data.style == YAML_PLAIN_SCALAR_STYLE;
-    if (tag.empty()) return Built{plain ? type_plain_scalar(text) : Value(text)};
-    if (tag == "!" || tag == "tag:yaml.org,2002:str") return Built{Value(text)};
-    if (is_core_scalar_tag(tag)) return Built{type_plain_scalar(text)};
+    if (tag.empty())
+      return Built{plain ? type_plain_scalar(text) : Value(text)};
+    if (tag == "!" || tag == "tag:yaml.org,2002:str")
+      return Built{Value(text)};
+    if (is_core_scalar_tag(tag))
+      return Built{type_plain_scalar(text)};
     Value value = plain ? type_plain_scalar(text) : Value(text);
     value.set_tag(std::string(tag));
     return Built{std::move(value)};
@@ -348,7 +376,8 @@ class Builder {
       if (!charge_copy(built.nodes)) {
         return std::unexpected(Error{"aliases expand to more nodes than the limit"});
       }
-      anchors_.insert_or_assign(std::move(anchor), Anchored{built.value, built.nodes, built.height});
+      anchors_.insert_or_assign(std::move(anchor),
+                                Anchored{built.value, built.nodes, built.height});
     }
     if (stack_.empty()) {
       root = std::move(built.value);
@@ -388,19 +417,27 @@ class Builder {
 
 Value type_plain_scalar(std::string_view text) {
   if (text.size() > 2 && text.starts_with("0x") && all_of(text.substr(2), isxdigit)) {
-    if (auto value = parse_unsigned(text.substr(2), 16)) return *value;
+    if (auto value = parse_unsigned(text.substr(2), 16))
+      return *value;
   }
   if (text.size() > 2 && text.starts_with("0o") && all_of(text.substr(2), is_octal)) {
-    if (auto value = parse_unsigned(text.substr(2), 8)) return *value;
+    if (auto value = parse_unsigned(text.substr(2), 8))
+      return *value;
   }
   if (text.size() > 1 && text.front() == '+' && all_of(text.substr(1), isdigit)) {
-    if (auto value = parse_unsigned(text.substr(1), 10)) return *value;
+    if (auto value = parse_unsigned(text.substr(1), 10))
+      return *value;
   }
-  if (text.empty() || text == "null" || text == "~") return nullptr;
-  if (text == "true") return true;
-  if (text == "false") return false;
-  if (auto value = parse_decimal(text)) return *value;
-  if (auto value = parse_float(text)) return *value;
+  if (text.empty() || text == "null" || text == "~")
+    return nullptr;
+  if (text == "true")
+    return true;
+  if (text == "false")
+    return false;
+  if (auto value = parse_decimal(text))
+    return *value;
+  if (auto value = parse_float(text))
+    return *value;
   return text;
 }
 
@@ -412,8 +449,10 @@ std::expected<std::vector<Value>, Error> parse_documents(std::string_view text,
 std::expected<std::optional<Value>, Error> parse_first_document(std::string_view text,
                                                                 const Limits& limits) {
   auto documents = Builder(text, limits).run(true);
-  if (!documents) return std::unexpected(documents.error());
-  if (documents->empty()) return std::optional<Value>();
+  if (!documents)
+    return std::unexpected(documents.error());
+  if (documents->empty())
+    return std::optional<Value>();
   return std::optional<Value>(std::move(documents->front()));
 }
 

@@ -9,7 +9,8 @@ using nlohmann::ordered_json;
 
 std::vector<std::string> keys_of(const ordered_json& json) {
   std::vector<std::string> keys;
-  for (const auto& item : json.items()) keys.push_back(item.key());
+  for (const auto& item : json.items())
+    keys.push_back(item.key());
   return keys;
 }
 
@@ -62,10 +63,9 @@ TEST(Entities, TaskJsonHasEveryKeyInOrderWithNullForAbsent) {
   task.due = "tomorrow";
   task.project = "[[Groceries]]";
   ordered_json json = task_to_json(task);
-  EXPECT_EQ(keys_of(json),
-            (std::vector<std::string>{"id", "path", "title", "status", "createdAt", "updatedAt",
-                                      "completedAt", "due", "scheduled", "deferUntil", "area",
-                                      "project", "body"}));
+  EXPECT_EQ(keys_of(json), (std::vector<std::string>{"id", "path", "title", "status", "createdAt",
+                                                     "updatedAt", "completedAt", "due", "scheduled",
+                                                     "deferUntil", "area", "project", "body"}));
   EXPECT_EQ(json.dump(),
             R"({"id":"0123456789abcdef","path":"/v/tasks/a.md","title":"Buy \"milk\"",)"
             R"("status":"in-progress","createdAt":null,"updatedAt":null,"completedAt":null,)"

@@ -17,20 +17,20 @@ std::uint64_t reference_xxh64(std::string_view data) {
   auto rotl = [](std::uint64_t x, int r) { return (x << r) | (x >> (64 - r)); };
   auto read64 = [&](std::size_t i) {
     std::uint64_t v = 0;
-    for (int b = 7; b >= 0; --b) v = (v << 8) | static_cast<unsigned char>(data[i + b]);
+    for (int b = 7; b >= 0; --b)
+      v = (v << 8) | static_cast<unsigned char>(data[i + b]);
     return v;
   };
   auto read32 = [&](std::size_t i) {
     std::uint64_t v = 0;
-    for (int b = 3; b >= 0; --b) v = (v << 8) | static_cast<unsigned char>(data[i + b]);
+    for (int b = 3; b >= 0; --b)
+      v = (v << 8) | static_cast<unsigned char>(data[i + b]);
     return v;
   };
   auto round = [&](std::uint64_t acc, std::uint64_t input) {
     return rotl(acc + input * p2, 31) * p1;
   };
-  auto merge = [&](std::uint64_t acc, std::uint64_t v) {
-    return (acc ^ round(0, v)) * p1 + p4;
-  };
+  auto merge = [&](std::uint64_t acc, std::uint64_t v) { return (acc ^ round(0, v)) * p1 + p4; };
   std::size_t i = 0, n = data.size();
   std::uint64_t h;
   if (n >= 32) {
@@ -47,12 +47,14 @@ std::uint64_t reference_xxh64(std::string_view data) {
     h = p5;
   }
   h += n;
-  for (; i + 8 <= n; i += 8) h = rotl(h ^ round(0, read64(i)), 27) * p1 + p4;
+  for (; i + 8 <= n; i += 8)
+    h = rotl(h ^ round(0, read64(i)), 27) * p1 + p4;
   if (i + 4 <= n) {
     h = rotl(h ^ (read32(i) * p1), 23) * p2 + p3;
     i += 4;
   }
-  for (; i < n; ++i) h = rotl(h ^ (static_cast<unsigned char>(data[i]) * p5), 11) * p1;
+  for (; i < n; ++i)
+    h = rotl(h ^ (static_cast<unsigned char>(data[i]) * p5), 11) * p1;
   h ^= h >> 33;
   h *= p2;
   h ^= h >> 29;

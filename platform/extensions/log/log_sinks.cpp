@@ -18,7 +18,8 @@ class PageSink final : public spdlog::sinks::base_sink<std::mutex> {
     spdlog::memory_buf_t formatted;
     formatter_->format(msg, formatted);
     std::string text(formatted.data(), formatted.size());
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+      text.pop_back();
     forward_(level_name(msg.level), text);
   }
   void flush_() override {}
@@ -47,13 +48,15 @@ std::expected<void, std::string> install_log_targets(const std::filesystem::path
                                                      std::size_t max_file_bytes) {
   std::error_code ec;
   std::filesystem::create_directories(log_dir, ec);
-  if (ec) return std::unexpected("cannot create log directory " + log_dir.string() + ": " + ec.message());
+  if (ec)
+    return std::unexpected("cannot create log directory " + log_dir.string() + ": " + ec.message());
   try {
     auto logger = spdlog::default_logger();
     auto& sinks = logger->sinks();
     sinks.clear();
     sinks.push_back(std::make_shared<spdlog::sinks::stdout_sink_mt>());
-    if (to_pages) sinks.push_back(std::make_shared<PageSink>(std::move(to_pages)));
+    if (to_pages)
+      sinks.push_back(std::make_shared<PageSink>(std::move(to_pages)));
     // One previous file is kept beside the current one; neither passes the limit.
     sinks.push_back(std::make_shared<spdlog::sinks::rotating_file_sink_mt>(
         (log_dir / kLogFileName).string(), max_file_bytes, 1));

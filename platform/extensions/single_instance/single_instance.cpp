@@ -18,7 +18,9 @@ namespace {
 
 constexpr int kIoTimeoutMs = 2000;
 
-std::string errno_text(int err) { return std::error_code(err, std::generic_category()).message(); }
+std::string errno_text(int err) {
+  return std::error_code(err, std::generic_category()).message();
+}
 
 // A private directory: created 0700 and refused unless it is ours and closed to others.
 std::expected<void, std::string> ensure_private_dir(const std::filesystem::path& dir) {
@@ -28,12 +30,15 @@ std::expected<void, std::string> ensure_private_dir(const std::filesystem::path&
     return std::unexpected("cannot create " + dir.string() + ": " + errno_text(errno));
   // Opened without following links, so that a link planted in its place is never chmod-ed.
   int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return std::unexpected(dir.string() + " is not a private directory of this user");
-  struct stat st{};
+  if (fd < 0)
+    return std::unexpected(dir.string() + " is not a private directory of this user");
+  struct stat st {};
   bool ours = ::fstat(fd, &st) == 0 && st.st_uid == ::getuid();
-  if (ours && (st.st_mode & 077) != 0) ours = ::fchmod(fd, 0700) == 0;
+  if (ours && (st.st_mode & 077) != 0)
+    ours = ::fchmod(fd, 0700) == 0;
   ::close(fd);
-  if (!ours) return std::unexpected(dir.string() + " is not a private directory of this user");
+  if (!ours)
+    return std::unexpected(dir.string() + " is not a private directory of this user");
   return {};
 }
 
@@ -41,7 +46,8 @@ std::expected<sockaddr_un, std::string> socket_address(const std::filesystem::pa
   sockaddr_un addr{};
   addr.sun_family = AF_UNIX;
   const std::string text = path.string();
-  if (text.size() >= sizeof(addr.sun_path)) return std::unexpected("socket path too long: " + text);
+  if (text.size() >= sizeof(addr.sun_path))
+    return std::unexpected("socket path too long: " + text);
   std::memcpy(addr.sun_path, text.c_str(), text.size() + 1);
   return addr;
 }
@@ -58,10 +64,13 @@ bool wait_fd(int fd, short events, int timeout_ms) {
 bool write_all(int fd, const std::string& data) {
   size_t done = 0;
   while (done < data.size()) {
-    if (!wait_fd(fd, POLLOUT, kIoTimeoutMs)) return false;
+    if (!wait_fd(fd, POLLOUT, kIoTimeoutMs))
+      return false;
     ssize_t n = ::send(fd, data.data() + done, data.size() - done, MSG_NOSIGNAL);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n <= 0)
+      return false;
     done += static_cast<size_t>(n);
   }
   return true;
@@ -72,20 +81,26 @@ std::expected<std::string, std::string> read_all(int fd) {
   std::string out;
   char buffer[4096];
   for (;;) {
-    if (!wait_fd(fd, POLLIN, kIoTimeoutMs)) return std::unexpected("timed out");
+    if (!wait_fd(fd, POLLIN, kIoTimeoutMs))
+      return std::unexpected("timed out");
     ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return std::unexpected(errno_text(errno));
-    if (n == 0) return out;
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n < 0)
+      return std::unexpected(errno_text(errno));
+    if (n == 0)
+      return out;
     out.append(buffer, static_cast<size_t>(n));
-    if (out.size() > SingleInstance::kMaxMessageBytes) return std::unexpected("message too large");
+    if (out.size() > SingleInstance::kMaxMessageBytes)
+      return std::unexpected("message too large");
   }
 }
 
 // Hands the launch over; true when a running instance took it.
 bool hand_over(const sockaddr_un& addr, const Launch& launch) {
   int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return false;
+  if (fd < 0)
+    return false;
   bool ok = ::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0 &&
             write_all(fd, encode_launch(launch)) && ::shutdown(fd, SHUT_WR) == 0;
   if (ok) {
@@ -101,7 +116,8 @@ bool hand_over(const sockaddr_un& addr, const Launch& launch) {
 
 std::filesystem::path single_instance_dir(const std::string& identifier) {
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  if (runtime && *runtime == '/') return std::filesystem::path(runtime) / identifier;
+  if (runtime && *runtime == '/')
+    return std::filesystem::path(runtime) / identifier;
   return std::filesystem::path("/tmp") / (identifier + "-" + std::to_string(::getuid()));
 }
 
@@ -112,26 +128,31 @@ std::string encode_launch(const Launch& launch) {
 
 std::expected<Launch, std::string> decode_launch(const std::string& text) {
   auto j = nlohmann::json::parse(text, nullptr, false);
-  if (j.is_discarded() || !j.is_object()) return std::unexpected("not a JSON object");
+  if (j.is_discarded() || !j.is_object())
+    return std::unexpected("not a JSON object");
   Launch launch;
   if (auto it = j.find("args"); it != j.end() && it->is_array()) {
     for (const auto& a : *it) {
-      if (!a.is_string()) return std::unexpected("args must be texts");
+      if (!a.is_string())
+        return std::unexpected("args must be texts");
       launch.args.push_back(a.get<std::string>());
     }
   } else {
     return std::unexpected("args missing");
   }
-  if (auto it = j.find("cwd"); it != j.end() && it->is_string()) launch.cwd = it->get<std::string>();
+  if (auto it = j.find("cwd"); it != j.end() && it->is_string())
+    launch.cwd = it->get<std::string>();
   return launch;
 }
 
 std::expected<std::unique_ptr<SingleInstance>, std::string> SingleInstance::claim(
     const std::filesystem::path& dir, const Launch& launch, Callback callback, Role& role) {
-  if (auto ok = ensure_private_dir(dir); !ok) return std::unexpected(ok.error());
+  if (auto ok = ensure_private_dir(dir); !ok)
+    return std::unexpected(ok.error());
   const auto path = dir / "instance.sock";
   auto addr = socket_address(path);
-  if (!addr) return std::unexpected(addr.error());
+  if (!addr)
+    return std::unexpected(addr.error());
 
   // Two attempts: a stale socket left by a crashed instance is removed once.
   for (int attempt = 0; attempt < 2; ++attempt) {
@@ -140,7 +161,8 @@ std::expected<std::unique_ptr<SingleInstance>, std::string> SingleInstance::clai
       return std::unique_ptr<SingleInstance>();
     }
     int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return std::unexpected("socket: " + errno_text(errno));
+    if (fd < 0)
+      return std::unexpected("socket: " + errno_text(errno));
     if (::bind(fd, reinterpret_cast<const sockaddr*>(&*addr), sizeof *addr) == 0) {
       if (::listen(fd, 8) != 0) {
         int err = errno;
@@ -152,7 +174,8 @@ std::expected<std::unique_ptr<SingleInstance>, std::string> SingleInstance::clai
     }
     int err = errno;
     ::close(fd);
-    if (err != EADDRINUSE) return std::unexpected("bind: " + errno_text(err));
+    if (err != EADDRINUSE)
+      return std::unexpected("bind: " + errno_text(err));
     // Nobody answered on an existing socket: it is stale.
     ::unlink(path.c_str());
   }
@@ -161,7 +184,8 @@ std::expected<std::unique_ptr<SingleInstance>, std::string> SingleInstance::clai
 
 SingleInstance::SingleInstance(std::filesystem::path socket_path, int listen_fd, Callback callback)
     : socket_path_(std::move(socket_path)), listen_fd_(listen_fd), callback_(std::move(callback)) {
-  if (::pipe2(wake_pipe_, O_CLOEXEC) != 0) wake_pipe_[0] = wake_pipe_[1] = -1;
+  if (::pipe2(wake_pipe_, O_CLOEXEC) != 0)
+    wake_pipe_[0] = wake_pipe_[1] = -1;
   listener_ = std::thread([this] { listen_loop(); });
 }
 
@@ -170,26 +194,32 @@ SingleInstance::~SingleInstance() {
     char b = 1;
     (void)!::write(wake_pipe_[1], &b, 1);
   }
-  if (listener_.joinable()) listener_.join();
+  if (listener_.joinable())
+    listener_.join();
   ::close(listen_fd_);
   ::unlink(socket_path_.c_str());
   for (int fd : wake_pipe_)
-    if (fd >= 0) ::close(fd);
+    if (fd >= 0)
+      ::close(fd);
 }
 
 void SingleInstance::listen_loop() {
   for (;;) {
     pollfd fds[2] = {{listen_fd_, POLLIN, 0}, {wake_pipe_[0], POLLIN, 0}};
     int r = ::poll(fds, wake_pipe_[0] >= 0 ? 2 : 1, -1);
-    if (r < 0 && errno == EINTR) continue;
-    if (r < 0 || (fds[1].revents & POLLIN)) return;
-    if (!(fds[0].revents & POLLIN)) continue;
+    if (r < 0 && errno == EINTR)
+      continue;
+    if (r < 0 || (fds[1].revents & POLLIN))
+      return;
+    if (!(fds[0].revents & POLLIN))
+      continue;
     int client = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
-    if (client < 0) continue;
+    if (client < 0)
+      continue;
     ucred peer{};
     socklen_t len = sizeof peer;
-    bool same_user = ::getsockopt(client, SOL_SOCKET, SO_PEERCRED, &peer, &len) == 0 &&
-                     peer.uid == ::getuid();
+    bool same_user =
+        ::getsockopt(client, SOL_SOCKET, SO_PEERCRED, &peer, &len) == 0 && peer.uid == ::getuid();
     if (same_user) {
       auto text = read_all(client);
       if (text) {
@@ -197,7 +227,8 @@ void SingleInstance::listen_loop() {
           char ack = 1;
           (void)!::send(client, &ack, 1, MSG_NOSIGNAL);
           ::close(client);
-          if (callback_) callback_(std::move(*launch));
+          if (callback_)
+            callback_(std::move(*launch));
           continue;
         }
       }

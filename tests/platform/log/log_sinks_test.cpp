@@ -17,11 +17,13 @@ TEST(LogTargets, FileStaysUnderItsLimitAndPagesGetEachRecord) {
   std::vector<std::pair<std::string, std::string>> forwarded;
   constexpr std::size_t kLimit = 20'000;
   ASSERT_TRUE(install_log_targets(
-      dir / "logs", [&](const std::string& level, const std::string& text) {
+      dir / "logs",
+      [&](const std::string& level, const std::string& text) {
         forwarded.emplace_back(level, text);
       },
       kLimit));
-  for (int i = 0; i < 2000; ++i) log::info("quorla_desktop_lib", "line {} {}", i, std::string(40, 'x'));
+  for (int i = 0; i < 2000; ++i)
+    log::info("quorla_desktop_lib", "line {} {}", i, std::string(40, 'x'));
   log::warn("quorla_desktop_lib::vault::scanner", "last");
   log::debug("quorla_desktop_lib", "not recorded");
 

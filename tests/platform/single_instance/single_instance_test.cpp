@@ -47,15 +47,16 @@ TEST(SingleInstance, SecondLaunchHandsOverArgumentsAndWorkingDirectory) {
   TempDir dir;
   Received received;
   SingleInstance::Role role;
-  auto first = SingleInstance::claim(dir.path(), {{"quorla-desktop"}, "/a"}, received.callback(), role);
+  auto first =
+      SingleInstance::claim(dir.path(), {{"quorla-desktop"}, "/a"}, received.callback(), role);
   ASSERT_TRUE(first) << first.error();
   EXPECT_EQ(role, SingleInstance::Role::primary);
   EXPECT_EQ(std::filesystem::status(dir.path()).permissions() & std::filesystem::perms::all,
             std::filesystem::perms::owner_all);
 
   SingleInstance::Role second_role;
-  auto second = SingleInstance::claim(dir.path(), {{"quorla-desktop", "quorla://open?path=%2Fx"}, "/b"},
-                                      {}, second_role);
+  auto second = SingleInstance::claim(
+      dir.path(), {{"quorla-desktop", "quorla://open?path=%2Fx"}, "/b"}, {}, second_role);
   ASSERT_TRUE(second) << second.error();
   EXPECT_EQ(second_role, SingleInstance::Role::handed_over);
   EXPECT_EQ(*second, nullptr);
@@ -125,7 +126,8 @@ TEST(SingleInstance, GarbageAndOversizedMessagesAreDroppedAndTheListenerGoesOn) 
     size_t done = 0;
     while (done < data.size()) {
       ssize_t n = ::send(fd, data.data() + done, data.size() - done, MSG_NOSIGNAL);
-      if (n <= 0) break;  // the listener closed on us: expected for the oversized message
+      if (n <= 0)
+        break;  // the listener closed on us: expected for the oversized message
       done += static_cast<size_t>(n);
     }
     ::shutdown(fd, SHUT_WR);

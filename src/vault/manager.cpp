@@ -1,0 +1,235 @@
+#include "src/vault/manager.h"
+
+#include <cerrno>
+#include <system_error>
+
+#include "src/log/log.h"
+#include "src/vault/reader.h"
+#include "src/vault/scanner.h"
+
+namespace quorla::vault {
+namespace {
+
+constexpr std::string_view kTarget = "quorla_desktop_lib::vault::manager";
+
+VaultError not_initialized() { return not_configured_error("Vault not initialized"); }
+
+struct Scanned {
+  std::vector<Task> tasks;
+  std::vector<Project> projects;
+  std::vector<Area> areas;
+};
+
+Scanned scan_all(const VaultConfig& config) {
+  Scanned scanned;
+  scanned.tasks = scan_directory(config.tasks_dir, config.ignore);
+  scanned.projects = scan_projects_directory(config.projects_dir, config.ignore);
+  scanned.areas = scan_areas_directory(config.areas_dir, config.ignore);
+  return scanned;
+}
+
+template <typename Entity>
+void insert_into(std::unordered_map<std::string, Entity>& by_id,
+                 std::unordered_map<std::string, std::string>& by_path, Entity entity) {
+  by_path.insert_or_assign(entity.path, entity.id);
+  std::string id = entity.id;
+  by_id.insert_or_assign(std::move(id), std::move(entity));
+}
+
+template <typename Entity>
+std::vector<Entity> copy_all(const std::unordered_map<std::string, Entity>& by_id) {
+  std::vector<Entity> out;
+  out.reserve(by_id.size());
+  for (const auto& [id, entity] : by_id) out.push_back(entity);
+  return out;
+}
+
+template <typename Entity>
+std::expected<Entity, VaultError> copy_one(const std::unordered_map<std::string, Entity>& by_id,
+                                           std::string_view entity_type, const std::string& id) {
+  const auto found = by_id.find(id);
+  if (found == by_id.end()) {
+    return std::unexpected(entity_not_found_error(std::string(entity_type), id));
+  }
+  return found->second;
+}
+
+}  // namespace
+
+std::expected<void, VaultError> init_vault_manager(VaultManager& manager, VaultConfig config,
+                                                   std::shared_ptr<EventSink> sink) {
+  log::info(kTarget, "Initializing vault with config: tasks={}, projects={}, areas={}",
+            config.tasks_dir, config.projects_dir, config.areas_dir);
+  for (const std::string* dir : {&config.tasks_dir, &config.projects_dir, &config.areas_dir}) {
+    if (!is_existing_directory(*dir)) {
+      return std::unexpected(not_configured_error("One or more vault directories do not exist"));
+    }
+  }
+
+  Scanned scanned = scan_all(config);
+  log::info(kTarget, "Scanned vault: {} tasks, {} projects, {} areas", scanned.tasks.size(),
+            scanned.projects.size(), scanned.areas.size());
+  VaultCache cache = build_cache(std::move(scanned.tasks), std::move(scanned.projects),
+                                 std::move(scanned.areas));
+
+  auto write_flag = manager.read_state([](const VaultState& state) { return state.write_flag; });
+  auto watcher = start_vault_watcher(config.tasks_dir, config.projects_dir, config.areas_dir,
+                                     std::move(write_flag), std::move(sink));
+  if (!watcher) return std::unexpected(watcher.error());
+
+  // The old cache leaves with `cache` after the lock is released: freeing it is no work to hold
+  // the lock for.
+  manager.write_state([&](VaultState& state) {
+    state.config = std::move(config);
+    std::swap(state.cache, cache);
+  });
+  std::unique_lock lock(manager.watcher_mutex_);
+  manager.vault_watcher_ = std::move(*watcher);  // stops the old watcher
+  return {};
+}
+
+bool is_configured(const VaultManager& manager) {
+  return manager.read_state([](const VaultState& state) { return state.config.has_value(); });
+}
+
+std::expected<void, VaultError> ensure_initialized(const VaultManager& manager) {
+  if (!is_configured(manager)) return std::unexpected(not_initialized());
+  return {};
+}
+
+std::expected<Task, VaultError> get_task_by_id(const VaultManager& manager, const std::string& id) {
+  if (auto ready = ensure_initialized(manager); !ready) return std::unexpected(ready.error());
+  return manager.read_state(
+      [&](const VaultState& state) { return copy_one(state.cache.tasks, "Task", id); });
+}
+
+std::expected<Project, VaultError> get_project_by_id(const VaultManager& manager,
+                                                     const std::string& id) {
+  if (auto ready = ensure_initialized(manager); !ready) return std::unexpected(ready.error());
+  return manager.read_state(
+      [&](const VaultState& state) { return copy_one(state.cache.projects, "Project", id); });
+}
+
+void set_write_flag(const VaultManager& manager, bool value) {
+  log::debug(kTarget, "Write flag: {}", value);
+  manager.read_state([&](const VaultState& state) { state.write_flag->store(value); });
+}
+
+void insert_task(VaultCache& cache, Task task) {
+  insert_into(cache.tasks, cache.task_paths, std::move(task));
+}
+
+void insert_project(VaultCache& cache, Project project) {
+  insert_into(cache.projects, cache.project_paths, std::move(project));
+}
+
+void insert_area(VaultCache& cache, Area area) {
+  insert_into(cache.areas, cache.area_paths, std::move(area));
+}
+
+VaultCache build_cache(std::vector<Task> tasks, std::vector<Project> projects,
+                       std::vector<Area> areas) {
+  VaultCache cache;
+  cache.tasks.reserve(tasks.size());
+  cache.task_paths.reserve(tasks.size());
+  for (Task& task : tasks) insert_task(cache, std::move(task));
+  cache.projects.reserve(projects.size());
+  cache.project_paths.reserve(projects.size());
+  for (Project& project : projects) insert_project(cache, std::move(project));
+  cache.areas.reserve(areas.size());
+  cache.area_paths.reserve(areas.size());
+  for (Area& area : areas) insert_area(cache, std::move(area));
+  return cache;
+}
+
+std::expected<void, VaultError> init_vault(VaultManager& manager, std::string tasks_dir,
+                                           std::string projects_dir, std::string areas_dir,
+                                           std::optional<std::vector<std::string>> ignore,
+                                           std::shared_ptr<EventSink> sink) {
+  return init_vault_manager(
+      manager,
+      VaultConfig{std::move(tasks_dir), std::move(projects_dir), std::move(areas_dir),
+                  std::move(ignore)},
+      std::move(sink));
+}
+
+std::expected<void, VaultError> refresh_vault(VaultManager& manager) {
+  const auto config = manager.read_state([](const VaultState& state) { return state.config; });
+  if (!config) return std::unexpected(not_initialized());
+  Scanned scanned = scan_all(*config);
+  VaultCache cache = build_cache(std::move(scanned.tasks), std::move(scanned.projects),
+                                 std::move(scanned.areas));
+  manager.write_state([&](VaultState& state) { std::swap(state.cache, cache); });
+  return {};
+}
+
+bool is_vault_configured(const VaultManager& manager) { return is_configured(manager); }
+
+std::expected<std::vector<Task>, VaultError> list_tasks(const VaultManager& manager) {
+  if (auto ready = ensure_initialized(manager); !ready) return std::unexpected(ready.error());
+  return manager.read_state([](const VaultState& state) { return copy_all(state.cache.tasks); });
+}
+
+std::expected<std::vector<Project>, VaultError> list_projects(const VaultManager& manager) {
+  if (auto ready = ensure_initialized(manager); !ready) return std::unexpected(ready.error());
+  return manager.read_state(
+      [](const VaultState& state) { return copy_all(state.cache.projects); });
+}
+
+std::expected<std::vector<Area>, VaultError> list_areas(const VaultManager& manager) {
+  if (auto ready = ensure_initialized(manager); !ready) return std::unexpected(ready.error());
+  return manager.read_state([](const VaultState& state) { return copy_all(state.cache.areas); });
+}
+
+std::expected<Task, VaultError> get_task(const VaultManager& manager, const std::string& id) {
+  return get_task_by_id(manager, id);
+}
+
+std::expected<Project, VaultError> get_project(const VaultManager& manager, const std::string& id) {
+  return get_project_by_id(manager, id);
+}
+
+std::expected<Area, VaultError> get_area(const VaultManager& manager, const std::string& id) {
+  if (auto ready = ensure_initialized(manager); !ready) return std::unexpected(ready.error());
+  return manager.read_state(
+      [&](const VaultState& state) { return copy_one(state.cache.areas, "Area", id); });
+}
+
+std::expected<std::string, VaultError> get_entity_raw_content(const VaultManager& manager,
+                                                              const std::string& entity_type,
+                                                              const std::string& id) {
+  if (auto ready = ensure_initialized(manager); !ready) return std::unexpected(ready.error());
+  std::string_view kind;
+  if (entity_type == "task") {
+    kind = "Task";
+  } else if (entity_type == "project") {
+    kind = "Project";
+  } else if (entity_type == "area") {
+    kind = "Area";
+  } else {
+    return std::unexpected(
+        VaultError::ValidationError{"entity_type", "Unknown entity type: " + entity_type});
+  }
+
+  const auto path = manager.read_state([&](const VaultState& state) -> std::optional<std::string> {
+    auto path_of = [&](const auto& by_id) -> std::optional<std::string> {
+      const auto found = by_id.find(id);
+      if (found == by_id.end()) return std::nullopt;
+      return found->second.path;
+    };
+    if (kind == "Task") return path_of(state.cache.tasks);
+    if (kind == "Project") return path_of(state.cache.projects);
+    return path_of(state.cache.areas);
+  });
+  if (!path) return std::unexpected(entity_not_found_error(std::string(kind), id));
+
+  auto text = read_entity_file(*path);
+  if (text) return text;
+  // A missing file is a read failure here like any other.
+  if (text.error().kind() == VaultError::Kind::FileNotFound) {
+    return std::unexpected(read_error(*path, std::system_category().message(ENOENT)));
+  }
+  return std::unexpected(text.error());
+}
+
+}  // namespace quorla::vault

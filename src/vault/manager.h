@@ -1,0 +1,147 @@
+// VaultManager: the vault's whole state for the life of the process (configuration, the cache of
+// every task, project and area, the shared write flag, the running watcher), and the commands
+// that initialise, refresh and read it.
+//
+// Two reader-writer locks guard it: the main lock over `VaultState`, the watcher lock over the
+// watcher handle. They are never held together and never across file-system work; every hold is
+// a short copy, lookup or swap. A failed initialisation changes nothing.
+#pragma once
+
+#include <atomic>
+#include <expected>
+#include <memory>
+#include <optional>
+#include <mutex>
+#include <shared_mutex>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "src/vault/entities.h"
+#include "src/vault/error.h"
+#include "src/vault/watcher.h"
+
+namespace quorla::vault {
+
+struct VaultConfig {
+  // The directories exactly as the caller gave them: not made absolute, no "/" added or removed.
+  std::string tasks_dir;
+  std::string projects_dir;
+  std::string areas_dir;
+  // Glob patterns of file names the scans skip; absent and empty differ.
+  std::optional<std::vector<std::string>> ignore;
+  bool operator==(const VaultConfig&) const = default;
+};
+
+// Entities by id, and each entity's path to its id. The maps have no defined order.
+struct VaultCache {
+  std::unordered_map<std::string, Task> tasks;
+  std::unordered_map<std::string, Project> projects;
+  std::unordered_map<std::string, Area> areas;
+  std::unordered_map<std::string, std::string> task_paths;
+  std::unordered_map<std::string, std::string> project_paths;
+  std::unordered_map<std::string, std::string> area_paths;
+};
+
+struct VaultState {
+  std::optional<VaultConfig> config;  // absent until the first successful initialisation
+  VaultCache cache;
+  // True while a writing command of this process changes vault files. One object for the
+  // manager's life, shared with the watcher's handler.
+  std::shared_ptr<std::atomic<bool>> write_flag = std::make_shared<std::atomic<bool>>(false);
+};
+
+class VaultManager {
+ public:
+  VaultManager() = default;
+  VaultManager(const VaultManager&) = delete;
+  VaultManager& operator=(const VaultManager&) = delete;
+
+  // Runs `f` on the state under the main lock, in read or in write mode. Keep `f` to copies,
+  // lookups and swaps: no file-system work, and never the watcher lock.
+  template <typename F>
+  decltype(auto) read_state(F&& f) const {
+    std::shared_lock lock(state_mutex_);
+    return std::forward<F>(f)(static_cast<const VaultState&>(state_));
+  }
+  template <typename F>
+  decltype(auto) write_state(F&& f) {
+    std::unique_lock lock(state_mutex_);
+    return std::forward<F>(f)(state_);
+  }
+
+ private:
+  friend std::expected<void, VaultError> init_vault_manager(VaultManager&, VaultConfig,
+                                                            std::shared_ptr<EventSink>);
+
+  mutable std::shared_mutex state_mutex_;  // the main lock
+  VaultState state_;
+  mutable std::shared_mutex watcher_mutex_;  // the watcher lock
+  std::optional<VaultWatcher> vault_watcher_;
+};
+
+// Checks the three directories, scans them, starts a watcher over them, and only then replaces
+// configuration, cache and watcher together. Errors: NotConfigured "One or more vault
+// directories do not exist", or the watcher's WatcherError.
+std::expected<void, VaultError> init_vault_manager(VaultManager& manager, VaultConfig config,
+                                                   std::shared_ptr<EventSink> sink);
+
+bool is_configured(const VaultManager& manager);
+// NotConfigured "Vault not initialized" until a configuration is stored.
+std::expected<void, VaultError> ensure_initialized(const VaultManager& manager);
+
+std::expected<Task, VaultError> get_task_by_id(const VaultManager& manager, const std::string& id);
+std::expected<Project, VaultError> get_project_by_id(const VaultManager& manager,
+                                                     const std::string& id);
+
+void set_write_flag(const VaultManager& manager, bool value);
+
+// Sets the write flag for its lifetime: construct it once a writing command's checks have
+// passed, and the flag is cleared on every way out.
+class WriteFlagGuard {
+ public:
+  explicit WriteFlagGuard(const VaultManager& manager) : manager_(manager) {
+    set_write_flag(manager_, true);
+  }
+  ~WriteFlagGuard() { set_write_flag(manager_, false); }
+  WriteFlagGuard(const WriteFlagGuard&) = delete;
+  WriteFlagGuard& operator=(const WriteFlagGuard&) = delete;
+
+ private:
+  const VaultManager& manager_;
+};
+
+// The caller holds the main lock in write mode (inside `write_state`). A later entity with the
+// same path or id replaces the earlier one.
+void insert_task(VaultCache& cache, Task task);
+void insert_project(VaultCache& cache, Project project);
+void insert_area(VaultCache& cache, Area area);
+
+VaultCache build_cache(std::vector<Task> tasks, std::vector<Project> projects,
+                       std::vector<Area> areas);
+
+// The commands. init_vault takes the directories and patterns as the user interface sends them.
+std::expected<void, VaultError> init_vault(VaultManager& manager, std::string tasks_dir,
+                                           std::string projects_dir, std::string areas_dir,
+                                           std::optional<std::vector<std::string>> ignore,
+                                           std::shared_ptr<EventSink> sink);
+// Rescans the configured directories and replaces the cache; configuration and watcher stay.
+std::expected<void, VaultError> refresh_vault(VaultManager& manager);
+bool is_vault_configured(const VaultManager& manager);
+
+// Copies of the cached entities, in no defined order.
+std::expected<std::vector<Task>, VaultError> list_tasks(const VaultManager& manager);
+std::expected<std::vector<Project>, VaultError> list_projects(const VaultManager& manager);
+std::expected<std::vector<Area>, VaultError> list_areas(const VaultManager& manager);
+
+std::expected<Task, VaultError> get_task(const VaultManager& manager, const std::string& id);
+std::expected<Project, VaultError> get_project(const VaultManager& manager, const std::string& id);
+std::expected<Area, VaultError> get_area(const VaultManager& manager, const std::string& id);
+
+// The cached entity's file as it is on disk now. `entity_type` is "task", "project" or "area".
+std::expected<std::string, VaultError> get_entity_raw_content(const VaultManager& manager,
+                                                              const std::string& entity_type,
+                                                              const std::string& id);
+
+}  // namespace quorla::vault
