@@ -1,0 +1,459 @@
+#include "src/vault/writer.h"
+
+#include "src/vault/reader.h"
+#include "src/vault/yaml_text.h"
+
+#include <fcntl.h>
+#include <fmt/format.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <uuid/uuid.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <ctime>
+#include <system_error>
+
+namespace quorla::vault {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string os_error_text(int error) {
+  return std::error_code(error, std::generic_category()).message();
+}
+
+// --- YAML emitter -------------------------------------------------------------------------
+
+class Emitter {
+ public:
+  std::expected<void, std::string> mapping(const yaml::Mapping& entries, int indent, bool last) {
+    for (size_t i = 0; i < entries.size(); ++i) {
+      const yaml::Entry& entry = entries[i];
+      bool entry_last = last && i + 1 == entries.size();
+      out_.append(static_cast<size_t>(indent), ' ');
+      if (auto written = key(entry.key, indent); !written) {
+        return written;
+      }
+      out_ += ':';
+      if (auto written = node(entry.value, indent, /*in_sequence=*/false, entry_last); !written) {
+        return written;
+      }
+    }
+    return {};
+  }
+
+  std::string take() { return std::move(out_); }
+
+ private:
+  // Keys stay on one line. One that would be too long for YAML's simple keys, or that holds a
+  // line break, is written in the explicit "? key" form, whose ":" starts the next line.
+  std::expected<void, std::string> key(const yaml::Value& key, int indent) {
+    if (key.is_sequence() || key.is_mapping()) {
+      return std::unexpected("a key is a list or a mapping");
+    }
+    std::string text;
+    if (auto written = scalar(text, key, yaml_text::Place::key, 0); !written) {
+      return written;
+    }
+    bool explicit_key =
+        text.size() > 1000 || (key.is_string() && key.as_string()->find('\n') != std::string::npos);
+    if (explicit_key) {
+      out_ += "? ";
+      out_ += text;
+      out_ += '\n';
+      out_.append(static_cast<size_t>(indent), ' ');
+    } else {
+      out_ += text;
+    }
+    return {};
+  }
+
+  // Writes what follows a key's colon or a list item's hyphen, ending with the line break.
+  std::expected<void, std::string> node(const yaml::Value& value, int indent, bool in_sequence,
+                                        bool last) {
+    const std::string& tag = value.tag();
+    if (!tag.empty()) {
+      // A local tag is written as read ("!custom"); a global one in the verbatim form.
+      out_ += tag.starts_with('!') ? fmt::format(" {}", tag) : fmt::format(" !<{}>", tag);
+    }
+    if (const auto* items = value.as_sequence()) {
+      if (items->empty()) {
+        out_ += " []\n";
+        return {};
+      }
+      out_ += '\n';
+      // A list under a key sits at the key's indentation; nested or tagged lists go deeper.
+      int item_indent = in_sequence || !tag.empty() ? indent + 2 : indent;
+      return sequence(*items, item_indent, last);
+    }
+    if (const auto* entries = value.as_mapping()) {
+      if (entries->empty()) {
+        out_ += " {}\n";
+        return {};
+      }
+      out_ += '\n';
+      return mapping(*entries, indent + 2, last);
+    }
+    out_ += ' ';
+    auto place = last ? yaml_text::Place::last_value : yaml_text::Place::value;
+    auto written = scalar(out_, value, place, indent + 2);
+    if (written && !out_.ends_with('\n')) {
+      out_ += '\n';
+    }
+    return written;
+  }
+
+  std::expected<void, std::string> sequence(const yaml::Sequence& items, int indent, bool last) {
+    for (size_t i = 0; i < items.size(); ++i) {
+      out_.append(static_cast<size_t>(indent), ' ');
+      out_ += '-';
+      if (auto written =
+              node(items[i], indent, /*in_sequence=*/true, last && i + 1 == items.size());
+          !written) {
+        return written;
+      }
+    }
+    return {};
+  }
+
+  static std::expected<void, std::string> scalar(std::string& out, const yaml::Value& value,
+                                                 yaml_text::Place place, int block_indent) {
+    if (const std::string* text = value.as_string()) {
+      if (!is_valid_utf8(*text)) {
+        return std::unexpected("text is not valid UTF-8");
+      }
+      yaml_text::append(out, *text, yaml_text::choose_style(*text, place), block_indent);
+    } else if (value.is_null()) {
+      out += "null";
+    } else if (const bool* flag = value.as_bool()) {
+      out += *flag ? "true" : "false";
+    } else if (const std::int64_t* number = value.as_int()) {
+      out += fmt::format("{}", *number);
+    } else if (const double* number = value.as_float()) {
+      out += float_text(*number);
+    }
+    return {};
+  }
+
+  // The shortest text that reads back as the same float, never as an integer.
+  static std::string float_text(double number) {
+    if (std::isnan(number)) {
+      return ".nan";
+    }
+    if (std::isinf(number)) {
+      return number > 0 ? ".inf" : "-.inf";
+    }
+    std::string text = fmt::format("{}", number);
+    if (text.find_first_of(".en") == std::string::npos) {
+      text += ".0";
+    }
+    return text;
+  }
+
+  std::string out_;
+};
+
+// --- Files --------------------------------------------------------------------------------
+
+// Closes a descriptor once, on every path.
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  ~FileDescriptor() {
+    if (fd_ >= 0) {
+      ::close(fd_);
+    }
+  }
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  int get() const { return fd_; }
+  // Closes now and reports the error of the close.
+  int close() {
+    int result = ::close(fd_);
+    fd_ = -1;
+    return result == 0 ? 0 : errno;
+  }
+
+ private:
+  int fd_;
+};
+
+int write_all(int fd, std::string_view content) {
+  while (!content.empty()) {
+    ssize_t written = ::write(fd, content.data(), content.size());
+    if (written < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      return errno;
+    }
+    content.remove_prefix(static_cast<size_t>(written));
+  }
+  return 0;
+}
+
+int sync_to_disk(int fd) {
+  while (::fsync(fd) != 0) {
+    if (errno != EINTR) {
+      return errno;
+    }
+  }
+  return 0;
+}
+
+bool is_done_or_dropped(const yaml::Value* status) {
+  const std::string* text = status ? status->as_string() : nullptr;
+  return text && (*text == "done" || *text == "dropped");
+}
+
+}  // namespace
+
+Clock system_clock() {
+  return [] { return std::chrono::system_clock::now(); };
+}
+
+void frontmatter_set(yaml::Mapping& mapping, std::string_view key, yaml::Value value) {
+  for (yaml::Entry& entry : mapping) {
+    if (const std::string* text = entry.key.as_string(); text && *text == key) {
+      entry.value = std::move(value);
+      return;
+    }
+  }
+  mapping.push_back({yaml::Value(key), std::move(value)});
+}
+
+bool frontmatter_remove(yaml::Mapping& mapping, std::string_view key) {
+  for (size_t i = 0; i < mapping.size(); ++i) {
+    if (const std::string* text = mapping[i].key.as_string(); text && *text == key) {
+      if (i + 1 != mapping.size()) {
+        mapping[i] = std::move(mapping.back());
+      }
+      mapping.pop_back();
+      return true;
+    }
+  }
+  return false;
+}
+
+std::expected<FrontmatterDocument, VaultError> parse_frontmatter(std::string_view content) {
+  SplitText split = split_frontmatter(content);
+  FrontmatterDocument document{{}, std::move(split.body)};
+  if (!split.yaml || split.yaml->empty()) {
+    return document;
+  }
+  auto parse_error = [](std::string_view message) {
+    return VaultError(
+        VaultError::ParseError{"(content)", fmt::format("Failed to parse YAML: {}", message)});
+  };
+  auto documents = yaml::parse_documents(*split.yaml);
+  if (!documents) {
+    return std::unexpected(parse_error(documents.error().message));
+  }
+  if (documents->size() != 1) {
+    return std::unexpected(parse_error(
+        fmt::format("expected a single document in the stream, found {}", documents->size())));
+  }
+  yaml::Mapping* mapping = documents->front().as_mapping();
+  if (!mapping) {
+    return std::unexpected(parse_error("the front matter is not a mapping"));
+  }
+  document.frontmatter = std::move(*mapping);
+  return document;
+}
+
+std::expected<std::string, VaultError> serialize_frontmatter(const yaml::Mapping& frontmatter) {
+  if (frontmatter.empty()) {
+    return std::string("{}\n");
+  }
+  Emitter emitter;
+  if (auto written = emitter.mapping(frontmatter, 0, /*last=*/true); !written) {
+    return std::unexpected(
+        VaultError::Internal{fmt::format("Failed to serialize YAML: {}", written.error())});
+  }
+  return emitter.take();
+}
+
+std::string compose_markdown(std::string_view yaml_text, std::string_view body) {
+  std::string text;
+  text.reserve(yaml_text.size() + body.size() + 8);
+  text += "---\n";
+  text += yaml_text;
+  text += "---\n";
+  text += body;
+  return text;
+}
+
+std::expected<void, VaultError> update_frontmatter_fields(const std::string& path,
+                                                          std::span<const FieldUpdate> updates,
+                                                          const Clock& clock) {
+  auto content = read_entity_file(path);
+  if (!content) {
+    return std::unexpected(content.error());
+  }
+  auto document = parse_frontmatter(*content);
+  if (!document) {
+    return std::unexpected(document.error());
+  }
+  yaml::Mapping& frontmatter = document->frontmatter;
+  for (const FieldUpdate& update : updates) {
+    bool given = update.value && !update.value->empty();
+    if (update.key == "title") {
+      if (update.value) {
+        frontmatter_set(frontmatter, "title", yaml::Value(*update.value));
+      }
+    } else if (update.key == "projects" || update.key == "project") {
+      if (given) {
+        frontmatter_set(frontmatter, "projects",
+                        yaml::Value(yaml::Sequence{yaml::Value(to_wikilink(*update.value))}));
+      } else {
+        frontmatter_remove(frontmatter, "projects");
+      }
+    } else if (!given) {
+      frontmatter_remove(frontmatter, update.key);
+    } else if (update.key == "area") {
+      frontmatter_set(frontmatter, "area", yaml::Value(to_wikilink(*update.value)));
+    } else {
+      frontmatter_set(frontmatter, update.key, yaml::Value(*update.value));
+    }
+  }
+  frontmatter_set(frontmatter, "updated-at", yaml::Value(now_timestamp(clock)));
+  bool has_completed_at = false;
+  const yaml::Value* status = nullptr;
+  for (const yaml::Entry& entry : frontmatter) {
+    if (const std::string* key = entry.key.as_string()) {
+      has_completed_at = has_completed_at || *key == "completed-at";
+      if (*key == "status" && !status) {
+        status = &entry.value;
+      }
+    }
+  }
+  if (is_done_or_dropped(status) && !has_completed_at) {
+    frontmatter.push_back({yaml::Value("completed-at"), yaml::Value(now_timestamp(clock))});
+  }
+  auto yaml_text = serialize_frontmatter(frontmatter);
+  if (!yaml_text) {
+    return std::unexpected(yaml_text.error());
+  }
+  return write_file_atomic(path, compose_markdown(*yaml_text, document->body));
+}
+
+std::expected<void, VaultError> write_file_atomic(const fs::path& target,
+                                                  std::string_view content) {
+  std::string shown = target.string();
+  if (target.empty() || !target.has_filename()) {
+    return std::unexpected(
+        VaultError::ValidationError{"path", "Invalid path - no parent directory"});
+  }
+  auto write_error = [&](std::string_view what, std::string_view why) {
+    return VaultError(VaultError::WriteError{shown, fmt::format("{}{}", what, why)});
+  };
+  // A bare file name lives in the working directory.
+  fs::path directory = target.has_parent_path() ? target.parent_path() : fs::path(".");
+  std::error_code error;
+  fs::create_directories(directory, error);
+  if (error) {
+    return std::unexpected(write_error("Failed to create directory: ", error.message()));
+  }
+  fs::path temporary = directory / (".tmp-" + new_uuid());
+  int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    return std::unexpected(write_error("Failed to write temp file: ", os_error_text(errno)));
+  }
+  FileDescriptor file(fd);
+  // A partly written temporary file is of no use to anyone: it goes on every failure.
+  auto fail = [&](std::string_view what, int why) {
+    if (file.get() >= 0) {
+      file.close();
+    }
+    ::unlink(temporary.c_str());
+    return std::unexpected(write_error(what, os_error_text(why)));
+  };
+  if (int why = write_all(file.get(), content)) {
+    return fail("Failed to write temp file: ", why);
+  }
+  if (int why = sync_to_disk(file.get())) {
+    return fail("Failed to sync file to disk: ", why);
+  }
+  if (int why = file.close()) {
+    return fail("Failed to write temp file: ", why);
+  }
+  if (::rename(temporary.c_str(), target.c_str()) != 0) {
+    return fail("Failed to rename file: ", errno);
+  }
+  return {};
+}
+
+std::string format_timestamp(std::chrono::system_clock::time_point time) {
+  std::time_t seconds =
+      std::chrono::system_clock::to_time_t(std::chrono::floor<std::chrono::seconds>(time));
+  std::tm utc{};
+  gmtime_r(&seconds, &utc);
+  char text[32];
+  size_t length = std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+  return std::string(text, length);
+}
+
+std::string now_timestamp(const Clock& clock) {
+  return format_timestamp(clock());
+}
+
+std::string to_wikilink(std::string_view text) {
+  std::string_view trimmed = yaml_text::trim_white_space(text);
+  if (trimmed.size() >= 2 && trimmed.starts_with("[[") && trimmed.ends_with("]]")) {
+    return std::string(trimmed);
+  }
+  return fmt::format("[[{}]]", trimmed);
+}
+
+std::string slugify(std::string_view title) {
+  std::string slug;
+  for (char c : title) {
+    if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) {
+      slug += c;
+    } else if (c >= 'A' && c <= 'Z') {
+      slug += static_cast<char>(c - 'A' + 'a');
+    } else if ((c == ' ' || c == '_' || c == '-') && !slug.empty() && slug.back() != '-') {
+      slug += '-';
+    }
+  }
+  while (slug.ends_with('-')) {
+    slug.pop_back();
+  }
+  if (slug.size() > 100) {
+    slug.resize(100);
+    while (slug.ends_with('-')) {
+      slug.pop_back();
+    }
+  }
+  return slug.empty() ? std::string("untitled") : slug;
+}
+
+std::string unique_file_path(const fs::path& directory, std::string_view slug) {
+  auto is_free = [&](const std::string& name) {
+    std::error_code error;
+    return !fs::exists(directory / name, error);
+  };
+  std::string name = fmt::format("{}.md", slug);
+  if (is_free(name)) {
+    return name;
+  }
+  for (int n = 1; n <= 10000; ++n) {
+    name = fmt::format("{}-{}.md", slug, n);
+    if (is_free(name)) {
+      return name;
+    }
+  }
+  return fmt::format("{}-{}.md", slug, new_uuid());
+}
+
+std::string new_uuid() {
+  uuid_t uuid;
+  uuid_generate_random(uuid);
+  char text[37];
+  uuid_unparse_lower(uuid, text);
+  return std::string(text);
+}
+
+}  // namespace quorla::vault

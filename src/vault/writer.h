@@ -1,0 +1,83 @@
+// The writing side of the vault's file format: split a file into its front matter and body, edit
+// the front matter by rule, write it back as YAML in one fixed layout, and replace files
+// atomically. Every text the writer emits reads back unchanged through the entity file reader.
+// Nothing here logs, takes a lock or keeps state between calls.
+#pragma once
+
+#include "src/vault/error.h"
+#include "src/vault/yaml.h"
+
+#include <chrono>
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace quorla::vault {
+
+// The source of "now" for timestamps; tests give a fixed one.
+using Clock = std::function<std::chrono::system_clock::time_point()>;
+Clock system_clock();
+
+// An entity file's front matter as an ordered mapping, and the body after it.
+struct FrontmatterDocument {
+  yaml::Mapping frontmatter;
+  std::string body;
+};
+
+// One change of `update_frontmatter_fields`: a value sets the key, none (or, but for "title", an
+// empty text) removes it.
+struct FieldUpdate {
+  std::string key;
+  std::optional<std::string> value;
+};
+
+// Ordered-mapping edits on text keys: setting an existing key replaces its value in place, a new
+// key is appended; removing a key moves the last entry into its place.
+void frontmatter_set(yaml::Mapping& mapping, std::string_view key, yaml::Value value);
+// True when the key was there.
+bool frontmatter_remove(yaml::Mapping& mapping, std::string_view key);
+
+// Splits a file's text; a text without front matter gives an empty mapping and the whole text as
+// body. Fails with ParseError, path "(content)", when the front matter is not one YAML mapping.
+std::expected<FrontmatterDocument, VaultError> parse_frontmatter(std::string_view content);
+
+// The mapping as block-style YAML ending in a line break ("{}" and a line break when empty).
+// Fails with Internal when a text is not valid UTF-8 or a key is a list or a mapping.
+std::expected<std::string, VaultError> serialize_frontmatter(const yaml::Mapping& frontmatter);
+
+// "---", the YAML text, "---", then the body as given.
+std::string compose_markdown(std::string_view yaml_text, std::string_view body);
+
+// Applies `updates` in order to the file at `path`, refreshes "updated-at", adds "completed-at"
+// once the status is done or dropped, and rewrites the file atomically with its body.
+std::expected<void, VaultError> update_frontmatter_fields(const std::string& path,
+                                                          std::span<const FieldUpdate> updates,
+                                                          const Clock& clock = system_clock());
+
+// Writes `content` to a ".tmp-<uuid>" file beside `target`, flushes it to the disk and renames it
+// over `target`. On failure the target is untouched and the temporary file is gone.
+std::expected<void, VaultError> write_file_atomic(const std::filesystem::path& target,
+                                                  std::string_view content);
+
+// UTC "%Y-%m-%dT%H:%M:%SZ", whole seconds.
+std::string format_timestamp(std::chrono::system_clock::time_point time);
+std::string now_timestamp(const Clock& clock = system_clock());
+
+// The trimmed text between "[[" and "]]", unless it already is a wikilink.
+std::string to_wikilink(std::string_view text);
+
+// A file-name stem of a-z, 0-9 and single inner "-", at most 100 characters, "untitled" when
+// nothing is left.
+std::string slugify(std::string_view title);
+
+// "<slug>.md", else the first free "<slug>-<n>.md" for n up to 10000, else "<slug>-<uuid>.md".
+std::string unique_file_path(const std::filesystem::path& directory, std::string_view slug);
+
+// A new random version-4 UUID, lower-case and hyphenated.
+std::string new_uuid();
+
+}  // namespace quorla::vault

@@ -1,0 +1,739 @@
+#include "src/vault/writer.h"
+
+#include "src/vault/reader.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+namespace quorla::vault {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// 2024-01-15T10:30:00Z
+constexpr std::chrono::sys_seconds kMorning{std::chrono::seconds(1705314600)};
+
+Clock fixed_clock(std::chrono::system_clock::time_point time = kMorning) {
+  return [time] { return time; };
+}
+
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (fs::temp_directory_path() / "quorla-writer-XXXXXX").string();
+    path_ = mkdtemp(pattern.data());
+  }
+  ~TempDir() {
+    std::error_code ignored;
+    fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ignored);
+    fs::remove_all(path_, ignored);
+  }
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream buffer;
+  buffer << in.rdbuf();
+  return buffer.str();
+}
+
+void write_file(const fs::path& path, std::string_view text) {
+  std::ofstream out(path, std::ios::binary);
+  out << text;
+}
+
+std::vector<std::string> directory_names(const fs::path& directory) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(directory)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+yaml::Mapping mapping_of(std::initializer_list<std::pair<std::string, yaml::Value>> entries) {
+  yaml::Mapping mapping;
+  for (const auto& [key, value] : entries) {
+    mapping.push_back({yaml::Value(key), value});
+  }
+  return mapping;
+}
+
+std::string serialize(const yaml::Mapping& mapping) {
+  auto text = serialize_frontmatter(mapping);
+  EXPECT_TRUE(text.has_value());
+  return text.value_or("");
+}
+
+std::vector<std::string> keys_of(const yaml::Mapping& mapping) {
+  std::vector<std::string> keys;
+  for (const auto& entry : mapping) {
+    keys.push_back(*entry.key.as_string());
+  }
+  return keys;
+}
+
+TEST(Serialize, NewTaskFileIsByteForByte) {
+  std::string timestamp = now_timestamp(fixed_clock());
+  yaml::Mapping task = mapping_of({
+      {"title", "Buy milk"},
+      {"status", "inbox"},
+      {"created-at", timestamp},
+      {"updated-at", timestamp},
+      {"projects", yaml::Sequence{yaml::Value(to_wikilink("Groceries"))}},
+      {"due", "2024-01-20"},
+  });
+  EXPECT_EQ(compose_markdown(serialize(task), ""),
+            "---\n"
+            "title: Buy milk\n"
+            "status: inbox\n"
+            "created-at: 2024-01-15T10:30:00Z\n"
+            "updated-at: 2024-01-15T10:30:00Z\n"
+            "projects:\n"
+            "- '[[Groceries]]'\n"
+            "due: 2024-01-20\n"
+            "---\n");
+}
+
+// How a text is written as a value that is not the last one of the front matter.
+TEST(Serialize, QuotesTextsOnlyWhereTheyWouldReadBackAsSomethingElse) {
+  struct Case {
+    std::string text;
+    std::string written;
+  };
+  const std::vector<Case> cases = {
+      {"Buy milk", "Buy milk"},
+      {"café 🎉 naïve", "café 🎉 naïve"},
+      {"in-progress", "in-progress"},
+      {"2024-01-20", "2024-01-20"},
+      {"2024-01-15T10:30:00Z", "2024-01-15T10:30:00Z"},
+      {"yes", "yes"},
+      {"off", "off"},
+      {"it's", "it's"},
+      {"a#b", "a#b"},
+      {"a:b", "a:b"},
+      {"-item", "-item"},
+      {"--x", "--x"},
+      {"1_000", "1_000"},
+      {"", "''"},
+      {"~", "'~'"},
+      {"null", "'null'"},
+      {"Null", "'Null'"},
+      {"NULL", "'NULL'"},
+      {"true", "'true'"},
+      {"True", "'True'"},
+      {"TRUE", "'TRUE'"},
+      {"false", "'false'"},
+      {"False", "'False'"},
+      {"42", "'42'"},
+      {"-7", "'-7'"},
+      {"+5", "'+5'"},
+      {"0123", "'0123'"},
+      {"0x1F", "'0x1F'"},
+      {"0o17", "'0o17'"},
+      {"0b101", "'0b101'"},
+      {"99999999999999999999", "'99999999999999999999'"},
+      {"1.5", "'1.5'"},
+      {"1e5", "'1e5'"},
+      {".5", "'.5'"},
+      {".inf", "'.inf'"},
+      {"-.inf", "'-.inf'"},
+      {".nan", "'.nan'"},
+      {"NaN", "'NaN'"},
+      {"nan", "'nan'"},
+      {"inf", "'inf'"},
+      {"-Infinity", "'-Infinity'"},
+      {"infinity", "'infinity'"},
+      {"[[Work]]", "'[[Work]]'"},
+      {"'quoted'", "'''quoted'''"},
+      {"\"dq\"", "'\"dq\"'"},
+      {"#tag", "'#tag'"},
+      {"a #b", "'a #b'"},
+      {"key: value", "'key: value'"},
+      {"ends:", "'ends:'"},
+      {"- item", "'- item'"},
+      {"-", "'-'"},
+      {"?", "'?'"},
+      {"? x", "'? x'"},
+      {": x", "': x'"},
+      {"---", "'---'"},
+      {"...", "'...'"},
+      {"&anchor", "'&anchor'"},
+      {"*alias", "'*alias'"},
+      {"!tag", "'!tag'"},
+      {"|", "'|'"},
+      {">", "'>'"},
+      {"%x", "'%x'"},
+      {"@x", "'@x'"},
+      {"`x`", "'`x`'"},
+      {"{a}", "'{a}'"},
+      {", x", "', x'"},
+      {" lead", "' lead'"},
+      {"trail ", "'trail '"},
+      {"wide\u3000", "'wide\u3000'"},
+      {"tab\there", "\"tab\\there\""},
+      {"bell\x07", "\"bell\\a\""},
+      {"cr\r", "\"cr\\r\""},
+      {std::string("zero\0byte", 9), "\"zero\\0byte\""},
+      {"del\x7F", "\"del\\x7F\""},
+      {"nel\u0085", "\"nel\\N\""},
+      {"line\u2028sep", "\"line\\Lsep\""},
+      {"bom\uFEFF", "\"bom\\uFEFF\""},
+      {"back\\slash \"q\"\t", "\"back\\\\slash \\\"q\\\"\\t\""},
+      {"a\nb", "|-\n  a\n  b"},
+      {"a\n", "|\n  a"},
+      {"a\n\n", "|+\n  a\n"},
+      {"a\n\nb", "|-\n  a\n\n  b"},
+      {"\nb", "|-\n\n  b"},
+      {"a \nb", "\"a \\nb\""},
+      {"a\nb ", "\"a\\nb \""},
+      {" a\nb", "\" a\\nb\""},
+      {"\n", "\"\\n\""},
+      {"a\r\nb", "\"a\\r\\nb\""},
+  };
+  for (const Case& c : cases) {
+    std::string written = serialize(mapping_of({{"k", c.text}, {"z", "end"}}));
+    EXPECT_EQ(written, "k: " + c.written + "\nz: end\n") << "text: " << c.text;
+  }
+}
+
+TEST(Serialize, LastValueKeepsItsTrailingLineBreaksInDoubleQuotes) {
+  EXPECT_EQ(serialize(mapping_of({{"k", "a\n"}})), "k: \"a\\n\"\n");
+  EXPECT_EQ(serialize(mapping_of({{"k", "a\n\n"}})), "k: \"a\\n\\n\"\n");
+  EXPECT_EQ(serialize(mapping_of({{"k", "a\nb"}})), "k: |-\n  a\n  b\n");
+  EXPECT_EQ(serialize(mapping_of({{"k", yaml::Sequence{yaml::Value("a\n")}}})), "k:\n- \"a\\n\"\n");
+}
+
+TEST(Serialize, ListsMappingsAndOtherValues) {
+  yaml::Value tagged("x");
+  tagged.set_tag("!custom");
+  yaml::Mapping mapping = mapping_of({
+      {"tags", yaml::Sequence{yaml::Value("a"), yaml::Value("true")}},
+      {"empty-list", yaml::Sequence{}},
+      {"empty-map", yaml::Mapping{}},
+      {"nested", mapping_of({{"inner", "v"}, {"deep", mapping_of({{"x", 1}})}})},
+      {"nested-list", yaml::Sequence{yaml::Value(yaml::Sequence{yaml::Value("a")})}},
+      {"null", nullptr},
+      {"flag", true},
+      {"count", 3},
+      {"ratio", 2.0},
+      {"small", 0.25},
+      {"infinite", std::numeric_limits<double>::infinity()},
+      {"tagged", tagged},
+      {"text", "multi\nline"},
+  });
+  EXPECT_EQ(serialize(mapping),
+            "tags:\n"
+            "- a\n"
+            "- 'true'\n"
+            "empty-list: []\n"
+            "empty-map: {}\n"
+            "nested:\n"
+            "  inner: v\n"
+            "  deep:\n"
+            "    x: 1\n"
+            "nested-list:\n"
+            "-\n"
+            "  - a\n"
+            "'null': null\n"
+            "flag: true\n"
+            "count: 3\n"
+            "ratio: 2.0\n"
+            "small: 0.25\n"
+            "infinite: .inf\n"
+            "tagged: !custom x\n"
+            "text: |-\n"
+            "  multi\n"
+            "  line\n");
+  EXPECT_EQ(serialize({}), "{}\n");
+}
+
+TEST(Serialize, InvalidUtf8IsAnInternalError) {
+  auto result = serialize_frontmatter(mapping_of({{"title", "bad \xff byte"}}));
+  ASSERT_FALSE(result.has_value());
+  const auto* internal = result.error().get_if<VaultError::Internal>();
+  ASSERT_NE(internal, nullptr);
+  EXPECT_TRUE(internal->message.starts_with("Failed to serialize YAML: "));
+}
+
+// Every text must come back unchanged through the splitter and the reader, wherever it sits.
+void expect_round_trip(const std::string& text) {
+  yaml::Mapping written = mapping_of({{"title", text}, {"status", "inbox"}, {"last", text}});
+  if (text != "title" && text != "status" && text != "last") {
+    written.insert(written.begin() + 2, {yaml::Value(text), yaml::Value("as key")});
+  }
+  auto yaml_text = serialize_frontmatter(written);
+  ASSERT_TRUE(yaml_text.has_value()) << text;
+  std::string file = compose_markdown(*yaml_text, "");
+  auto read = parse_frontmatter(file);
+  ASSERT_TRUE(read.has_value()) << "text: [" << text << "]\nfile:\n" << file;
+  EXPECT_EQ(read->frontmatter, written) << "text: [" << text << "]\nfile:\n" << file;
+  auto task = parse_task_text(file, "/v/t.md");
+  ASSERT_TRUE(task.has_value()) << "text: [" << text << "]\nfile:\n" << file;
+  EXPECT_EQ(task->title, text);
+}
+
+TEST(Serialize, AwkwardTextsReadBackUnchanged) {
+  const std::vector<std::string> texts = {
+      "",
+      "~",
+      "null",
+      "Null",
+      "NULL",
+      "true",
+      "True",
+      "FALSE",
+      "yes",
+      "NaN",
+      "nan",
+      "-nan",
+      "inf",
+      "-inf",
+      "+inf",
+      "infinity",
+      "Infinity",
+      ".inf",
+      ".NaN",
+      "0x1F",
+      "0x",
+      "0o17",
+      "0b101",
+      "+5",
+      "-0",
+      "0123",
+      "1e5",
+      "1E-5",
+      "1.",
+      ".5",
+      "1_000",
+      "12:30",
+      "2024-01-20",
+      "[[Work]]",
+      "[[a]] and [[b]]",
+      "'",
+      "''",
+      "\"",
+      "\\",
+      "\\n",
+      "#",
+      "a #b",
+      "a: b",
+      "a:",
+      ":",
+      "-",
+      "- a",
+      "--",
+      "---",
+      "--- a",
+      "...",
+      "?",
+      "? a",
+      "|",
+      ">",
+      "!",
+      "!!str",
+      "&a",
+      "*a",
+      "%",
+      "@",
+      "`",
+      "{",
+      "}",
+      "[",
+      "]",
+      ",",
+      " ",
+      "  ",
+      " a",
+      "a ",
+      "\t",
+      "a\tb",
+      "\r",
+      "\r\n",
+      "\n",
+      "\n\n",
+      "a\n",
+      "a\n\n",
+      "\na",
+      "a\nb",
+      "a\n\nb\n",
+      " a\nb",
+      "a \nb",
+      "a\n b",
+      "# a\nb",
+      "a\n---\nb",
+      "a\n...\n",
+      "\x01\x02",
+      "\x7F",
+      "\u0085",
+      "\u00A0",
+      "a\u00A0",
+      "\u00A0a",
+      "\u2028",
+      "\u2029",
+      "\uFEFF",
+      "\uFEFFa",
+      "\uFFFD",
+      "\U0001F389",
+      "é",
+      "日本語",
+      "a\u3000",
+      "\u3000",
+      std::string(1, '\0'),
+      std::string(2000, 'k'),
+      std::string(10000, 'x'),
+      "line\n" + std::string(5000, 'y') + "\n",
+  };
+  for (const std::string& text : texts) {
+    expect_round_trip(text);
+  }
+}
+
+TEST(Serialize, RandomTextsReadBackUnchanged) {
+  const std::vector<std::string> pieces = {
+      "a",  "Z",   "0",   "1",      "x",      "e",      ".",      "+",    "-",    " ",    "  ",
+      "\n", "\t",  "\r",  "'",      "\"",     "\\",     ":",      "#",    "?",    "[",    "]",
+      "{",  "}",   ",",   "&",      "*",      "!",      "|",      ">",    "%",    "@",    "`",
+      "~",  "é",   "🎉",   "\u2028", "\u0085", "\uFEFF", "\u00A0", "\x01", "\x7F", "null", "true",
+      "0x", "inf", "nan", "---",    "...",    "[[",     "]]",
+  };
+  std::mt19937 random(20240115);
+  std::uniform_int_distribution<size_t> piece(0, pieces.size() - 1);
+  std::uniform_int_distribution<int> length(0, 10);
+  for (int i = 0; i < 3000; ++i) {
+    std::string text;
+    for (int n = length(random); n > 0; --n) {
+      text += pieces[piece(random)];
+    }
+    expect_round_trip(text);
+  }
+}
+
+TEST(Mapping, SetReplacesInPlaceOrAppendsAndRemoveMovesTheLastKey) {
+  yaml::Mapping mapping = mapping_of({{"a", "1"}, {"b", "2"}, {"c", "3"}, {"d", "4"}});
+  frontmatter_set(mapping, "b", yaml::Value("two"));
+  frontmatter_set(mapping, "e", yaml::Value("5"));
+  EXPECT_EQ(keys_of(mapping), (std::vector<std::string>{"a", "b", "c", "d", "e"}));
+  EXPECT_EQ(*mapping[1].value.as_string(), "two");
+
+  EXPECT_TRUE(frontmatter_remove(mapping, "b"));
+  EXPECT_EQ(keys_of(mapping), (std::vector<std::string>{"a", "e", "c", "d"}));
+  EXPECT_TRUE(frontmatter_remove(mapping, "d"));
+  EXPECT_EQ(keys_of(mapping), (std::vector<std::string>{"a", "e", "c"}));
+  EXPECT_FALSE(frontmatter_remove(mapping, "missing"));
+  EXPECT_EQ(keys_of(mapping), (std::vector<std::string>{"a", "e", "c"}));
+}
+
+TEST(ParseFrontmatter, SplitsMappingAndBody) {
+  auto document = parse_frontmatter("---\ntitle: T\nstatus: ready\n---\n\n\nHello\r\nWorld\n");
+  ASSERT_TRUE(document.has_value());
+  EXPECT_EQ(keys_of(document->frontmatter), (std::vector<std::string>{"title", "status"}));
+  EXPECT_EQ(document->body, "Hello\nWorld");
+
+  auto plain = parse_frontmatter("Just text\n");
+  ASSERT_TRUE(plain.has_value());
+  EXPECT_TRUE(plain->frontmatter.empty());
+  EXPECT_EQ(plain->body, "Just text");
+
+  auto empty_block = parse_frontmatter("---\n---\nbody");
+  ASSERT_TRUE(empty_block.has_value());
+  EXPECT_TRUE(empty_block->frontmatter.empty());
+}
+
+TEST(ParseFrontmatter, RejectsWhatIsNotOneMappingWithContentAsPath) {
+  for (std::string_view text :
+       {"---\ntitle: 'open\n---\n", "---\ndue: a\ndue: b\n---\n", "---\n- a\n- b\n---\n",
+        "---\njust text\n---\n", "---\n# only a comment\n---\n", "---\na: 1\n---\nb: 2\n---\n"}) {
+    auto document = parse_frontmatter(text);
+    if (text == "---\na: 1\n---\nb: 2\n---\n") {
+      // The second block is body text.
+      ASSERT_TRUE(document.has_value());
+      EXPECT_EQ(document->body, "b: 2\n---");
+      continue;
+    }
+    ASSERT_FALSE(document.has_value()) << text;
+    const auto* error = document.error().get_if<VaultError::ParseError>();
+    ASSERT_NE(error, nullptr) << text;
+    EXPECT_EQ(error->path, "(content)");
+    EXPECT_TRUE(error->message.starts_with("Failed to parse YAML: ")) << error->message;
+  }
+}
+
+class UpdateFields : public ::testing::Test {
+ protected:
+  fs::path file(std::string_view text) {
+    fs::path path = dir_.path() / "task.md";
+    write_file(path, text);
+    return path;
+  }
+  std::string update(const fs::path& path, std::vector<FieldUpdate> updates,
+                     std::chrono::system_clock::time_point time = kMorning) {
+    auto result = update_frontmatter_fields(path.string(), updates, fixed_clock(time));
+    EXPECT_TRUE(result.has_value()) << vault_error_display(result.error());
+    return read_file(path);
+  }
+  TempDir dir_;
+};
+
+TEST_F(UpdateFields, CompletedAtIsAddedOnceAndKept) {
+  fs::path path = file("---\ntitle: T\nstatus: ready\n---\nBody\n");
+  EXPECT_EQ(update(path, {{"status", "done"}}),
+            "---\ntitle: T\nstatus: done\nupdated-at: 2024-01-15T10:30:00Z\n"
+            "completed-at: 2024-01-15T10:30:00Z\n---\nBody");
+  EXPECT_EQ(update(path, {{"status", "dropped"}}, kMorning + 1h),
+            "---\ntitle: T\nstatus: dropped\nupdated-at: 2024-01-15T11:30:00Z\n"
+            "completed-at: 2024-01-15T10:30:00Z\n---\nBody");
+  EXPECT_EQ(update(path, {{"status", "ready"}}, kMorning + 2h),
+            "---\ntitle: T\nstatus: ready\nupdated-at: 2024-01-15T12:30:00Z\n"
+            "completed-at: 2024-01-15T10:30:00Z\n---\nBody");
+}
+
+TEST_F(UpdateFields, ProjectStatusDoneAlsoGetsCompletedAt) {
+  fs::path path = file("---\ntitle: P\n---\n");
+  EXPECT_EQ(update(path, {{"status", "done"}}),
+            "---\ntitle: P\nstatus: done\nupdated-at: 2024-01-15T10:30:00Z\n"
+            "completed-at: 2024-01-15T10:30:00Z\n---\n");
+}
+
+TEST_F(UpdateFields, ReferencesAreWikilinksAndProjectIsAOneItemList) {
+  fs::path path =
+      file("---\ntitle: T\nstatus: inbox\nprojects:\n- '[[Old]]'\n- '[[Other]]'\n---\n");
+  EXPECT_EQ(update(path, {{"project", "Alpha"}, {"area", " Work "}}),
+            "---\ntitle: T\nstatus: inbox\nprojects:\n- '[[Alpha]]'\narea: '[[Work]]'\n"
+            "updated-at: 2024-01-15T10:30:00Z\n---\n");
+  EXPECT_EQ(update(path, {{"project", ""}, {"area", std::nullopt}}),
+            "---\ntitle: T\nstatus: inbox\nupdated-at: 2024-01-15T10:30:00Z\n---\n");
+}
+
+TEST_F(UpdateFields, EmptyValueRemovesTheKeyAndTheLastKeyTakesItsPlace) {
+  fs::path path = file(
+      "---\ntitle: T\nstatus: done\ndue: 2024-02-01\nscheduled: 2024-01-30\n"
+      "updated-at: x\ncompleted-at: 2024-01-01T00:00:00Z\n---\n");
+  EXPECT_EQ(update(path, {{"due", ""}}),
+            "---\ntitle: T\nstatus: done\ncompleted-at: 2024-01-01T00:00:00Z\n"
+            "scheduled: 2024-01-30\nupdated-at: 2024-01-15T10:30:00Z\n---\n");
+}
+
+TEST_F(UpdateFields, TitleIsSetEvenWhenEmptyAndNeverRemoved) {
+  fs::path path = file("---\ntitle: T\nstatus: inbox\n---\n");
+  EXPECT_EQ(update(path, {{"title", ""}}),
+            "---\ntitle: ''\nstatus: inbox\nupdated-at: 2024-01-15T10:30:00Z\n---\n");
+  EXPECT_EQ(update(path, {{"title", std::nullopt}}),
+            "---\ntitle: ''\nstatus: inbox\nupdated-at: 2024-01-15T10:30:00Z\n---\n");
+  EXPECT_EQ(update(path, {{"title", "NaN"}}),
+            "---\ntitle: 'NaN'\nstatus: inbox\nupdated-at: 2024-01-15T10:30:00Z\n---\n");
+  auto task = parse_task_file(path.string());
+  ASSERT_TRUE(task.has_value());
+  EXPECT_EQ(task->title, "NaN");
+}
+
+TEST_F(UpdateFields, CrlfFileIsRewrittenWithLineFeedsAndUnknownKeysSurvive) {
+  fs::path path = file(
+      "---\r\ntitle: T\r\nstatus: inbox\r\n# a comment\r\ntags: [a, b]\r\n"
+      "meta: {x: 1}\r\n---\r\n\r\nLine one\r\nLine two\r\n");
+  EXPECT_EQ(update(path, {{"status", "ready"}}),
+            "---\ntitle: T\nstatus: ready\ntags:\n- a\n- b\nmeta:\n  x: 1\n"
+            "updated-at: 2024-01-15T10:30:00Z\n---\nLine one\nLine two");
+}
+
+TEST_F(UpdateFields, BodyLosesLeadingBlankLinesAndFinalLineBreak) {
+  fs::path path = file("---\ntitle: T\nstatus: inbox\n---\n\nBody\n");
+  EXPECT_EQ(update(path, {}),
+            "---\ntitle: T\nstatus: inbox\nupdated-at: 2024-01-15T10:30:00Z\n---\nBody");
+}
+
+TEST_F(UpdateFields, FileWithoutFrontMatterGetsOneAboveItsText) {
+  fs::path path = file("Plain notes\nsecond line\n");
+  EXPECT_EQ(update(path, {{"title", "T"}}),
+            "---\ntitle: T\nupdated-at: 2024-01-15T10:30:00Z\n---\nPlain notes\nsecond line");
+}
+
+TEST_F(UpdateFields, FailuresWriteNothing) {
+  fs::path broken = file("---\ntitle: 'open\n---\nBody\n");
+  auto parse = update_frontmatter_fields(
+      broken.string(), std::vector<FieldUpdate>{{"status", "done"}}, fixed_clock());
+  ASSERT_FALSE(parse.has_value());
+  EXPECT_EQ(parse.error().get_if<VaultError::ParseError>()->path, "(content)");
+  EXPECT_EQ(read_file(broken), "---\ntitle: 'open\n---\nBody\n");
+
+  std::string missing = (dir_.path() / "gone.md").string();
+  auto not_found = update_frontmatter_fields(missing, {}, fixed_clock());
+  ASSERT_FALSE(not_found.has_value());
+  EXPECT_EQ(not_found.error(), VaultError(VaultError::FileNotFound{missing}));
+
+  auto directory = update_frontmatter_fields(dir_.path().string(), {}, fixed_clock());
+  ASSERT_FALSE(directory.has_value());
+  EXPECT_NE(directory.error().get_if<VaultError::ReadError>(), nullptr);
+  EXPECT_EQ(directory_names(dir_.path()), std::vector<std::string>{"task.md"});
+}
+
+TEST(WriteFileAtomic, CreatesMissingDirectoriesAndReplacesTheTarget) {
+  TempDir dir;
+  fs::path target = dir.path() / "a" / "b" / "note.md";
+  ASSERT_TRUE(write_file_atomic(target, "first").has_value());
+  ASSERT_TRUE(write_file_atomic(target, "second").has_value());
+  EXPECT_EQ(read_file(target), "second");
+  EXPECT_EQ(directory_names(target.parent_path()), std::vector<std::string>{"note.md"});
+}
+
+// Permissions do not bind root: a test running as root drops its effective user for a while.
+class UnprivilegedScope {
+ public:
+  UnprivilegedScope() : was_root_(geteuid() == 0) {
+    if (was_root_) {
+      EXPECT_EQ(seteuid(65534), 0);
+    }
+  }
+  ~UnprivilegedScope() {
+    if (was_root_) {
+      EXPECT_EQ(seteuid(0), 0);
+    }
+  }
+
+ private:
+  bool was_root_;
+};
+
+TEST(WriteFileAtomic, ReadOnlyOrUncreatableDirectoryLeavesTheTargetAndNoTemporaryFile) {
+  TempDir dir;
+  const auto read_only = fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                         fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec;
+  fs::permissions(dir.path(), read_only | fs::perms::owner_write);
+  fs::path locked = dir.path() / "locked";
+  fs::create_directory(locked);
+  write_file(locked / "note.md", "old");
+  fs::permissions(locked, read_only);
+  fs::path read_only_parent = dir.path() / "ro";
+  fs::create_directory(read_only_parent);
+  fs::permissions(read_only_parent, read_only);
+
+  std::expected<void, VaultError> result, nested;
+  {
+    UnprivilegedScope unprivileged;
+    result = write_file_atomic(locked / "note.md", "new");
+    nested = write_file_atomic(read_only_parent / "missing" / "note.md", "x");
+  }
+  fs::permissions(locked, fs::perms::owner_all);
+  fs::permissions(read_only_parent, fs::perms::owner_all);
+
+  ASSERT_FALSE(result.has_value());
+  EXPECT_EQ(result.error(),
+            VaultError(VaultError::WriteError{(locked / "note.md").string(),
+                                              "Failed to write temp file: Permission denied"}));
+  EXPECT_EQ(read_file(locked / "note.md"), "old");
+  EXPECT_EQ(directory_names(locked), std::vector<std::string>{"note.md"});
+
+  ASSERT_FALSE(nested.has_value());
+  EXPECT_TRUE(nested.error().get_if<VaultError::WriteError>()->message.starts_with(
+      "Failed to create directory: "));
+  EXPECT_TRUE(fs::is_empty(read_only_parent));
+
+  write_file(dir.path() / "plain-file", "");
+  auto under_file = write_file_atomic(dir.path() / "plain-file" / "note.md", "x");
+  ASSERT_FALSE(under_file.has_value());
+  EXPECT_TRUE(under_file.error().get_if<VaultError::WriteError>()->message.starts_with(
+      "Failed to create directory: "));
+}
+
+TEST(WriteFileAtomic, WriteThatFailsHalfwayRemovesTheTemporaryFile) {
+  TempDir dir;
+  write_file(dir.path() / "note.md", "old");
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  auto saved_handler = signal(SIGXFSZ, SIG_IGN);
+  rlimit small = saved;
+  small.rlim_cur = 16;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  auto result = write_file_atomic(dir.path() / "note.md", std::string(4096, 'x'));
+  setrlimit(RLIMIT_FSIZE, &saved);
+  signal(SIGXFSZ, saved_handler);
+
+  ASSERT_FALSE(result.has_value());
+  EXPECT_EQ(result.error(),
+            VaultError(VaultError::WriteError{(dir.path() / "note.md").string(),
+                                              "Failed to write temp file: File too large"}));
+  EXPECT_EQ(read_file(dir.path() / "note.md"), "old");
+  EXPECT_EQ(directory_names(dir.path()), std::vector<std::string>{"note.md"});
+}
+
+TEST(WriteFileAtomic, RenameOntoADirectoryFailsAndRemovesTheTemporaryFile) {
+  TempDir dir;
+  fs::create_directory(dir.path() / "taken.md");
+  write_file(dir.path() / "taken.md" / "inside", "x");
+  auto result = write_file_atomic(dir.path() / "taken.md", "new");
+  ASSERT_FALSE(result.has_value());
+  EXPECT_TRUE(result.error().get_if<VaultError::WriteError>()->message.starts_with(
+      "Failed to rename file: "));
+  EXPECT_EQ(directory_names(dir.path()), std::vector<std::string>{"taken.md"});
+}
+
+TEST(WriteFileAtomic, PathWithoutParentIsAValidationError) {
+  const VaultError expected =
+      VaultError::ValidationError{"path", "Invalid path - no parent directory"};
+  for (std::string_view path : {"", "/"}) {
+    auto result = write_file_atomic(path, "x");
+    ASSERT_FALSE(result.has_value()) << path;
+    EXPECT_EQ(result.error(), expected) << path;
+  }
+}
+
+TEST(Helpers, SlugTable) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"Hello, World!", "hello-world"},
+      {"Q&A notes", "qa-notes"},
+      {"a -- b", "a-b"},
+      {"__x__", "x"},
+      {"Buy milk", "buy-milk"},
+      {"Task\twith tab", "taskwith-tab"},
+      {"Café crème", "caf-crme"},
+      {"2024 plan", "2024-plan"},
+      {std::string(150, 'a'), std::string(100, 'a')},
+      {std::string(99, 'a') + " b", std::string(99, 'a')},
+      {"", "untitled"},
+      {"!!!", "untitled"},
+      {"日本語", "untitled"},
+      {" - ", "untitled"},
+  };
+  for (const auto& [title, slug] : cases) {
+    EXPECT_EQ(slugify(title), slug) << title;
+  }
+}
+
+TEST(Helpers, UniqueFilePathTakesTheFirstFreeName) {
+  TempDir dir;
+  EXPECT_EQ(unique_file_path(dir.path(), "note"), "note.md");
+  write_file(dir.path() / "note.md", "");
+  write_file(dir.path() / "note-1.md", "");
+  EXPECT_EQ(unique_file_path(dir.path(), "note"), "note-2.md");
+  fs::create_symlink(dir.path() / "nowhere", dir.path() / "note-2.md");
+  EXPECT_EQ(unique_file_path(dir.path(), "note"), "note-2.md") << "a dangling link is free";
+}
+
+TEST(Helpers, WikilinksAndTimestamps) {
+  EXPECT_EQ(to_wikilink("Work"), "[[Work]]");
+  EXPECT_EQ(to_wikilink("  [[Work]]  "), "[[Work]]");
+  EXPECT_EQ(to_wikilink(" Work\t"), "[[Work]]");
+  EXPECT_EQ(to_wikilink("[[x]"), "[[[[x]]]");
+  EXPECT_EQ(to_wikilink(""), "[[]]");
+  EXPECT_EQ(to_wikilink("\u3000"), "[[]]");
+  EXPECT_EQ(format_timestamp(kMorning + 999ms), "2024-01-15T10:30:00Z");
+  EXPECT_EQ(new_uuid().size(), 36u);
+  EXPECT_NE(new_uuid(), new_uuid());
+}
+
+}  // namespace
+}  // namespace quorla::vault
