@@ -12,7 +12,9 @@ namespace {
 
 constexpr std::string_view kTarget = "quorla_desktop_lib::vault::manager";
 
-VaultError not_initialized() { return not_configured_error("Vault not initialized"); }
+VaultError not_initialized() {
+  return not_configured_error("Vault not initialized");
+}
 
 struct Scanned {
   std::vector<Task> tasks;
@@ -40,7 +42,8 @@ template <typename Entity>
 std::vector<Entity> copy_all(const std::unordered_map<std::string, Entity>& by_id) {
   std::vector<Entity> out;
   out.reserve(by_id.size());
-  for (const auto& [id, entity] : by_id) out.push_back(entity);
+  for (const auto& [id, entity] : by_id)
+    out.push_back(entity);
   return out;
 }
 
@@ -69,13 +72,14 @@ std::expected<void, VaultError> init_vault_manager(VaultManager& manager, VaultC
   Scanned scanned = scan_all(config);
   log::info(kTarget, "Scanned vault: {} tasks, {} projects, {} areas", scanned.tasks.size(),
             scanned.projects.size(), scanned.areas.size());
-  VaultCache cache = build_cache(std::move(scanned.tasks), std::move(scanned.projects),
-                                 std::move(scanned.areas));
+  VaultCache cache =
+      build_cache(std::move(scanned.tasks), std::move(scanned.projects), std::move(scanned.areas));
 
   auto write_flag = manager.read_state([](const VaultState& state) { return state.write_flag; });
   auto watcher = start_vault_watcher(config.tasks_dir, config.projects_dir, config.areas_dir,
                                      std::move(write_flag), std::move(sink));
-  if (!watcher) return std::unexpected(watcher.error());
+  if (!watcher)
+    return std::unexpected(watcher.error());
 
   // The old cache leaves with `cache` after the lock is released: freeing it is no work to hold
   // the lock for.
@@ -93,19 +97,22 @@ bool is_configured(const VaultManager& manager) {
 }
 
 std::expected<void, VaultError> ensure_initialized(const VaultManager& manager) {
-  if (!is_configured(manager)) return std::unexpected(not_initialized());
+  if (!is_configured(manager))
+    return std::unexpected(not_initialized());
   return {};
 }
 
 std::expected<Task, VaultError> get_task_by_id(const VaultManager& manager, const std::string& id) {
-  if (auto ready = ensure_initialized(manager); !ready) return std::unexpected(ready.error());
+  if (auto ready = ensure_initialized(manager); !ready)
+    return std::unexpected(ready.error());
   return manager.read_state(
       [&](const VaultState& state) { return copy_one(state.cache.tasks, "Task", id); });
 }
 
 std::expected<Project, VaultError> get_project_by_id(const VaultManager& manager,
                                                      const std::string& id) {
-  if (auto ready = ensure_initialized(manager); !ready) return std::unexpected(ready.error());
+  if (auto ready = ensure_initialized(manager); !ready)
+    return std::unexpected(ready.error());
   return manager.read_state(
       [&](const VaultState& state) { return copy_one(state.cache.projects, "Project", id); });
 }
@@ -132,13 +139,16 @@ VaultCache build_cache(std::vector<Task> tasks, std::vector<Project> projects,
   VaultCache cache;
   cache.tasks.reserve(tasks.size());
   cache.task_paths.reserve(tasks.size());
-  for (Task& task : tasks) insert_task(cache, std::move(task));
+  for (Task& task : tasks)
+    insert_task(cache, std::move(task));
   cache.projects.reserve(projects.size());
   cache.project_paths.reserve(projects.size());
-  for (Project& project : projects) insert_project(cache, std::move(project));
+  for (Project& project : projects)
+    insert_project(cache, std::move(project));
   cache.areas.reserve(areas.size());
   cache.area_paths.reserve(areas.size());
-  for (Area& area : areas) insert_area(cache, std::move(area));
+  for (Area& area : areas)
+    insert_area(cache, std::move(area));
   return cache;
 }
 
@@ -146,38 +156,42 @@ std::expected<void, VaultError> init_vault(VaultManager& manager, std::string ta
                                            std::string projects_dir, std::string areas_dir,
                                            std::optional<std::vector<std::string>> ignore,
                                            std::shared_ptr<EventSink> sink) {
-  return init_vault_manager(
-      manager,
-      VaultConfig{std::move(tasks_dir), std::move(projects_dir), std::move(areas_dir),
-                  std::move(ignore)},
-      std::move(sink));
+  return init_vault_manager(manager,
+                            VaultConfig{std::move(tasks_dir), std::move(projects_dir),
+                                        std::move(areas_dir), std::move(ignore)},
+                            std::move(sink));
 }
 
 std::expected<void, VaultError> refresh_vault(VaultManager& manager) {
   const auto config = manager.read_state([](const VaultState& state) { return state.config; });
-  if (!config) return std::unexpected(not_initialized());
+  if (!config)
+    return std::unexpected(not_initialized());
   Scanned scanned = scan_all(*config);
-  VaultCache cache = build_cache(std::move(scanned.tasks), std::move(scanned.projects),
-                                 std::move(scanned.areas));
+  VaultCache cache =
+      build_cache(std::move(scanned.tasks), std::move(scanned.projects), std::move(scanned.areas));
   manager.write_state([&](VaultState& state) { std::swap(state.cache, cache); });
   return {};
 }
 
-bool is_vault_configured(const VaultManager& manager) { return is_configured(manager); }
+bool is_vault_configured(const VaultManager& manager) {
+  return is_configured(manager);
+}
 
 std::expected<std::vector<Task>, VaultError> list_tasks(const VaultManager& manager) {
-  if (auto ready = ensure_initialized(manager); !ready) return std::unexpected(ready.error());
+  if (auto ready = ensure_initialized(manager); !ready)
+    return std::unexpected(ready.error());
   return manager.read_state([](const VaultState& state) { return copy_all(state.cache.tasks); });
 }
 
 std::expected<std::vector<Project>, VaultError> list_projects(const VaultManager& manager) {
-  if (auto ready = ensure_initialized(manager); !ready) return std::unexpected(ready.error());
-  return manager.read_state(
-      [](const VaultState& state) { return copy_all(state.cache.projects); });
+  if (auto ready = ensure_initialized(manager); !ready)
+    return std::unexpected(ready.error());
+  return manager.read_state([](const VaultState& state) { return copy_all(state.cache.projects); });
 }
 
 std::expected<std::vector<Area>, VaultError> list_areas(const VaultManager& manager) {
-  if (auto ready = ensure_initialized(manager); !ready) return std::unexpected(ready.error());
+  if (auto ready = ensure_initialized(manager); !ready)
+    return std::unexpected(ready.error());
   return manager.read_state([](const VaultState& state) { return copy_all(state.cache.areas); });
 }
 
@@ -190,7 +204,8 @@ std::expected<Project, VaultError> get_project(const VaultManager& manager, cons
 }
 
 std::expected<Area, VaultError> get_area(const VaultManager& manager, const std::string& id) {
-  if (auto ready = ensure_initialized(manager); !ready) return std::unexpected(ready.error());
+  if (auto ready = ensure_initialized(manager); !ready)
+    return std::unexpected(ready.error());
   return manager.read_state(
       [&](const VaultState& state) { return copy_one(state.cache.areas, "Area", id); });
 }
@@ -198,7 +213,8 @@ std::expected<Area, VaultError> get_area(const VaultManager& manager, const std:
 std::expected<std::string, VaultError> get_entity_raw_content(const VaultManager& manager,
                                                               const std::string& entity_type,
                                                               const std::string& id) {
-  if (auto ready = ensure_initialized(manager); !ready) return std::unexpected(ready.error());
+  if (auto ready = ensure_initialized(manager); !ready)
+    return std::unexpected(ready.error());
   std::string_view kind;
   if (entity_type == "task") {
     kind = "Task";
@@ -214,17 +230,22 @@ std::expected<std::string, VaultError> get_entity_raw_content(const VaultManager
   const auto path = manager.read_state([&](const VaultState& state) -> std::optional<std::string> {
     auto path_of = [&](const auto& by_id) -> std::optional<std::string> {
       const auto found = by_id.find(id);
-      if (found == by_id.end()) return std::nullopt;
+      if (found == by_id.end())
+        return std::nullopt;
       return found->second.path;
     };
-    if (kind == "Task") return path_of(state.cache.tasks);
-    if (kind == "Project") return path_of(state.cache.projects);
+    if (kind == "Task")
+      return path_of(state.cache.tasks);
+    if (kind == "Project")
+      return path_of(state.cache.projects);
     return path_of(state.cache.areas);
   });
-  if (!path) return std::unexpected(entity_not_found_error(std::string(kind), id));
+  if (!path)
+    return std::unexpected(entity_not_found_error(std::string(kind), id));
 
   auto text = read_entity_file(*path);
-  if (text) return text;
+  if (text)
+    return text;
   // A missing file is a read failure here like any other.
   if (text.error().kind() == VaultError::Kind::FileNotFound) {
     return std::unexpected(read_error(*path, std::system_category().message(ENOENT)));

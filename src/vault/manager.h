@@ -10,8 +10,8 @@
 #include <atomic>
 #include <expected>
 #include <memory>
-#include <optional>
 #include <mutex>
+#include <optional>
 #include <shared_mutex>
 #include <string>
 #include <unordered_map>

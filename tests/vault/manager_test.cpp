@@ -66,12 +66,15 @@ std::vector<std::string> task_titles(const VaultManager& manager) {
   auto tasks = list_tasks(manager);
   EXPECT_TRUE(tasks.has_value());
   std::vector<std::string> titles;
-  for (const Task& task : tasks.value_or(std::vector<Task>{})) titles.push_back(task.title);
+  for (const Task& task : tasks.value_or(std::vector<Task>{}))
+    titles.push_back(task.title);
   std::sort(titles.begin(), titles.end());
   return titles;
 }
 
-std::string id_of(const fs::path& path) { return entity_id_from_path(path.string()); }
+std::string id_of(const fs::path& path) {
+  return entity_id_from_path(path.string());
+}
 
 TEST(VaultManager, EveryCommandButIsConfiguredNeedsAnInitialisedVault) {
   VaultManager manager;
@@ -89,7 +92,8 @@ TEST(VaultManager, EveryCommandButIsConfiguredNeedsAnInitialisedVault) {
       {"raw Task", [&] { return get_entity_raw_content(manager, "Task", "x").error(); }},
       {"ensure_initialized", [&] { return ensure_initialized(manager).error(); }},
   };
-  for (const auto& [name, run] : commands) EXPECT_EQ(run(), expected) << name;
+  for (const auto& [name, run] : commands)
+    EXPECT_EQ(run(), expected) << name;
 }
 
 TEST(VaultManager, InitRejectsMissingDirectoriesAndRegularFilesAndChangesNothing) {
@@ -146,8 +150,8 @@ TEST(VaultManager, InitOverEmptyAndLinkedDirectoriesSucceeds) {
       log::Level::info, kTarget,
       fmt::format("Initializing vault with config: tasks={}, projects={}, areas={}", link.string(),
                   vault.projects.string(), vault.areas.string())));
-  EXPECT_TRUE(capture.contains(log::Level::info, kTarget,
-                               "Scanned vault: 0 tasks, 0 projects, 0 areas"));
+  EXPECT_TRUE(
+      capture.contains(log::Level::info, kTarget, "Scanned vault: 0 tasks, 0 projects, 0 areas"));
   EXPECT_EQ(manager.read_state([](const VaultState& s) { return s.config; })->tasks_dir,
             link.string())
       << "kept as given, not resolved";
@@ -266,7 +270,7 @@ TEST(VaultManager, RawContentIsTheFileAsItIsNow) {
   for (const char* type : {"Task", " task", "task ", "tasks", ""}) {
     EXPECT_EQ(get_entity_raw_content(manager, type, id).error(),
               VaultError(VaultError::ValidationError{"entity_type",
-                                                      std::string("Unknown entity type: ") + type}))
+                                                     std::string("Unknown entity type: ") + type}))
         << type;
   }
 
@@ -295,7 +299,8 @@ TEST(VaultManager, WriteFlagIsOneSharedObjectAndLogsEachStore) {
   EXPECT_FALSE(flag->load());
   std::vector<std::string> lines;
   for (const auto& record : capture.records()) {
-    if (record.target == kTarget) lines.push_back(record.message);
+    if (record.target == kTarget)
+      lines.push_back(record.message);
   }
   EXPECT_EQ(lines, (std::vector<std::string>{"Write flag: true", "Write flag: false"}));
 
@@ -327,9 +332,8 @@ TEST(VaultManager, InsertReplacesByPathAndByIdAndBuildCacheKeepsTheLastOfEach) {
     t.title = std::move(title);
     return t;
   };
-  VaultCache cache =
-      build_cache({task("/v/a.md", "first"), task("/v/b.md", "B"), task("/v/a.md", "second")}, {},
-                  {});
+  VaultCache cache = build_cache(
+      {task("/v/a.md", "first"), task("/v/b.md", "B"), task("/v/a.md", "second")}, {}, {});
   EXPECT_EQ(cache.tasks.size(), 2u);
   EXPECT_EQ(cache.task_paths.size(), 2u);
   EXPECT_EQ(cache.tasks.at(entity_id_from_path("/v/a.md")).title, "second");
@@ -353,12 +357,13 @@ TEST(StartVaultWatcher, FailsOnTheFirstDirectoryItCannotWatch) {
                                      std::make_shared<std::atomic<bool>>(false),
                                      std::make_shared<RecordingSink>());
   ASSERT_FALSE(watcher.has_value());
-  EXPECT_EQ(watcher.error(), VaultError(VaultError::WatcherError{
-                                 "Failed to watch directory " + missing +
-                                 ": No such file or directory"}));
+  EXPECT_EQ(watcher.error(),
+            VaultError(VaultError::WatcherError{"Failed to watch directory " + missing +
+                                                ": No such file or directory"}));
   std::vector<std::string> lines;
   for (const auto& record : capture.records()) {
-    if (record.target == kTarget) lines.push_back(record.message);
+    if (record.target == kTarget)
+      lines.push_back(record.message);
   }
   EXPECT_EQ(lines, (std::vector<std::string>{"Watching directory: " + vault.tasks.string(),
                                              "Watching directory: " + vault.projects.string()}));
