@@ -19,6 +19,13 @@ export default defineConfig({
         index: resolve(root, "index.html"),
         "quick-pane": resolve(root, "quick-pane.html"),
       },
+      output: {
+        // What both pages load lands in one chunk named for what it is.
+        chunkFileNames: (chunk) =>
+          chunk.moduleIds.some((id) => id.includes("/ui/shared/"))
+            ? "assets/shared-[hash].js"
+            : "assets/[name]-[hash].js",
+      },
     },
   },
   test: {

@@ -1,12 +1,18 @@
+import { QueryClientProvider } from "@tanstack/react-query";
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
-import "../styles/global.css";
+import "../shared/i18n";
+import "../styles/main.css";
+import { MainApp } from "./app";
+import { queryClient } from "./query-client";
 
 const container = document.getElementById("root");
 if (container) {
   createRoot(container).render(
     <StrictMode>
-      <div className="p-4">Quorla</div>
+      <QueryClientProvider client={queryClient}>
+        <MainApp />
+      </QueryClientProvider>
     </StrictMode>,
   );
 }

@@ -1,0 +1,173 @@
+import { create } from "zustand";
+import { createJSONStorage, devtools, persist, type StateStorage } from "zustand/middleware";
+import type { TaskStatus } from "../../shared/bindings";
+
+export const DISPLAY_ORDER_STORAGE_KEY = "display-order-storage";
+const STORAGE_VERSION = 1;
+
+export type HeadingColor =
+  "default" | "blue" | "teal" | "purple" | "amber" | "pink" | "green" | "red";
+
+/** A heading of the Today view. */
+export interface TodayHeading {
+  id: string;
+  title: string;
+  color: HeadingColor;
+}
+
+type IdMap = Record<string, string[]>;
+
+export interface DisplayOrders {
+  sidebarAreaOrder: string[] | null;
+  sidebarProjectOrder: IdMap | null;
+  inboxOrder: string[] | null;
+  projectTaskOrder: IdMap | null;
+  areaTaskOrder: IdMap | null;
+  todaySectionOrder: IdMap | null;
+  todayHeadings: Record<string, TodayHeading> | null;
+  kanbanColumnOrder: Record<string, Partial<Record<TaskStatus, string[]>>> | null;
+}
+
+export interface DisplayOrderState extends DisplayOrders {
+  setSidebarAreaOrder: (ids: string[]) => void;
+  setSidebarProjectOrder: (key: string, ids: string[]) => void;
+  setSidebarProjectOrderBatch: (orders: IdMap) => void;
+  setInboxOrder: (ids: string[]) => void;
+  setProjectTaskOrder: (projectId: string, ids: string[]) => void;
+  setAreaTaskOrder: (key: string, ids: string[]) => void;
+  setTodaySectionOrder: (sectionId: string, itemIds: string[]) => void;
+  setTodayHeading: (id: string, heading: TodayHeading) => void;
+  deleteTodayHeading: (id: string) => void;
+  setKanbanColumnOrder: (context: string, status: TaskStatus, ids: string[]) => void;
+  resetAllOrder: () => void;
+}
+
+const noOrders: DisplayOrders = {
+  sidebarAreaOrder: null,
+  sidebarProjectOrder: null,
+  inboxOrder: null,
+  projectTaskOrder: null,
+  areaTaskOrder: null,
+  todaySectionOrder: null,
+  todayHeadings: null,
+  kanbanColumnOrder: null,
+};
+
+/**
+ * Local storage that never throws: without it the orders live in memory until the next load.
+ * A stored record of another version is not read (there is no migration), and is left as it was.
+ */
+const safeLocalStorage: StateStorage = {
+  getItem: (name) => {
+    try {
+      const text = window.localStorage.getItem(name);
+      if (text === null) return null;
+      const record = JSON.parse(text) as { version?: unknown };
+      return record.version === STORAGE_VERSION ? text : null;
+    } catch {
+      return null;
+    }
+  },
+  setItem: (name, value) => {
+    try {
+      window.localStorage.setItem(name, value);
+    } catch {
+      // Storage full or refused: keep working from memory.
+    }
+  },
+  removeItem: (name) => {
+    try {
+      window.localStorage.removeItem(name);
+    } catch {
+      // As above.
+    }
+  },
+};
+
+export const useDisplayOrderStore = create<DisplayOrderState>()(
+  devtools(
+    persist(
+      (set) => ({
+        ...noOrders,
+        setSidebarAreaOrder: (ids) =>
+          set({ sidebarAreaOrder: ids }, undefined, "setSidebarAreaOrder"),
+        setSidebarProjectOrder: (key, ids) =>
+          set(
+            (s) => ({ sidebarProjectOrder: { ...s.sidebarProjectOrder, [key]: ids } }),
+            undefined,
+            "setSidebarProjectOrder",
+          ),
+        setSidebarProjectOrderBatch: (orders) =>
+          set(
+            (s) => ({ sidebarProjectOrder: { ...s.sidebarProjectOrder, ...orders } }),
+            undefined,
+            "setSidebarProjectOrderBatch",
+          ),
+        setInboxOrder: (ids) => set({ inboxOrder: ids }, undefined, "setInboxOrder"),
+        setProjectTaskOrder: (projectId, ids) =>
+          set(
+            (s) => ({ projectTaskOrder: { ...s.projectTaskOrder, [projectId]: ids } }),
+            undefined,
+            "setProjectTaskOrder",
+          ),
+        setAreaTaskOrder: (key, ids) =>
+          set(
+            (s) => ({ areaTaskOrder: { ...s.areaTaskOrder, [key]: ids } }),
+            undefined,
+            "setAreaTaskOrder",
+          ),
+        setTodaySectionOrder: (sectionId, itemIds) =>
+          set(
+            (s) => ({ todaySectionOrder: { ...s.todaySectionOrder, [sectionId]: itemIds } }),
+            undefined,
+            "setTodaySectionOrder",
+          ),
+        setTodayHeading: (id, heading) =>
+          set(
+            (s) => ({ todayHeadings: { ...s.todayHeadings, [id]: heading } }),
+            undefined,
+            "setTodayHeading",
+          ),
+        deleteTodayHeading: (id) =>
+          set(
+            (s) => {
+              if (s.todayHeadings === null) return {};
+              const rest = { ...s.todayHeadings };
+              delete rest[id];
+              return { todayHeadings: Object.keys(rest).length > 0 ? rest : null };
+            },
+            undefined,
+            "deleteTodayHeading",
+          ),
+        setKanbanColumnOrder: (context, status, ids) =>
+          set(
+            (s) => ({
+              kanbanColumnOrder: {
+                ...s.kanbanColumnOrder,
+                [context]: { ...s.kanbanColumnOrder?.[context], [status]: ids },
+              },
+            }),
+            undefined,
+            "setKanbanColumnOrder",
+          ),
+        resetAllOrder: () => set({ ...noOrders }, undefined, "resetAllOrder"),
+      }),
+      {
+        name: DISPLAY_ORDER_STORAGE_KEY,
+        version: STORAGE_VERSION,
+        storage: createJSONStorage(() => safeLocalStorage),
+        partialize: (s): DisplayOrders => ({
+          sidebarAreaOrder: s.sidebarAreaOrder,
+          sidebarProjectOrder: s.sidebarProjectOrder,
+          inboxOrder: s.inboxOrder,
+          projectTaskOrder: s.projectTaskOrder,
+          areaTaskOrder: s.areaTaskOrder,
+          todaySectionOrder: s.todaySectionOrder,
+          todayHeadings: s.todayHeadings,
+          kanbanColumnOrder: s.kanbanColumnOrder,
+        }),
+      },
+    ),
+    { name: "display-order-store", enabled: false },
+  ),
+);
