@@ -33,6 +33,8 @@ export default defineConfig({
     setupFiles: [resolve(root, "test/setup.ts")],
     exclude: ["node_modules/**", "dist/**"],
     restoreMocks: true,
+    // Machines here may be small and busy; the first parse of a date phrase takes a while.
+    testTimeout: 30_000,
     // Local-day mistakes only show away from UTC: everything runs west of it, and the date code
     // runs again far east of it.
     projects: [
