@@ -1,6 +1,7 @@
 // A writer killed at any moment leaves the old file or the new one, never a mix or nothing.
 #include "src/vault/reader.h"
 #include "src/vault/writer.h"
+#include "tests/vault/writer_support.h"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -18,13 +19,6 @@ namespace quorla::vault {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream buffer;
-  buffer << in.rdbuf();
-  return buffer.str();
-}
 
 TEST(CrashSafety, KilledUpdateLeavesOldOrNewContent) {
   std::string pattern = (fs::temp_directory_path() / "quorla-crash-XXXXXX").string();

@@ -1,6 +1,8 @@
 #include "src/vault/writer.h"
 
 #include "src/vault/reader.h"
+#include "tests/vault/test_support.h"
+#include "tests/vault/writer_support.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -19,42 +21,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-// 2024-01-15T10:30:00Z
-constexpr std::chrono::sys_seconds kMorning{std::chrono::seconds(1705314600)};
-
-Clock fixed_clock(std::chrono::system_clock::time_point time = kMorning) {
-  return [time] { return time; };
-}
-
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "quorla-writer-XXXXXX").string();
-    path_ = mkdtemp(pattern.data());
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ignored);
-    fs::remove_all(path_, ignored);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream buffer;
-  buffer << in.rdbuf();
-  return buffer.str();
-}
-
-void write_file(const fs::path& path, std::string_view text) {
-  std::ofstream out(path, std::ios::binary);
-  out << text;
-}
 
 std::vector<std::string> directory_names(const fs::path& directory) {
   std::vector<std::string> names;
@@ -589,24 +555,6 @@ TEST(WriteFileAtomic, CreatesMissingDirectoriesAndReplacesTheTarget) {
   EXPECT_EQ(read_file(target), "second");
   EXPECT_EQ(directory_names(target.parent_path()), std::vector<std::string>{"note.md"});
 }
-
-// Permissions do not bind root: a test running as root drops its effective user for a while.
-class UnprivilegedScope {
- public:
-  UnprivilegedScope() : was_root_(geteuid() == 0) {
-    if (was_root_) {
-      EXPECT_EQ(seteuid(65534), 0);
-    }
-  }
-  ~UnprivilegedScope() {
-    if (was_root_) {
-      EXPECT_EQ(seteuid(0), 0);
-    }
-  }
-
- private:
-  bool was_root_;
-};
 
 TEST(WriteFileAtomic, ReadOnlyOrUncreatableDirectoryLeavesTheTargetAndNoTemporaryFile) {
   TempDir dir;

@@ -1,0 +1,323 @@
+#include "src/vault/write_commands.h"
+
+#include "src/log/log.h"
+#include "src/vault/reader.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <optional>
+#include <system_error>
+#include <vector>
+
+namespace quorla::vault {
+namespace {
+
+constexpr std::string_view kTarget = "quorla_desktop_lib::vault::manager";
+
+std::string os_error_text(int error) {
+  return std::error_code(error, std::generic_category()).message();
+}
+
+// The path under a configured directory, joined as the scanner joins it, so that the id of a new
+// entity equals the id the next scan gives it.
+std::string join(const std::string& directory, const std::string& name) {
+  return directory.ends_with('/') ? directory + name : directory + '/' + name;
+}
+
+// The configured directory of one kind, copied under the read lock.
+std::expected<std::string, VaultError> configured_directory(const VaultManager& manager,
+                                                            std::string VaultConfig::*directory) {
+  auto copy = manager.read_state([&](const VaultState& state) -> std::optional<std::string> {
+    if (!state.config) {
+      return std::nullopt;
+    }
+    return (*state.config).*directory;
+  });
+  if (!copy) {
+    return std::unexpected(not_configured_error("Vault not initialized"));
+  }
+  return *copy;
+}
+
+void append(yaml::Mapping& frontmatter, std::string_view key, yaml::Value value) {
+  frontmatter.push_back({yaml::Value(key), std::move(value)});
+}
+
+void append_if(yaml::Mapping& frontmatter, std::string_view key,
+               const std::optional<std::string>& value) {
+  if (value) {
+    append(frontmatter, key, yaml::Value(*value));
+  }
+}
+
+// Writes a file holding only `frontmatter` and reads it back; a file that does not read back as
+// an entity is removed again.
+template <typename Entity>
+std::expected<Entity, VaultError> write_new_entity(
+    const std::string& path, const yaml::Mapping& frontmatter,
+    std::expected<Entity, VaultError> (*parse)(std::string_view)) {
+  auto yaml_text = serialize_frontmatter(frontmatter);
+  if (!yaml_text) {
+    return std::unexpected(yaml_text.error());
+  }
+  if (auto written = write_file_atomic(path, compose_markdown(*yaml_text, "")); !written) {
+    return std::unexpected(written.error());
+  }
+  auto entity = parse(path);
+  if (!entity) {
+    ::unlink(path.c_str());
+  }
+  return entity;
+}
+
+// Replaces the body of the file at `path`, writing its front matter again as it now stands. Any
+// failure to read the file, a missing file included, is a ReadError here.
+std::expected<void, VaultError> rewrite_body(const std::string& path, const std::string& body) {
+  auto content = read_entity_file(path);
+  if (!content) {
+    if (content.error().kind() == VaultError::Kind::FileNotFound) {
+      return std::unexpected(read_error(path, os_error_text(ENOENT)));
+    }
+    return std::unexpected(content.error());
+  }
+  auto document = parse_frontmatter(*content);
+  if (!document) {
+    return std::unexpected(document.error());
+  }
+  auto yaml_text = serialize_frontmatter(document->frontmatter);
+  if (!yaml_text) {
+    return std::unexpected(yaml_text.error());
+  }
+  return write_file_atomic(path, compose_markdown(*yaml_text, body));
+}
+
+// An empty text asks for the key's removal.
+std::optional<std::string> unless_empty(const std::optional<std::string>& value) {
+  if (value && value->empty()) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+// Applies the field updates and the body to the entity's file and reads it back.
+template <typename Entity>
+std::expected<Entity, VaultError> update_entity_file(
+    const std::string& path, const std::vector<FieldUpdate>& updates,
+    const std::optional<std::string>& body, const Clock& clock,
+    std::expected<Entity, VaultError> (*parse)(std::string_view)) {
+  if (!updates.empty()) {
+    if (auto updated = update_frontmatter_fields(path, updates, clock); !updated) {
+      return std::unexpected(updated.error());
+    }
+  }
+  if (body) {
+    if (auto rewritten = rewrite_body(path, *body); !rewritten) {
+      return std::unexpected(rewritten.error());
+    }
+  }
+  return parse(path);
+}
+
+}  // namespace
+
+std::expected<Task, VaultError> create_task(VaultManager& manager, const CreateTaskOptions& options,
+                                            const Clock& clock) {
+  if (auto ready = ensure_initialized(manager); !ready) {
+    return std::unexpected(ready.error());
+  }
+  log::debug(kTarget, "Creating task: {}", options.title ? *options.title : "(untitled)");
+  auto directory = configured_directory(manager, &VaultConfig::tasks_dir);
+  if (!directory) {
+    return std::unexpected(directory.error());
+  }
+  WriteFlagGuard writing(manager);
+
+  const std::string title = options.title.value_or("");
+  const std::string path = join(*directory, unique_file_path(*directory, slugify(title)));
+  const std::string timestamp = now_timestamp(clock);
+  yaml::Mapping frontmatter;
+  append(frontmatter, "title", yaml::Value(title));
+  append(frontmatter, "status",
+         yaml::Value(task_status_name(options.status.value_or(TaskStatus::Inbox))));
+  append(frontmatter, "created-at", yaml::Value(timestamp));
+  append(frontmatter, "updated-at", yaml::Value(timestamp));
+  if (options.project_id) {
+    append(frontmatter, "projects",
+           yaml::Value(yaml::Sequence{yaml::Value(to_wikilink(*options.project_id))}));
+  }
+  if (options.area_id) {
+    append(frontmatter, "area", yaml::Value(to_wikilink(*options.area_id)));
+  }
+  append_if(frontmatter, "due", options.due);
+  append_if(frontmatter, "scheduled", options.scheduled);
+  append_if(frontmatter, "defer-until", options.defer_until);
+
+  auto task = write_new_entity<Task>(path, frontmatter, parse_task_file);
+  if (!task) {
+    return task;
+  }
+  manager.write_state([&](VaultState& state) { insert_task(state.cache, *task); });
+  log::info(kTarget, "Task created: {}", task->id);
+  return task;
+}
+
+std::expected<Project, VaultError> create_project(VaultManager& manager,
+                                                  const CreateProjectOptions& options) {
+  if (auto ready = ensure_initialized(manager); !ready) {
+    return std::unexpected(ready.error());
+  }
+  log::debug(kTarget, "Creating project: {}", options.title);
+  auto directory = configured_directory(manager, &VaultConfig::projects_dir);
+  if (!directory) {
+    return std::unexpected(directory.error());
+  }
+  WriteFlagGuard writing(manager);
+
+  const std::string path = join(*directory, unique_file_path(*directory, slugify(options.title)));
+  yaml::Mapping frontmatter;
+  append(frontmatter, "title", yaml::Value(options.title));
+  if (options.status) {
+    append(frontmatter, "status", yaml::Value(project_status_name(*options.status)));
+  }
+  if (options.area_id) {
+    append(frontmatter, "area", yaml::Value(to_wikilink(*options.area_id)));
+  }
+  append_if(frontmatter, "description", options.description);
+  append_if(frontmatter, "start-date", options.start_date);
+  append_if(frontmatter, "end-date", options.end_date);
+
+  auto project = write_new_entity<Project>(path, frontmatter, parse_project_file);
+  if (!project) {
+    return project;
+  }
+  manager.write_state([&](VaultState& state) { insert_project(state.cache, *project); });
+  log::info(kTarget, "Project created: {}", project->id);
+  return project;
+}
+
+std::expected<Task, VaultError> update_task(VaultManager& manager, const TaskUpdate& update,
+                                            const Clock& clock) {
+  if (auto ready = ensure_initialized(manager); !ready) {
+    return std::unexpected(ready.error());
+  }
+  log::debug(kTarget, "Updating task: {}", update.id);
+  auto cached = get_task_by_id(manager, update.id);
+  if (!cached) {
+    return std::unexpected(cached.error());
+  }
+  WriteFlagGuard writing(manager);
+
+  std::vector<FieldUpdate> updates;
+  if (update.title) {
+    updates.push_back({"title", update.title});
+  }
+  if (update.status) {
+    updates.push_back({"status", std::string(task_status_name(*update.status))});
+  }
+  if (update.project) {
+    updates.push_back({"project", unless_empty(update.project)});
+  }
+  if (update.area) {
+    updates.push_back({"area", unless_empty(update.area)});
+  }
+  if (update.scheduled) {
+    updates.push_back({"scheduled", unless_empty(update.scheduled)});
+  }
+  if (update.due) {
+    updates.push_back({"due", unless_empty(update.due)});
+  }
+  if (update.defer_until) {
+    updates.push_back({"defer-until", unless_empty(update.defer_until)});
+  }
+
+  auto task = update_entity_file<Task>(cached->path, updates, update.body, clock, parse_task_file);
+  if (!task) {
+    return task;
+  }
+  manager.write_state([&](VaultState& state) { insert_task(state.cache, *task); });
+  log::info(kTarget, "Task updated: {}", update.id);
+  return task;
+}
+
+std::expected<Project, VaultError> update_project(VaultManager& manager,
+                                                  const ProjectUpdate& update, const Clock& clock) {
+  if (auto ready = ensure_initialized(manager); !ready) {
+    return std::unexpected(ready.error());
+  }
+  log::debug(kTarget, "Updating project: {}", update.id);
+  auto cached = get_project_by_id(manager, update.id);
+  if (!cached) {
+    return std::unexpected(cached.error());
+  }
+  WriteFlagGuard writing(manager);
+
+  std::vector<FieldUpdate> updates;
+  if (update.title) {
+    updates.push_back({"title", update.title});
+  }
+  if (update.status) {
+    updates.push_back({"status", std::string(project_status_name(*update.status))});
+  }
+  if (update.area) {
+    updates.push_back({"area", unless_empty(update.area)});
+  }
+  if (update.description) {
+    updates.push_back({"description", unless_empty(update.description)});
+  }
+  if (update.start_date) {
+    updates.push_back({"start-date", unless_empty(update.start_date)});
+  }
+  if (update.end_date) {
+    updates.push_back({"end-date", unless_empty(update.end_date)});
+  }
+
+  auto project =
+      update_entity_file<Project>(cached->path, updates, update.body, clock, parse_project_file);
+  if (!project) {
+    return project;
+  }
+  manager.write_state([&](VaultState& state) { insert_project(state.cache, *project); });
+  log::info(kTarget, "Project updated: {}", update.id);
+  return project;
+}
+
+std::expected<void, VaultError> delete_task(VaultManager& manager, const std::string& id,
+                                            bool permanent, const std::shared_ptr<Trash>& trash) {
+  if (auto ready = ensure_initialized(manager); !ready) {
+    return std::unexpected(ready.error());
+  }
+  log::debug(kTarget, "Deleting task: {} (permanent: {})", id, permanent);
+  auto cached = get_task_by_id(manager, id);
+  if (!cached) {
+    return std::unexpected(cached.error());
+  }
+  WriteFlagGuard writing(manager);
+
+  const std::string& path = cached->path;
+  if (permanent) {
+    if (::unlink(path.c_str()) != 0) {
+      return std::unexpected(
+          VaultError::WriteError{path, "Failed to delete: " + os_error_text(errno)});
+    }
+    log::info(kTarget, "Task permanently deleted: \"{}\" | Path: {}", cached->title, path);
+  } else {
+    if (auto trashed = trash->move_to_trash(path); !trashed) {
+      return std::unexpected(
+          VaultError::WriteError{path, "Failed to move to trash: " + trashed.error()});
+    }
+    log::info(kTarget, "Task trashed: \"{}\" | Path: {}", cached->title, path);
+  }
+  manager.write_state([&](VaultState& state) {
+    auto by_path = state.cache.task_paths.find(path);
+    if (by_path == state.cache.task_paths.end()) {
+      return;
+    }
+    std::string cached_id = std::move(by_path->second);
+    state.cache.task_paths.erase(by_path);
+    state.cache.tasks.erase(cached_id);
+  });
+  return {};
+}
+
+}  // namespace quorla::vault

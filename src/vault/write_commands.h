@@ -1,0 +1,41 @@
+// The vault commands that change files: create and update tasks and projects, delete tasks.
+// Each sets the shared write flag once its checks have passed and clears it on every way out,
+// reads what it wrote back through the entity file reader, and changes the cache only when the
+// whole command succeeded. Failures are returned, not logged.
+#pragma once
+
+#include "src/vault/entities.h"
+#include "src/vault/error.h"
+#include "src/vault/input_records.h"
+#include "src/vault/manager.h"
+#include "src/vault/trash.h"
+#include "src/vault/writer.h"
+
+#include <expected>
+#include <memory>
+#include <string>
+
+namespace quorla::vault {
+
+// A new file named after the title's slug in the tasks directory, holding only a front matter.
+std::expected<Task, VaultError> create_task(VaultManager& manager, const CreateTaskOptions& options,
+                                            const Clock& clock = system_clock());
+// The same in the projects directory; a project gets no timestamps.
+std::expected<Project, VaultError> create_project(VaultManager& manager,
+                                                  const CreateProjectOptions& options);
+
+// Changes the given fields of the cached entity's file; a given body replaces the whole body in
+// a second write. The file keeps its name and so the entity its id.
+std::expected<Task, VaultError> update_task(VaultManager& manager, const TaskUpdate& update,
+                                            const Clock& clock = system_clock());
+std::expected<Project, VaultError> update_project(VaultManager& manager,
+                                                  const ProjectUpdate& update,
+                                                  const Clock& clock = system_clock());
+
+// Deletes the task's file for good or moves it to the Trash (no fallback between the two), then
+// drops the task from the cache.
+std::expected<void, VaultError> delete_task(VaultManager& manager, const std::string& id,
+                                            bool permanent,
+                                            const std::shared_ptr<Trash>& trash = system_trash());
+
+}  // namespace quorla::vault

@@ -1,0 +1,488 @@
+#include "src/vault/write_commands.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "src/log/log.h"
+#include "src/vault/reader.h"
+#include "tests/vault/test_support.h"
+#include "tests/vault/writer_support.h"
+
+namespace quorla::vault {
+namespace {
+
+namespace fs = std::filesystem;
+using log::Level;
+using namespace std::chrono_literals;
+
+constexpr std::string_view kTarget = "quorla_desktop_lib::vault::manager";
+
+class NullSink : public EventSink {
+ public:
+  std::expected<void, std::string> emit(std::string_view, const nlohmann::json&) override {
+    return {};
+  }
+};
+
+// A trash that records what it was asked to do and whether the write flag was up meanwhile.
+class FakeTrash : public Trash {
+ public:
+  explicit FakeTrash(const VaultManager& manager) : manager_(manager) {}
+  std::expected<void, std::string> move_to_trash(const std::string& path) override {
+    flag_during_call =
+        manager_.read_state([](const VaultState& s) { return s.write_flag->load(); });
+    paths.push_back(path);
+    if (failure) {
+      return std::unexpected(*failure);
+    }
+    fs::remove(path);
+    return {};
+  }
+  std::vector<std::string> paths;
+  std::optional<std::string> failure;
+  bool flag_during_call = false;
+
+ private:
+  const VaultManager& manager_;
+};
+
+class WriteCommands : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // Open to the unprivileged user some tests switch to.
+    fs::permissions(root_.path(), fs::perms::owner_all | fs::perms::group_read |
+                                      fs::perms::group_exec | fs::perms::others_read |
+                                      fs::perms::others_exec);
+    for (const fs::path& dir : {tasks_, projects_, areas_}) {
+      fs::create_directories(dir);
+    }
+    ASSERT_TRUE(init_vault_manager(manager_,
+                                   {tasks_.string(), projects_.string(), areas_.string(), {}},
+                                   std::make_shared<NullSink>()));
+  }
+
+  bool write_flag() const {
+    return manager_.read_state([](const VaultState& s) { return s.write_flag->load(); });
+  }
+  // The "Write flag: " lines logged so far, in order.
+  std::vector<std::string> flag_lines() const {
+    std::vector<std::string> lines;
+    for (const auto& record : capture_.records()) {
+      if (record.message.starts_with("Write flag: ")) {
+        lines.push_back(record.message);
+      }
+    }
+    return lines;
+  }
+  void expect_flag_set_and_cleared() const {
+    EXPECT_EQ(flag_lines(), (std::vector<std::string>{"Write flag: true", "Write flag: false"}));
+    EXPECT_FALSE(write_flag());
+  }
+  void expect_flag_never_set() const {
+    EXPECT_TRUE(flag_lines().empty());
+    EXPECT_FALSE(write_flag());
+  }
+  std::vector<std::string> task_files() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(tasks_)) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  std::vector<Task> cached_tasks() const {
+    auto tasks = list_tasks(manager_);
+    EXPECT_TRUE(tasks.has_value());
+    return tasks.value_or(std::vector<Task>{});
+  }
+  Task create(CreateTaskOptions options) {
+    auto task = create_task(manager_, options, fixed_clock());
+    EXPECT_TRUE(task.has_value()) << vault_error_display(task.error());
+    return task.value_or(Task{});
+  }
+  // A task file written behind the vault's back, then picked up by a refresh.
+  Task existing_task(std::string_view name, std::string_view text) {
+    write_file(tasks_ / name, text);
+    EXPECT_TRUE(refresh_vault(manager_));
+    auto task = get_task(manager_, entity_id_from_path((tasks_ / name).string()));
+    EXPECT_TRUE(task.has_value());
+    return task.value_or(Task{});
+  }
+
+  TempDir root_;
+  fs::path tasks_ = root_.path() / "tasks";
+  fs::path projects_ = root_.path() / "projects";
+  fs::path areas_ = root_.path() / "areas";
+  VaultManager manager_;
+  DebugLogging debug_logging_;
+  log::Capture capture_;
+};
+
+TEST_F(WriteCommands, CreateTaskWritesTheExampleFileAndKeepsItsIdAcrossARefresh) {
+  CreateTaskOptions options;
+  options.title = "Buy milk";
+  options.project_id = "Groceries";
+  options.due = "2024-01-20";
+  Task task = create(options);
+
+  const fs::path path = tasks_ / "buy-milk.md";
+  EXPECT_EQ(read_file(path),
+            "---\n"
+            "title: Buy milk\n"
+            "status: inbox\n"
+            "created-at: 2024-01-15T10:30:00Z\n"
+            "updated-at: 2024-01-15T10:30:00Z\n"
+            "projects:\n"
+            "- '[[Groceries]]'\n"
+            "due: 2024-01-20\n"
+            "---\n");
+  EXPECT_EQ(task.path, path.string());
+  EXPECT_EQ(task.id, entity_id_from_path(path.string()));
+  EXPECT_EQ(task.title, "Buy milk");
+  EXPECT_EQ(task.project, "[[Groceries]]");
+  EXPECT_EQ(task.due, "2024-01-20");
+  EXPECT_EQ(task.body, "");
+  EXPECT_EQ(get_task(manager_, task.id), task);
+  EXPECT_TRUE(capture_.contains(Level::debug, kTarget, "Creating task: Buy milk"));
+  EXPECT_TRUE(capture_.contains(Level::info, kTarget, "Task created: " + task.id));
+  expect_flag_set_and_cleared();
+
+  ASSERT_TRUE(refresh_vault(manager_));
+  std::vector<Task> after = cached_tasks();
+  ASSERT_EQ(after.size(), 1u);
+  EXPECT_EQ(after[0], task);
+}
+
+TEST_F(WriteCommands, CreateTaskWithNoOptionsIsUntitledAndSameTitlesGetFreeNames) {
+  Task first = create({});
+  EXPECT_EQ(read_file(tasks_ / "untitled.md"),
+            "---\ntitle: ''\nstatus: inbox\ncreated-at: 2024-01-15T10:30:00Z\n"
+            "updated-at: 2024-01-15T10:30:00Z\n---\n");
+  EXPECT_EQ(first.title, "");
+  EXPECT_EQ(first.status, TaskStatus::Inbox);
+  EXPECT_EQ(first.created_at, first.updated_at);
+  EXPECT_TRUE(capture_.contains(Level::debug, kTarget, "Creating task: (untitled)"));
+
+  Task second = create({});
+  EXPECT_EQ(second.path, (tasks_ / "untitled-1.md").string());
+  EXPECT_EQ(task_files(), (std::vector<std::string>{"untitled-1.md", "untitled.md"}));
+  EXPECT_EQ(cached_tasks().size(), 2u);
+}
+
+TEST_F(WriteCommands, CreateTaskWritesEveryGivenOptionAndNoCompletedAt) {
+  for (std::string_view project : {"Groceries", "  Groceries ", "[[Groceries]]"}) {
+    CreateTaskOptions options;
+    options.title = "Done already";
+    options.status = TaskStatus::Done;
+    options.project_id = std::string(project);
+    options.area_id = "Home";
+    options.scheduled = "2024-01-19";
+    options.due = "";
+    options.defer_until = "2024-01-18";
+    Task task = create(options);
+    EXPECT_EQ(read_file(task.path),
+              "---\ntitle: Done already\nstatus: done\ncreated-at: 2024-01-15T10:30:00Z\n"
+              "updated-at: 2024-01-15T10:30:00Z\nprojects:\n- '[[Groceries]]'\narea: '[[Home]]'\n"
+              "due: ''\nscheduled: 2024-01-19\ndefer-until: 2024-01-18\n---\n")
+        << project;
+    EXPECT_EQ(task.project, "[[Groceries]]");
+    EXPECT_EQ(task.due, "");
+    EXPECT_FALSE(task.completed_at.has_value());
+  }
+}
+
+TEST_F(WriteCommands, AwkwardTitlesCreateAndReadBack) {
+  const std::vector<std::string> titles = {
+      "NaN",
+      "True",
+      "null",
+      "NULL",
+      "inf",
+      "0x1F",
+      "2024",
+      "a: b",
+      "# heading",
+      "'quoted'",
+      "\"double\"",
+      "line\nbreak",
+      "ends with break\n",
+      "tab\there",
+      "bell\x07",
+      "🎉 party",
+      "[[Work]]",
+      "- list",
+      std::string(300, 'x'),
+  };
+  for (const std::string& title : titles) {
+    CreateTaskOptions options;
+    options.title = title;
+    auto task = create_task(manager_, options, fixed_clock());
+    ASSERT_TRUE(task.has_value()) << title << ": " << vault_error_display(task.error());
+    EXPECT_EQ(task->title, title);
+    auto again = parse_task_file(task->path);
+    ASSERT_TRUE(again.has_value()) << title;
+    EXPECT_EQ(again->title, title);
+  }
+  EXPECT_EQ(cached_tasks().size(), titles.size());
+}
+
+TEST_F(WriteCommands, CreateProjectWritesOnlyTheGivenKeysInOrder) {
+  CreateProjectOptions minimal;
+  minimal.title = "Home move";
+  auto project = create_project(manager_, minimal);
+  ASSERT_TRUE(project.has_value());
+  EXPECT_EQ(read_file(projects_ / "home-move.md"), "---\ntitle: Home move\n---\n");
+  EXPECT_FALSE(project->status.has_value());
+  EXPECT_TRUE(capture_.contains(Level::debug, kTarget, "Creating project: Home move"));
+  EXPECT_TRUE(capture_.contains(Level::info, kTarget, "Project created: " + project->id));
+
+  CreateProjectOptions full;
+  full.title = "Launch";
+  full.status = ProjectStatus::InProgress;
+  full.area_id = "Work";
+  full.description = "Ship it: soon";
+  full.start_date = "2024-01-01";
+  full.end_date = "2024-03-01";
+  auto launched = create_project(manager_, full);
+  ASSERT_TRUE(launched.has_value());
+  EXPECT_EQ(read_file(projects_ / "launch.md"),
+            "---\ntitle: Launch\nstatus: in-progress\narea: '[[Work]]'\n"
+            "description: 'Ship it: soon'\nstart-date: 2024-01-01\nend-date: 2024-03-01\n---\n");
+  EXPECT_EQ(get_project(manager_, launched->id), launched);
+}
+
+TEST_F(WriteCommands, NothingRunsBeforeTheVaultIsInitialised) {
+  VaultManager empty;
+  const size_t logged = capture_.records().size();
+  const VaultError expected = not_configured_error("Vault not initialized");
+  EXPECT_EQ(create_task(empty, {}).error(), expected);
+  EXPECT_EQ(create_project(empty, {"P"}).error(), expected);
+  EXPECT_EQ(update_task(empty, {"id"}).error(), expected);
+  EXPECT_EQ(update_project(empty, {"id"}).error(), expected);
+  EXPECT_EQ(delete_task(empty, "id", true).error(), expected);
+  EXPECT_EQ(capture_.records().size(), logged);
+  EXPECT_TRUE(task_files().empty());
+}
+
+TEST_F(WriteCommands, FailedWriteLeavesNoFileNoCacheEntryAndClearsTheFlag) {
+  fs::permissions(tasks_, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read |
+                              fs::perms::others_exec);
+  std::expected<Task, VaultError> task;
+  {
+    UnprivilegedScope unprivileged;
+    CreateTaskOptions options;
+    options.title = "Nope";
+    task = create_task(manager_, options, fixed_clock());
+  }
+  fs::permissions(tasks_, fs::perms::owner_all);
+  ASSERT_FALSE(task.has_value());
+  EXPECT_EQ(task.error(),
+            VaultError(VaultError::WriteError{(tasks_ / "nope.md").string(),
+                                              "Failed to write temp file: Permission denied"}));
+  EXPECT_TRUE(task_files().empty());
+  EXPECT_TRUE(cached_tasks().empty());
+  expect_flag_set_and_cleared();
+}
+
+TEST_F(WriteCommands, NewFileThatDoesNotReadBackIsRemoved) {
+  fs::permissions(tasks_, fs::perms::all);
+  std::expected<Task, VaultError> task;
+  {
+    UnprivilegedScope unprivileged;
+    // New files come out write-only, so the read-back fails.
+    mode_t saved = umask(0577);
+    CreateTaskOptions options;
+    options.title = "Unreadable";
+    task = create_task(manager_, options, fixed_clock());
+    umask(saved);
+  }
+  ASSERT_FALSE(task.has_value());
+  EXPECT_EQ(task.error().kind(), VaultError::Kind::ReadError);
+  EXPECT_TRUE(task_files().empty());
+  EXPECT_TRUE(cached_tasks().empty());
+  expect_flag_set_and_cleared();
+}
+
+TEST_F(WriteCommands, UpdateTaskWithFieldsAndBodyWritesTwiceAndReplacesTheCacheEntry) {
+  Task task = existing_task("chores.md",
+                            "---\ntitle: Chores\nstatus: ready\nprojects:\n- '[[Old]]'\n"
+                            "tags: [home]\n---\nOld body\n");
+  TaskUpdate update;
+  update.id = task.id;
+  update.title = "Chores, renamed";
+  update.status = TaskStatus::Done;
+  update.project = "";
+  update.area = "Home";
+  update.due = "2024-02-01";
+  update.body = "New body\nsecond line";
+  auto updated = update_task(manager_, update, fixed_clock());
+  ASSERT_TRUE(updated.has_value()) << vault_error_display(updated.error());
+  EXPECT_EQ(read_file(task.path),
+            "---\ntitle: Chores, renamed\nstatus: done\ntags:\n- home\narea: '[[Home]]'\n"
+            "due: 2024-02-01\nupdated-at: 2024-01-15T10:30:00Z\n"
+            "completed-at: 2024-01-15T10:30:00Z\n---\nNew body\nsecond line");
+  EXPECT_EQ(updated->id, task.id);
+  EXPECT_EQ(updated->path, task.path);
+  EXPECT_EQ(updated->completed_at, "2024-01-15T10:30:00Z");
+  EXPECT_FALSE(updated->project.has_value());
+  EXPECT_EQ(get_task(manager_, task.id), updated);
+  EXPECT_TRUE(capture_.contains(Level::debug, kTarget, "Updating task: " + task.id));
+  EXPECT_TRUE(capture_.contains(Level::info, kTarget, "Task updated: " + task.id));
+  expect_flag_set_and_cleared();
+}
+
+TEST_F(WriteCommands, UpdateWithOnlyTheIdWritesNothingAndBodyOnlyKeepsUpdatedAt) {
+  const std::string text =
+      "---\ntitle: T\nstatus: inbox\nupdated-at: 2020-01-01T00:00:00Z\n---\nBody";
+  Task task = existing_task("t.md", text);
+  auto same = update_task(manager_, {task.id}, fixed_clock());
+  ASSERT_TRUE(same.has_value());
+  EXPECT_EQ(read_file(task.path), text);
+  EXPECT_TRUE(capture_.contains(Level::info, kTarget, "Task updated: " + task.id));
+  expect_flag_set_and_cleared();
+
+  TaskUpdate body_only;
+  body_only.id = task.id;
+  body_only.body = "";
+  auto emptied = update_task(manager_, body_only, fixed_clock());
+  ASSERT_TRUE(emptied.has_value());
+  EXPECT_EQ(read_file(task.path),
+            "---\ntitle: T\nstatus: inbox\nupdated-at: 2020-01-01T00:00:00Z\n---\n");
+  EXPECT_EQ(emptied->body, "");
+
+  body_only.body = std::string(10000, 'b') + "\n\n# Heading \"quoted\" 🎉\n";
+  auto long_body = update_task(manager_, body_only, fixed_clock());
+  ASSERT_TRUE(long_body.has_value());
+  EXPECT_EQ(long_body->body, std::string(10000, 'b') + "\n\n# Heading \"quoted\" 🎉");
+}
+
+TEST_F(WriteCommands, UpdateOfAnUnknownIdTouchesNothing) {
+  auto result = update_task(manager_, {"0123456789abcdef"}, fixed_clock());
+  EXPECT_EQ(result.error(), entity_not_found_error("Task", "0123456789abcdef"));
+  auto project = update_project(manager_, {"0123456789abcdef"}, fixed_clock());
+  EXPECT_EQ(project.error(), entity_not_found_error("Project", "0123456789abcdef"));
+  expect_flag_never_set();
+}
+
+TEST_F(WriteCommands, TaskFileDeletedOutsideFailsEachWayAndKeepsTheCacheEntry) {
+  Task task = existing_task("gone.md", "---\ntitle: Gone\nstatus: inbox\n---\n");
+  Task keep = existing_task("keep.md", "---\ntitle: Keep\nstatus: inbox\n---\n");
+  fs::remove(task.path);
+
+  TaskUpdate fields;
+  fields.id = task.id;
+  fields.status = TaskStatus::Ready;
+  EXPECT_EQ(update_task(manager_, fields, fixed_clock()).error(),
+            VaultError(VaultError::FileNotFound{task.path}));
+
+  TaskUpdate body_only;
+  body_only.id = task.id;
+  body_only.body = "x";
+  EXPECT_EQ(update_task(manager_, body_only, fixed_clock()).error(),
+            read_error(task.path, "No such file or directory"));
+
+  EXPECT_EQ(update_task(manager_, {task.id}, fixed_clock()).error(),
+            VaultError(VaultError::FileNotFound{task.path}));
+
+  EXPECT_EQ(get_task(manager_, task.id), task);
+  EXPECT_EQ(read_file(keep.path), "---\ntitle: Keep\nstatus: inbox\n---\n");
+  EXPECT_EQ(task_files(), std::vector<std::string>{"keep.md"});
+  EXPECT_FALSE(write_flag());
+}
+
+TEST_F(WriteCommands, UnreadableTaskFileIsAReadErrorAndTheCacheStays) {
+  Task task = existing_task("locked.md", "---\ntitle: Locked\nstatus: inbox\n---\n");
+  fs::permissions(task.path, fs::perms::none);
+  std::expected<Task, VaultError> result;
+  {
+    UnprivilegedScope unprivileged;
+    TaskUpdate update;
+    update.id = task.id;
+    update.title = "New";
+    result = update_task(manager_, update, fixed_clock());
+  }
+  fs::permissions(task.path, fs::perms::owner_all);
+  EXPECT_EQ(result.error(), read_error(task.path, "Permission denied"));
+  EXPECT_EQ(get_task(manager_, task.id), task);
+  EXPECT_EQ(read_file(task.path), "---\ntitle: Locked\nstatus: inbox\n---\n");
+  expect_flag_set_and_cleared();
+}
+
+TEST_F(WriteCommands, UpdateProjectGainsUpdatedAtAndCompletedAt) {
+  CreateProjectOptions options;
+  options.title = "Garden";
+  options.description = "Plant things";
+  auto project = create_project(manager_, options);
+  ASSERT_TRUE(project.has_value());
+
+  ProjectUpdate update;
+  update.id = project->id;
+  update.status = ProjectStatus::Done;
+  update.description = "";
+  update.start_date = "2024-03-01";
+  update.body = "Notes";
+  auto updated = update_project(manager_, update, fixed_clock());
+  ASSERT_TRUE(updated.has_value()) << vault_error_display(updated.error());
+  EXPECT_EQ(read_file(project->path),
+            "---\ntitle: Garden\nstatus: done\nstart-date: 2024-03-01\n"
+            "updated-at: 2024-01-15T10:30:00Z\ncompleted-at: 2024-01-15T10:30:00Z\n---\nNotes");
+  EXPECT_FALSE(updated->description.has_value());
+  EXPECT_EQ(updated->body, "Notes");
+  EXPECT_EQ(get_project(manager_, project->id), updated);
+  EXPECT_TRUE(capture_.contains(Level::info, kTarget, "Project updated: " + project->id));
+}
+
+TEST_F(WriteCommands, PermanentDeleteRemovesFileAndCacheEntry) {
+  Task task = existing_task("say.md", "---\ntitle: Say \"hi\"\nstatus: inbox\n---\n");
+  ASSERT_TRUE(delete_task(manager_, task.id, true));
+  EXPECT_FALSE(fs::exists(task.path));
+  EXPECT_EQ(get_task(manager_, task.id).error(), entity_not_found_error("Task", task.id));
+  EXPECT_TRUE(cached_tasks().empty());
+  EXPECT_TRUE(
+      capture_.contains(Level::debug, kTarget, "Deleting task: " + task.id + " (permanent: true)"));
+  EXPECT_TRUE(capture_.contains(Level::info, kTarget,
+                                "Task permanently deleted: \"Say \"hi\"\" | Path: " + task.path));
+  expect_flag_set_and_cleared();
+}
+
+TEST_F(WriteCommands, DeleteToTheTrashHasNoFallback) {
+  Task task = existing_task("old.md", "---\ntitle: Old\nstatus: inbox\n---\n");
+  auto trash = std::make_shared<FakeTrash>(manager_);
+  trash->failure = "no Trash here";
+  EXPECT_EQ(
+      delete_task(manager_, task.id, false, trash).error(),
+      VaultError(VaultError::WriteError{task.path, "Failed to move to trash: no Trash here"}));
+  EXPECT_TRUE(fs::exists(task.path));
+  EXPECT_EQ(get_task(manager_, task.id), task);
+
+  trash->failure.reset();
+  ASSERT_TRUE(delete_task(manager_, task.id, false, trash));
+  EXPECT_EQ(trash->paths, (std::vector<std::string>{task.path, task.path}));
+  EXPECT_TRUE(trash->flag_during_call);
+  EXPECT_FALSE(write_flag());
+  EXPECT_TRUE(cached_tasks().empty());
+  EXPECT_TRUE(capture_.contains(Level::debug, kTarget,
+                                "Deleting task: " + task.id + " (permanent: false)"));
+  EXPECT_TRUE(
+      capture_.contains(Level::info, kTarget, "Task trashed: \"Old\" | Path: " + task.path));
+}
+
+TEST_F(WriteCommands, DeleteOfAFileAlreadyGoneFailsAndKeepsTheEntry) {
+  Task task = existing_task("gone.md", "---\ntitle: Gone\nstatus: inbox\n---\n");
+  fs::remove(task.path);
+  EXPECT_EQ(
+      delete_task(manager_, task.id, true).error(),
+      VaultError(VaultError::WriteError{task.path, "Failed to delete: No such file or directory"}));
+  EXPECT_EQ(get_task(manager_, task.id), task);
+  expect_flag_set_and_cleared();
+
+  EXPECT_EQ(delete_task(manager_, "feedfeedfeedfeed", true).error(),
+            entity_not_found_error("Task", "feedfeedfeedfeed"));
+  EXPECT_EQ(flag_lines().size(), 2u) << "an unknown id never sets the flag";
+}
+
+}  // namespace
+}  // namespace quorla::vault
