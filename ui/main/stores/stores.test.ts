@@ -71,6 +71,20 @@ describe("navigation store", () => {
     expect(state().future).toEqual([nav("calendar")]);
   });
 
+  it("skips a removed project going forward, dropping it", () => {
+    queryClient.setQueryData(vaultKeys.projects(), [project("gone"), project("keep")]);
+    state().navigate(projectSel("gone"));
+    state().navigate(projectSel("keep"));
+    state().goBack();
+    state().goBack();
+    expect(state().future).toEqual([projectSel("gone"), projectSel("keep")]);
+    queryClient.setQueryData(vaultKeys.projects(), [project("keep")]);
+    state().goForward();
+    expect(state().selection).toEqual(projectSel("keep"));
+    expect(state().history).toEqual([nav("today")]);
+    expect(state().future).toEqual([]);
+  });
+
   it("drops a forward list of removed entries and keeps the view", () => {
     queryClient.setQueryData(vaultKeys.projects(), [project("p")]);
     state().navigate(projectSel("p"));
