@@ -17,25 +17,14 @@ constexpr std::array<FieldSpec, 4> kFields = {{
     {"ignore", FieldKind::optional_texts},
 }};
 
-template <typename T>
-std::optional<T> take(FieldValue& value) {
-  if (auto* held = std::get_if<T>(&value)) {
-    return std::move(*held);
-  }
-  return std::nullopt;
-}
-
 }  // namespace
 
 nlohmann::ordered_json cli_config_to_json(const CliConfig& c) {
-  auto optional = [](const auto& value) -> nlohmann::ordered_json {
-    return value ? nlohmann::ordered_json(*value) : nlohmann::ordered_json(nullptr);
-  };
   nlohmann::ordered_json json = nlohmann::ordered_json::object();
-  json["tasksDir"] = optional(c.tasks_dir);
-  json["areasDir"] = optional(c.areas_dir);
-  json["projectsDir"] = optional(c.projects_dir);
-  json["ignore"] = optional(c.ignore);
+  json["tasksDir"] = json_or_null(c.tasks_dir);
+  json["areasDir"] = json_or_null(c.areas_dir);
+  json["projectsDir"] = json_or_null(c.projects_dir);
+  json["ignore"] = json_or_null(c.ignore);
   return json;
 }
 
@@ -73,8 +62,8 @@ std::expected<CliConfig, CliConfigError> read_cli_config(const UserEnvironment& 
     return std::unexpected(CliConfigError{Kind::ParseError, values.error()});
   }
   auto& v = *values;
-  return CliConfig{take<std::string>(v[0]), take<std::string>(v[1]), take<std::string>(v[2]),
-                   take<std::vector<std::string>>(v[3])};
+  return CliConfig{take_field<std::string>(v[0]), take_field<std::string>(v[1]),
+                   take_field<std::string>(v[2]), take_field<std::vector<std::string>>(v[3])};
 }
 
 }  // namespace quorla::commands

@@ -26,14 +26,6 @@ constexpr std::array<FieldSpec, 9> kFields = {{
     {"permanentDeleteTasks", FieldKind::optional_bool},
 }};
 
-template <typename T>
-std::optional<T> take(FieldValue& value) {
-  if (auto* held = std::get_if<T>(&value)) {
-    return std::move(*held);
-  }
-  return std::nullopt;
-}
-
 bool has_metadata(const std::filesystem::path& path) {
   struct stat info {};
   return stat(path.c_str(), &info) == 0;
@@ -75,17 +67,17 @@ std::expected<AppPreferences, std::string> preferences_from_json(std::string_vie
   }
   auto& v = *values;
   AppPreferences preferences = default_preferences();
-  if (auto theme = take<std::string>(v[0])) {
+  if (auto theme = take_field<std::string>(v[0])) {
     preferences.theme = std::move(*theme);
   }
-  preferences.quick_pane_shortcut = take<std::string>(v[1]);
-  preferences.language = take<std::string>(v[2]);
-  preferences.tasks_dir = take<std::string>(v[3]);
-  preferences.areas_dir = take<std::string>(v[4]);
-  preferences.projects_dir = take<std::string>(v[5]);
-  preferences.ignore = take<std::vector<std::string>>(v[6]);
-  preferences.show_obsidian_features = take<bool>(v[7]);
-  preferences.permanent_delete_tasks = take<bool>(v[8]);
+  preferences.quick_pane_shortcut = take_field<std::string>(v[1]);
+  preferences.language = take_field<std::string>(v[2]);
+  preferences.tasks_dir = take_field<std::string>(v[3]);
+  preferences.areas_dir = take_field<std::string>(v[4]);
+  preferences.projects_dir = take_field<std::string>(v[5]);
+  preferences.ignore = take_field<std::vector<std::string>>(v[6]);
+  preferences.show_obsidian_features = take_field<bool>(v[7]);
+  preferences.permanent_delete_tasks = take_field<bool>(v[8]);
   return preferences;
 }
 
@@ -94,19 +86,16 @@ std::expected<AppPreferences, std::string> preferences_from_value(const nlohmann
 }
 
 nlohmann::ordered_json preferences_to_json(const AppPreferences& p) {
-  auto optional = [](const auto& value) -> nlohmann::ordered_json {
-    return value ? nlohmann::ordered_json(*value) : nlohmann::ordered_json(nullptr);
-  };
   nlohmann::ordered_json json = nlohmann::ordered_json::object();
   json["theme"] = p.theme;
-  json["quickPaneShortcut"] = optional(p.quick_pane_shortcut);
-  json["language"] = optional(p.language);
-  json["tasksDir"] = optional(p.tasks_dir);
-  json["areasDir"] = optional(p.areas_dir);
-  json["projectsDir"] = optional(p.projects_dir);
-  json["ignore"] = optional(p.ignore);
-  json["showObsidianFeatures"] = optional(p.show_obsidian_features);
-  json["permanentDeleteTasks"] = optional(p.permanent_delete_tasks);
+  json["quickPaneShortcut"] = json_or_null(p.quick_pane_shortcut);
+  json["language"] = json_or_null(p.language);
+  json["tasksDir"] = json_or_null(p.tasks_dir);
+  json["areasDir"] = json_or_null(p.areas_dir);
+  json["projectsDir"] = json_or_null(p.projects_dir);
+  json["ignore"] = json_or_null(p.ignore);
+  json["showObsidianFeatures"] = json_or_null(p.show_obsidian_features);
+  json["permanentDeleteTasks"] = json_or_null(p.permanent_delete_tasks);
   return json;
 }
 

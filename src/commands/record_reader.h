@@ -5,6 +5,8 @@
 #pragma once
 
 #include <expected>
+#include <nlohmann/json.hpp>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -33,6 +35,21 @@ using FieldValue = std::variant<std::monostate, std::string, std::vector<std::st
 std::expected<std::vector<FieldValue>, std::string> read_record(std::string_view json_text,
                                                                 std::string_view record_name,
                                                                 std::span<const FieldSpec> fields);
+
+// Moves a field's value out when it holds a T; absent or null give nullopt.
+template <typename T>
+std::optional<T> take_field(FieldValue& value) {
+  if (auto* held = std::get_if<T>(&value)) {
+    return std::move(*held);
+  }
+  return std::nullopt;
+}
+
+// The JSON of an optional record field: its value, or null.
+template <typename T>
+nlohmann::ordered_json json_or_null(const std::optional<T>& value) {
+  return value ? nlohmann::ordered_json(*value) : nlohmann::ordered_json(nullptr);
+}
 
 // A JSON library exception's text without its "[json.exception...] " prefix.
 std::string json_error_description(const char* what);
