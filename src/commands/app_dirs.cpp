@@ -71,17 +71,19 @@ std::expected<std::string, std::string> get_app_data_dir(const UserEnvironment& 
   return path_to_text(*dir);
 }
 
-std::expected<void, std::string> open_app_data_dir(const UserEnvironment& env, Opener& opener) {
+void open_app_data_dir(const UserEnvironment& env, Opener& opener, Opener::Done done) {
   auto dir = resolve_app_data_dir(env);
   if (!dir) {
-    return std::unexpected(dir.error());
+    done(std::unexpected(dir.error()));
+    return;
   }
   // Something other than a directory in its place is refused rather than handed to the opener,
   // which would launch whatever handles that file.
   if (auto created = create_private_directories(*dir); !created) {
-    return std::unexpected(created.error());
+    done(std::unexpected(created.error()));
+    return;
   }
-  return opener.open_path(path_to_text(*dir));
+  opener.open_path(path_to_text(*dir), std::move(done));
 }
 
 }  // namespace quorla::commands

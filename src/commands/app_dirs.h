@@ -5,6 +5,7 @@
 
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -33,15 +34,18 @@ std::expected<std::filesystem::path, std::string> resolve_app_data_dir(const Use
 // Opens a path with the desktop's default handler (for a directory, the file manager).
 class Opener {
  public:
+  // Called once with the outcome: nothing, or the opener's error text.
+  using Done = std::function<void(std::expected<void, std::string>)>;
   virtual ~Opener() = default;
-  // Fails with the opener's error text.
-  virtual std::expected<void, std::string> open_path(const std::string& path) = 0;
+  // Starts opening the path; done may run later, on the thread the opener answers on.
+  virtual void open_path(const std::string& path, Done done) = 0;
 };
 
 // Command: the application data directory's path as text; it need not exist.
 std::expected<std::string, std::string> get_app_data_dir(const UserEnvironment& env);
 
 // Command: creates the application data directory if missing and opens it with the opener.
-std::expected<void, std::string> open_app_data_dir(const UserEnvironment& env, Opener& opener);
+// done gets the outcome: a resolution or creation failure at once, else the opener's answer.
+void open_app_data_dir(const UserEnvironment& env, Opener& opener, Opener::Done done);
 
 }  // namespace quorla::commands

@@ -60,15 +60,35 @@ TEST(AppDataDir, GetAnswersAMissingDirectoryWithoutCreatingItAndDecodesBadBytes)
   EXPECT_TRUE(decoded->ends_with("d/.local/share/app.quorla.desktop")) << *decoded;
 }
 
+const std::optional<std::expected<void, std::string>> kOpened = std::expected<void, std::string>{};
+
+// Answers like the desktop's opener: later, once the test lets it finish.
 class RecordingOpener : public Opener {
  public:
-  std::expected<void, std::string> open_path(const std::string& path) override {
+  void open_path(const std::string& path, Done done) override {
     opened.push_back(path);
-    return failure.empty() ? std::expected<void, std::string>{} : std::unexpected(failure);
+    waiting.push_back(std::move(done));
+  }
+  void finish(std::expected<void, std::string> outcome) {
+    for (auto& done : waiting) {
+      done(outcome);
+    }
+    waiting.clear();
   }
   std::vector<std::string> opened;
-  std::string failure;
+  std::vector<Done> waiting;
 };
+
+// The outcome open_app_data_dir gives, once the opener has answered.
+std::optional<std::expected<void, std::string>> open_and_finish(
+    const UserEnvironment& env, RecordingOpener& opener,
+    std::expected<void, std::string> opener_outcome = {}) {
+  std::optional<std::expected<void, std::string>> outcome;
+  open_app_data_dir(env, opener,
+                    [&](std::expected<void, std::string> result) { outcome = result; });
+  opener.finish(opener_outcome);
+  return outcome;
+}
 
 TEST(AppDataDir, OpenCreatesThePrivateDirectoryOnceAndOpensIt) {
   TempDir tmp;
@@ -76,26 +96,26 @@ TEST(AppDataDir, OpenCreatesThePrivateDirectoryOnceAndOpensIt) {
   auto dir = testing::data_dir_in(tmp.path());
   RecordingOpener opener;
 
-  ASSERT_TRUE(open_app_data_dir(env, opener).has_value());
+  EXPECT_EQ(open_and_finish(env, opener), kOpened);
   EXPECT_TRUE(std::filesystem::is_directory(dir));
   EXPECT_EQ(testing::mode_of(dir), 0700u);
 
-  ASSERT_TRUE(open_app_data_dir(env, opener).has_value());
+  EXPECT_EQ(open_and_finish(env, opener), kOpened);
   EXPECT_EQ(opener.opened, (std::vector<std::string>{dir.string(), dir.string()}));
 
-  opener.failure = "no handler for inode/directory";
-  EXPECT_EQ(open_app_data_dir(env, opener), std::unexpected(opener.failure));
+  const std::string refused = "no handler for inode/directory";
+  EXPECT_EQ(open_and_finish(env, opener, std::unexpected(refused)), std::unexpected(refused));
 }
 
 TEST(AppDataDir, OpenReportsTheOsErrorWhenAFileStandsInThePlaceOfTheDirectory) {
   TempDir tmp;
   testing::write_file(testing::data_dir_in(tmp.path()), "not a directory");
   RecordingOpener opener;
-  EXPECT_EQ(open_app_data_dir(testing::environment_in(tmp.path()), opener),
+  EXPECT_EQ(open_and_finish(testing::environment_in(tmp.path()), opener),
             std::unexpected(std::string("File exists")));
   EXPECT_TRUE(opener.opened.empty());
 
-  EXPECT_EQ(open_app_data_dir(UserEnvironment{}, opener),
+  EXPECT_EQ(open_and_finish(UserEnvironment{}, opener),
             std::unexpected(std::string("unknown path")));
 }
 
