@@ -6,6 +6,8 @@
 
 #include <cerrno>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "src/commands/file_io.h"
 #include "src/commands/record_reader.h"
@@ -32,6 +34,28 @@ const char* tag(RecoveryError::Kind kind) {
   }
   return "IoError";
 }
+
+// Whether arrays and objects nest deeper than the limit; walks without recursing.
+bool nests_too_deep(const nlohmann::json& value) {
+  std::vector<std::pair<const nlohmann::json*, std::size_t>> stack = {{&value, 1}};
+  while (!stack.empty()) {
+    auto [node, depth] = stack.back();
+    stack.pop_back();
+    if (!node->is_structured()) {
+      continue;
+    }
+    if (depth > kMaxRecoveryDepth) {
+      return true;
+    }
+    for (const auto& child : *node) {
+      stack.emplace_back(&child, depth + 1);
+    }
+  }
+  return false;
+}
+
+const std::string kTooDeep =
+    "nesting deeper than " + std::to_string(kMaxRecoveryDepth) + " levels of arrays and objects";
 
 std::filesystem::path recovery_file(const std::filesystem::path& dir, std::string_view name) {
   return dir / (std::string(name) + ".json");
@@ -107,6 +131,10 @@ std::expected<void, RecoveryError> save_emergency_data(const UserEnvironment& en
     return std::unexpected(RecoveryError::validation(valid.error()));
   }
   std::string text;
+  if (nests_too_deep(data)) {
+    log::error(kTarget, "Failed to serialize emergency data: {}", kTooDeep);
+    return std::unexpected(RecoveryError::parse(kTooDeep));
+  }
   try {
     text = data.dump(2);
   } catch (const nlohmann::json::exception& ex) {
@@ -164,6 +192,10 @@ std::expected<nlohmann::json, RecoveryError> load_emergency_data(const UserEnvir
   }
   try {
     auto value = nlohmann::json::parse(*text);
+    if (nests_too_deep(value)) {
+      log::error(kTarget, "Failed to parse recovery JSON: {}", kTooDeep);
+      return std::unexpected(RecoveryError::parse(kTooDeep));
+    }
     log::info(kTarget, "Successfully loaded emergency data");
     return value;
   } catch (const nlohmann::json::exception& ex) {

@@ -19,6 +19,9 @@ namespace quorla::commands {
 inline constexpr const char* kRecoveryLogTarget = "quorla_desktop_lib::commands::recovery";
 inline constexpr std::uint32_t kMaxRecoveryBytes = 10'485'760;
 inline constexpr std::int64_t kRecoveryRetentionSeconds = 604'800;
+// Deepest nesting of arrays and objects a document may have: writing JSON recurses, and a
+// deeper document would overflow a worker thread's stack.
+inline constexpr std::size_t kMaxRecoveryDepth = 1000;
 
 // Error types for recovery operations (typed for frontend matching).
 struct RecoveryError {

@@ -148,6 +148,26 @@ TEST_F(RecoveryStore, LoadFailuresAreTyped) {
             std::unexpected(RecoveryError::io("Not a regular file")));
 }
 
+TEST_F(RecoveryStore, DocumentsNestedTooDeeplyAreRefusedInsteadOfOverflowingTheStack) {
+  auto nested = [](std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+  const std::string too_deep = "nesting deeper than 1000 levels of arrays and objects";
+  auto deepest = nlohmann::json::parse(nested(kMaxRecoveryDepth));
+  ASSERT_TRUE(save_emergency_data(env, "deep", deepest).has_value());
+  EXPECT_EQ(load_emergency_data(env, "deep"), deepest);
+
+  EXPECT_EQ(
+      save_emergency_data(env, "deeper", nlohmann::json::parse(nested(kMaxRecoveryDepth + 1))),
+      std::unexpected(RecoveryError::parse(too_deep)));
+  EXPECT_TRUE(
+      capture.contains(Level::error, kTarget, "Failed to serialize emergency data: " + too_deep));
+
+  // 200 KB of brackets: writing it back as JSON would recurse 100,000 times.
+  testing::write_file(dir / "crafted.json", nested(100'000));
+  EXPECT_EQ(load_emergency_data(env, "crafted"), std::unexpected(RecoveryError::parse(too_deep)));
+  EXPECT_TRUE(
+      capture.contains(Level::error, kTarget, "Failed to parse recovery JSON: " + too_deep));
+}
+
 TEST_F(RecoveryStore, AFailedRenameRemovesTheTemporaryFileAndKeepsWhatStandsThere) {
   std::filesystem::create_directories(dir / "crash.json");
   EXPECT_EQ(save_emergency_data(env, "crash", 1),
