@@ -6,9 +6,10 @@ import { Dialog, DialogContent, DialogDescription, DialogTitle } from "./dialog"
 import { Badge, Kbd, Switch } from "./fields";
 
 describe("class-name join", () => {
+  const hidden = false;
   it.each([
     [["px-2", "px-4"], "px-4"],
-    [["text-sm", false && "hidden", { "font-bold": true, italic: false }], "text-sm font-bold"],
+    [["text-sm", hidden && "hidden", { "font-bold": true, italic: false }], "text-sm font-bold"],
     [
       ["bg-status-done/15 text-status-done", "text-status-blocked"],
       "bg-status-done/15 text-status-blocked",
