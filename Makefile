@@ -4,7 +4,7 @@ BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build ui-build run test test-native test-ui test-e2e fuzz bench format clean
+.PHONY: all deps configure build ui-build bindings run test test-native test-ui test-e2e fuzz bench format clean
 
 all: build
 
@@ -20,6 +20,12 @@ configure: deps
 
 build: ui-build configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
+
+# The pages' typed client is generated from the native command table; a test fails when the
+# committed file differs from the generator's output.
+bindings: configure
+	@cmake --build $(BUILD_DIR) --target quorla-bindgen
+	@$(BUILD_DIR)/quorla-bindgen ui/shared/bindings.ts
 
 run: build
 	@if [ -x $(BUILD_DIR)/quorla-desktop ]; then exec $(BUILD_DIR)/quorla-desktop; \

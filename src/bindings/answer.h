@@ -1,0 +1,53 @@
+// Encoding of command answers: success values as compact JSON text, errors as JSON values.
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <string>
+
+#include "src/bindings/request.h"
+
+namespace quorla::bindings {
+
+// Success: the value as compact JSON. A value that cannot be encoded (a text that is not valid
+// UTF-8) rejects the request with the encoder's message instead.
+template <typename Json>
+void respond_value(Responder& responder, const Json& value) {
+  std::string text;
+  try {
+    text = value.dump();
+  } catch (const std::exception& e) {
+    responder.reject(nlohmann::json(e.what()));
+    return;
+  }
+  responder.resolve(std::move(text));
+}
+
+inline void respond_null(Responder& responder) { responder.resolve("null"); }
+
+// A plain-text error. A text that is not valid UTF-8 still reaches the page, with replacement
+// characters in place of the bad bytes.
+inline void reject_text(Responder& responder, const std::string& message) {
+  nlohmann::json value(message);
+  try {
+    (void)value.dump();
+  } catch (const std::exception&) {
+    value = nlohmann::json::parse(
+        value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+  }
+  responder.reject(std::move(value));
+}
+
+// A typed error: its JSON object, whose keys are sorted so that "type" comes last.
+inline void reject_typed(Responder& responder, const nlohmann::json& error) {
+  try {
+    // Checked here so that the page never receives an error it cannot decode.
+    (void)error.dump();
+  } catch (const std::exception& e) {
+    responder.reject(nlohmann::json(e.what()));
+    return;
+  }
+  responder.reject(error);
+}
+
+}  // namespace quorla::bindings

@@ -1,0 +1,42 @@
+#include "src/bindings/dispatcher.h"
+
+#include <cstdlib>
+
+#include "src/log/log.h"
+
+namespace quorla::bindings {
+
+Dispatcher::Dispatcher(std::shared_ptr<Services> services) : services_(std::move(services)) {
+  auto handlers = command_handlers();
+  for (const CommandDesc& desc : command_descriptions()) {
+    auto it = handlers.find(desc.name);
+    if (it == handlers.end()) {
+      // A command in the table without an implementation is a build mistake, not a user error.
+      log::error("quorla_desktop_lib", "command {} has no handler", desc.name);
+      std::abort();
+    }
+    entries_.emplace(desc.name, Entry{&desc, std::move(it->second)});
+  }
+}
+
+bool Dispatcher::invoke_handler(Request request) {
+  auto it = entries_.find(request.name);
+  if (it == entries_.end()) return false;
+  const Entry& entry = it->second;
+  if (!entry.desc->async) {
+    entry.handler(request, *services_);
+    return true;
+  }
+  // The task owns the request and decodes it itself; nothing keeps a handle on it.
+  auto services = services_;
+  services->spawn([handler = entry.handler, services, request = std::move(request)]() mutable {
+    handler(request, *services);
+  });
+  return true;
+}
+
+BindingsBuilder create_bindings_builder(std::shared_ptr<Services> services) {
+  return BindingsBuilder{build_command_list(), std::make_shared<Dispatcher>(std::move(services))};
+}
+
+}  // namespace quorla::bindings

@@ -1,0 +1,37 @@
+// A command request as the shell hands it to the dispatcher, and its one-shot answer channel.
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <memory>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace quorla::bindings {
+
+// Raw bytes, as a page may send instead of a JSON argument object.
+struct RawBytes {
+  std::vector<unsigned char> bytes;
+};
+
+using Payload = std::variant<nlohmann::json, RawBytes>;
+
+// Accepts exactly one answer; answers after the first are ignored by implementations.
+class Responder {
+ public:
+  virtual ~Responder() = default;
+  // Success: the result as compact JSON text.
+  virtual void resolve(std::string json_text) = 0;
+  // Rejection: the error as a JSON value (a string, or a typed error's object).
+  virtual void reject(nlohmann::json error) = 0;
+};
+
+struct Request {
+  std::string name;
+  Payload payload;
+  std::string window_label;
+  std::shared_ptr<Responder> responder;
+};
+
+}  // namespace quorla::bindings

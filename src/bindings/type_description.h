@@ -1,0 +1,84 @@
+// Typed descriptions of the command surface: the types of arguments and results, and the
+// registry of named records that they refer to. A bindings generator turns them into the
+// pages' typed client; nothing reads them while the application runs.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace quorla::bindings {
+
+struct TypeDesc {
+  enum class Kind { text, boolean, u32, nothing, any_json, nullable, list, record };
+  Kind kind = Kind::nothing;
+  std::shared_ptr<const TypeDesc> inner;  // nullable and list
+  std::string record;                     // the named record, for Kind::record
+
+  static TypeDesc text() { return {Kind::text}; }
+  static TypeDesc boolean() { return {Kind::boolean}; }
+  static TypeDesc u32() { return {Kind::u32}; }
+  static TypeDesc nothing() { return {Kind::nothing}; }
+  static TypeDesc any_json() { return {Kind::any_json}; }
+  static TypeDesc named(std::string name) { return {Kind::record, nullptr, std::move(name)}; }
+  static TypeDesc nullable(TypeDesc of) {
+    return {Kind::nullable, std::make_shared<const TypeDesc>(std::move(of)), {}};
+  }
+  static TypeDesc list(TypeDesc of) {
+    return {Kind::list, std::make_shared<const TypeDesc>(std::move(of)), {}};
+  }
+};
+
+struct FieldDesc {
+  std::string wire_name;
+  TypeDesc type;
+  std::string doc;
+};
+
+// A variant of a tagged union: a plain name (for enumerations) or a tag with fields.
+struct VariantDesc {
+  std::string tag;
+  std::string doc;
+  std::vector<FieldDesc> fields;
+};
+
+struct SourceLocation {
+  std::string file;
+  int line = 0;
+  int column = 0;
+};
+
+struct RecordDesc {
+  enum class Shape { record, tagged_union, enumeration };
+  std::string name;
+  std::string doc;
+  SourceLocation location;
+  Shape shape = Shape::record;
+  std::vector<FieldDesc> fields;      // Shape::record
+  std::string tag_key;                // Shape::tagged_union
+  std::vector<VariantDesc> variants;  // tagged_union and enumeration
+};
+
+// Named records by name, each entered once however many descriptions refer to it.
+class RecordRegistry {
+ public:
+  bool contains(const std::string& name) const { return records_.contains(name); }
+  const RecordDesc& at(const std::string& name) const { return records_.at(name); }
+  // Enters the record and, recursively, every record its fields refer to.
+  void enter(const std::string& name);
+  // Names in the order they were first entered.
+  const std::vector<std::string>& order() const { return order_; }
+
+ private:
+  std::map<std::string, RecordDesc> records_;
+  std::vector<std::string> order_;
+};
+
+// The description of a named record of the command surface; empty name when unknown.
+RecordDesc describe_record(const std::string& name);
+
+// Every named record that `type` refers to, directly or through nullable/list.
+void collect_records(const TypeDesc& type, RecordRegistry& registry);
+
+}  // namespace quorla::bindings
