@@ -44,8 +44,11 @@ test-e2e: build
 
 # Fuzz targets need clang's libFuzzer and sanitizers: a separate build tree, not part of `make test`.
 FUZZ_SECONDS ?= 60
+# clang 16 compiles libstdc++'s std::expected but still reports concepts as incomplete.
+FUZZ_CXX_FLAGS ?= -U__cpp_concepts -D__cpp_concepts=202002L
 fuzz: deps
-	@cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DQUORLA_FUZZ=ON >/dev/null
+	@cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang-16 -DCMAKE_CXX_COMPILER=clang++-16 \
+		-DCMAKE_CXX_FLAGS="$(FUZZ_CXX_FLAGS)" -DQUORLA_FUZZ=ON >/dev/null
 	@cmake --build build-fuzz -j $(JOBS) --target fuzz_targets
 	@tools/run-fuzzers.sh build-fuzz $(FUZZ_SECONDS)
 

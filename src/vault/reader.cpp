@@ -487,9 +487,10 @@ std::expected<AreaFrontmatter, std::string> read_area_frontmatter(const Value& v
   return read_record(value, kAreaFields, "struct AreaFrontmatter");
 }
 
-std::expected<Task, VaultError> parse_task_text(std::string_view text, std::string_view path) {
-  if (auto ok = check_utf8(text, path); !ok)
-    return std::unexpected(ok.error());
+namespace {
+
+// The three readers once the text is known to be UTF-8.
+std::expected<Task, VaultError> build_task(std::string_view text, std::string_view path) {
   auto parsed = read_front_matter<TaskFrontmatter>(text, path, read_task_frontmatter);
   if (!parsed)
     return std::unexpected(parsed.error());
@@ -512,10 +513,7 @@ std::expected<Task, VaultError> parse_task_text(std::string_view text, std::stri
   return task;
 }
 
-std::expected<Project, VaultError> parse_project_text(std::string_view text,
-                                                      std::string_view path) {
-  if (auto ok = check_utf8(text, path); !ok)
-    return std::unexpected(ok.error());
+std::expected<Project, VaultError> build_project(std::string_view text, std::string_view path) {
   auto parsed = read_front_matter<ProjectFrontmatter>(text, path, read_project_frontmatter);
   if (!parsed)
     return std::unexpected(parsed.error());
@@ -534,9 +532,7 @@ std::expected<Project, VaultError> parse_project_text(std::string_view text,
   return project;
 }
 
-std::expected<Area, VaultError> parse_area_text(std::string_view text, std::string_view path) {
-  if (auto ok = check_utf8(text, path); !ok)
-    return std::unexpected(ok.error());
+std::expected<Area, VaultError> build_area(std::string_view text, std::string_view path) {
   auto parsed = read_front_matter<AreaFrontmatter>(text, path, read_area_frontmatter);
   if (!parsed)
     return std::unexpected(parsed.error());
@@ -552,25 +548,46 @@ std::expected<Area, VaultError> parse_area_text(std::string_view text, std::stri
   return area;
 }
 
+}  // namespace
+
+std::expected<Task, VaultError> parse_task_text(std::string_view text, std::string_view path) {
+  if (auto ok = check_utf8(text, path); !ok)
+    return std::unexpected(ok.error());
+  return build_task(text, path);
+}
+
+std::expected<Project, VaultError> parse_project_text(std::string_view text,
+                                                      std::string_view path) {
+  if (auto ok = check_utf8(text, path); !ok)
+    return std::unexpected(ok.error());
+  return build_project(text, path);
+}
+
+std::expected<Area, VaultError> parse_area_text(std::string_view text, std::string_view path) {
+  if (auto ok = check_utf8(text, path); !ok)
+    return std::unexpected(ok.error());
+  return build_area(text, path);
+}
+
 std::expected<Task, VaultError> parse_task_file(std::string_view path) {
   auto text = read_entity_file(path);
   if (!text)
     return std::unexpected(text.error());
-  return parse_task_text(*text, path);
+  return build_task(*text, path);
 }
 
 std::expected<Project, VaultError> parse_project_file(std::string_view path) {
   auto text = read_entity_file(path);
   if (!text)
     return std::unexpected(text.error());
-  return parse_project_text(*text, path);
+  return build_project(*text, path);
 }
 
 std::expected<Area, VaultError> parse_area_file(std::string_view path) {
   auto text = read_entity_file(path);
   if (!text)
     return std::unexpected(text.error());
-  return parse_area_text(*text, path);
+  return build_area(*text, path);
 }
 
 }  // namespace quorla::vault

@@ -14,9 +14,6 @@
 
 namespace quorla::vault::yaml {
 
-Value::Value(Sequence s) : data_(std::move(s)) {}
-Value::Value(Mapping m) : data_(std::move(m)) {}
-
 const Value* Value::find(std::string_view key) const {
   const Mapping* mapping = as_mapping();
   if (mapping == nullptr)
