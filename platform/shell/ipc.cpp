@@ -1,0 +1,98 @@
+#include "platform/shell/ipc.h"
+
+#include <algorithm>
+
+namespace quorla::shell {
+
+namespace {
+
+// Deepest nesting of arrays and objects, scanning outside strings; stops early past `limit`.
+std::size_t nesting_depth(std::string_view text, std::size_t limit) {
+  std::size_t depth = 0, deepest = 0;
+  bool in_string = false, escaped = false;
+  for (char c : text) {
+    if (in_string) {
+      if (escaped) {
+        escaped = false;
+      } else if (c == '\\') {
+        escaped = true;
+      } else if (c == '"') {
+        in_string = false;
+      }
+      continue;
+    }
+    if (c == '"') {
+      in_string = true;
+    } else if (c == '[' || c == '{') {
+      deepest = std::max(deepest, ++depth);
+      if (deepest > limit)
+        return deepest;
+    } else if ((c == ']' || c == '}') && depth > 0) {
+      --depth;
+    }
+  }
+  return deepest;
+}
+
+bool is_page_id(std::string_view id) {
+  return !id.empty() && id.size() <= 64 &&
+         std::ranges::all_of(id, [](unsigned char c) { return std::isalnum(c) || c == '-'; });
+}
+
+}  // namespace
+
+std::expected<Message, std::string> parse_message(std::string_view text) {
+  if (text.size() > kMaxMessageBytes)
+    return std::unexpected("request too large");
+  // The request object itself adds one level.
+  if (nesting_depth(text, kMaxMessageDepth + 1) > kMaxMessageDepth + 1) {
+    return std::unexpected("request nested too deeply");
+  }
+  auto value = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
+  if (value.is_discarded())
+    return std::unexpected("request is not valid JSON");
+  if (!value.is_object())
+    return std::unexpected("request is not an object");
+  auto cmd = value.find("cmd");
+  if (cmd == value.end() || !cmd->is_string() || cmd->get_ref<const std::string&>().empty() ||
+      cmd->get_ref<const std::string&>().size() > 256) {
+    return std::unexpected("request has no command name");
+  }
+  auto page = value.find("page");
+  if (page == value.end() || !page->is_string() ||
+      !is_page_id(page->get_ref<const std::string&>())) {
+    return std::unexpected("request has no page id");
+  }
+  Message message{cmd->get<std::string>(), nlohmann::json::object(), page->get<std::string>()};
+  if (auto args = value.find("args"); args != value.end() && !args->is_null()) {
+    if (!args->is_object())
+      return std::unexpected("command arguments must be an object");
+    message.args = std::move(*args);
+  }
+  return message;
+}
+
+std::string ok_envelope(std::string_view json_value) {
+  std::string out;
+  out.reserve(json_value.size() + 8);
+  out += "{\"ok\":";
+  out += json_value;
+  out += '}';
+  return out;
+}
+
+std::string err_envelope(std::string_view json_value) {
+  std::string out;
+  out.reserve(json_value.size() + 9);
+  out += "{\"err\":";
+  out += json_value;
+  out += '}';
+  return out;
+}
+
+std::string err_text_envelope(std::string_view message) {
+  return err_envelope(nlohmann::json(std::string(message))
+                          .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+}
+
+}  // namespace quorla::shell

@@ -1,0 +1,32 @@
+// The wire form between the page interface and the shell. A page sends one JSON text per
+// request: {"cmd": text, "args": object, "page": page-instance id}. The shell answers with an
+// envelope text: {"ok": value} or {"err": value}.
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <cstddef>
+#include <expected>
+#include <string>
+#include <string_view>
+
+namespace quorla::shell {
+
+inline constexpr std::size_t kMaxMessageBytes = 64u << 20;
+inline constexpr std::size_t kMaxMessageDepth = 128;
+
+struct Message {
+  std::string cmd;
+  nlohmann::json args;  // an object
+  std::string page;
+};
+
+// Refuses, with a text, anything that is not a well-formed request within the limits.
+std::expected<Message, std::string> parse_message(std::string_view text);
+
+std::string ok_envelope(std::string_view json_value);
+std::string err_envelope(std::string_view json_value);
+// A text error as an envelope.
+std::string err_text_envelope(std::string_view message);
+
+}  // namespace quorla::shell

@@ -1,0 +1,103 @@
+#include "platform/shell/page_interface.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+
+namespace quorla::shell {
+
+namespace {
+
+// Requests are JSON texts (a value that cannot be serialised rejects here, instead of never
+// settling); answers are envelope texts {"ok": value} | {"err": value}. The shell calls
+// __QUORLA_IPC_DELIVER__(page, callbackId, jsonText) with arguments, never with spliced source.
+constexpr std::string_view kScript = R"js(
+(function (LABEL) {
+  'use strict';
+  if (window.location.protocol !== 'quorla-app:' || window.location.host !== 'localhost') return;
+  const handlers = window.webkit && window.webkit.messageHandlers;
+  const handler = handlers && handlers.quorla;
+  if (!handler) return;
+  const post = handler.postMessage.bind(handler);
+  const stringify = JSON.stringify;
+  const parse = JSON.parse;
+  const hasOwn = Object.prototype.hasOwnProperty;
+  const randomWords = (n) => crypto.getRandomValues(new Uint32Array(n));
+  const page = Array.from(randomWords(4), (w) => w.toString(16).padStart(8, '0')).join('');
+  const callbacks = new Map();
+  const asError = (e) => (e instanceof Error ? e : new Error(String(e)));
+
+  function transformCallback(callback, once) {
+    let id;
+    do {
+      id = randomWords(1)[0];
+    } while (id === 0 || callbacks.has(id));
+    callbacks.set(id, { callback, once: once === true });
+    return id;
+  }
+
+  function unregisterCallback(id) {
+    callbacks.delete(id);
+  }
+
+  function invoke(cmd, args = {}, options) {
+    return new Promise((resolve, reject) => {
+      let text;
+      try {
+        text = stringify({ cmd, args, page });
+      } catch (e) {
+        reject(asError(e));
+        return;
+      }
+      post(text).then(
+        (answer) => {
+          let envelope;
+          try {
+            envelope = parse(answer);
+          } catch (e) {
+            reject(new Error('malformed answer from the native side'));
+            return;
+          }
+          if (hasOwn.call(envelope, 'ok')) resolve(envelope.ok);
+          else reject(envelope.err);
+        },
+        (e) => reject(asError(e)),
+      );
+    });
+  }
+
+  function deliver(pageId, id, message) {
+    if (pageId !== page) return;
+    const entry = callbacks.get(id);
+    if (!entry) return;
+    if (entry.once) callbacks.delete(id);
+    if (typeof entry.callback === 'function') entry.callback(parse(message));
+  }
+
+  Object.defineProperty(window, '__QUORLA_IPC_DELIVER__', { value: deliver });
+  Object.defineProperty(window, '__QUORLA_IPC__', {
+    enumerable: true,
+    value: Object.freeze({
+      invoke,
+      transformCallback,
+      unregisterCallback,
+      metadata: Object.freeze({ currentWindow: Object.freeze({ label: LABEL }) }),
+      os: Object.freeze({ platform: 'linux' }),
+    }),
+  });
+})()js";
+
+}  // namespace
+
+bool is_valid_label(std::string_view label) {
+  return !label.empty() && label.size() <= 64 && std::ranges::all_of(label, [](unsigned char c) {
+    return std::isalnum(c) || c == '-' || c == '_' || c == '/' || c == ':';
+  });
+}
+
+std::string page_interface_script(std::string_view label) {
+  // The label is checked by is_valid_label before a window exists, so its JSON text is inert.
+  return std::string(kScript) + nlohmann::json(std::string(label)).dump() + ");\n";
+}
+
+}  // namespace quorla::shell

@@ -1,0 +1,55 @@
+// The answer to one request of a page. A Reply may be copied, kept and answered later from any
+// thread; the answer reaches the page on the main thread. Only the first answer counts; a
+// request whose every Reply copy is dropped unanswered is rejected with a text.
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace quorla::shell {
+
+class Reply {
+ public:
+  // Receives the envelope text on the main thread: {"ok": value} or {"err": value}.
+  using Sink = std::function<void(std::string envelope)>;
+
+  // A reply whose envelope goes to `sink` on the main thread (tests may pass their own).
+  explicit Reply(Sink sink);
+
+  // Any nlohmann json flavour (ordered or not), or a value convertible to nlohmann::json.
+  template <typename T>
+  void resolve(const T& value) const {
+    resolve_json(dump(value));
+  }
+  template <typename T>
+  void reject(const T& error) const {
+    reject_json(dump(error));
+  }
+  // A command error that is a plain text.
+  void reject_text(std::string_view message) const;
+
+  void resolve_json(std::string json_text) const;
+  void reject_json(std::string json_text) const;
+
+  // True once an answer was given (by this copy or another).
+  bool answered() const;
+
+  struct State;
+
+ private:
+  template <typename T>
+  static std::string dump(const T& value) {
+    // Invalid UTF-8 in a text is replaced rather than thrown.
+    if constexpr (nlohmann::detail::is_basic_json<T>::value) {
+      return value.dump(-1, ' ', false, T::error_handler_t::replace);
+    } else {
+      return nlohmann::json(value).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    }
+  }
+  std::shared_ptr<State> state_;
+};
+
+}  // namespace quorla::shell

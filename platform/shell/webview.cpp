@@ -1,0 +1,290 @@
+// Web views of the shell's windows: the page interface, the check of every call's origin, the
+// navigation policy, and WebKit automation.
+#include <cstdio>
+
+#include "platform/shell/detail.h"
+#include "platform/shell/ipc.h"
+#include "platform/shell/page_interface.h"
+#include "src/log/log.h"
+
+namespace quorla::shell::detail {
+
+namespace {
+
+constexpr std::string_view kLog = "quorla_shell";
+
+// Our pages: quorla-app://localhost/...
+bool is_own_uri(const char* uri) {
+  if (uri == nullptr)
+    return false;
+  std::string_view text(uri);
+  return text.starts_with(kOrigin) && text.size() > kOrigin.size() && text[kOrigin.size()] == '/';
+}
+
+// Documents that inherit the origin of the page that made them.
+bool is_inheriting_uri(const char* uri) {
+  if (uri == nullptr)
+    return false;
+  std::string_view text(uri);
+  return text == "about:blank" || text == "about:srcdoc";
+}
+
+// Keeps a WebKit reply and the JavaScript context of its message until answered.
+struct PendingReply {
+  WebKitScriptMessageReply* reply;
+  JSCContext* context;
+  PendingReply(WebKitScriptMessageReply* r, JSCContext* c)
+      : reply(webkit_script_message_reply_ref(r)), context(JSC_CONTEXT(g_object_ref(c))) {}
+  PendingReply(const PendingReply&) = delete;
+  PendingReply& operator=(const PendingReply&) = delete;
+  ~PendingReply() {
+    webkit_script_message_reply_unref(reply);
+    g_object_unref(context);
+  }
+};
+
+gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                    gpointer data) {
+  auto* window = static_cast<WindowState*>(data);
+  if (!window->alive || window->view == nullptr) {
+    webkit_script_message_reply_return_error_message(reply, "the window is closed");
+    return TRUE;
+  }
+  const char* uri = webkit_web_view_get_uri(window->view);
+  if (!is_own_uri(uri)) {
+    quorla::log::warn(kLog, "refused a call from {} in window {}", uri ? uri : "(none)",
+                      window->label);
+    webkit_script_message_reply_return_error_message(reply, "calls are refused for this page");
+    return TRUE;
+  }
+  if (!jsc_value_is_string(value)) {
+    webkit_script_message_reply_return_error_message(reply, "a request must be a JSON text");
+    return TRUE;
+  }
+  char* raw = jsc_value_to_string(value);
+  std::string text(raw);
+  g_free(raw);
+
+  auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(value));
+  Reply answer([pending](std::string envelope) {
+    JSCValue* result = jsc_value_new_string(pending->context, envelope.c_str());
+    webkit_script_message_reply_return_value(pending->reply, result);
+    g_object_unref(result);
+  });
+  window->app->dispatch(*window, std::move(text), std::move(answer));
+  return TRUE;
+}
+
+void open_outside(const char* uri) {
+  std::string_view text(uri);
+  if (!(text.starts_with("https://") || text.starts_with("http://") ||
+        text.starts_with("mailto:"))) {
+    return;
+  }
+  GError* error = nullptr;
+  if (!g_app_info_launch_default_for_uri(uri, nullptr, &error)) {
+    quorla::log::warn(kLog, "cannot open {}: {}", uri, error->message);
+    g_error_free(error);
+  }
+}
+
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                          WebKitPolicyDecisionType type, gpointer data) {
+  auto* window = static_cast<WindowState*>(data);
+  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE)
+    return FALSE;
+  auto* action = webkit_navigation_policy_decision_get_navigation_action(
+      WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+    // Pages open outside addresses in a new browsing context: the user's browser.
+    if (uri != nullptr && webkit_navigation_action_is_user_gesture(action))
+      open_outside(uri);
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
+  if (is_own_uri(uri) || is_inheriting_uri(uri)) {
+    webkit_policy_decision_use(decision);
+  } else {
+    quorla::log::warn(kLog, "refused navigation of window {} to {}", window->label,
+                      uri ? uri : "(none)");
+    webkit_policy_decision_ignore(decision);
+  }
+  return TRUE;
+}
+
+void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+  if (event != WEBKIT_LOAD_COMMITTED)
+    return;
+  auto* window = static_cast<WindowState*>(data);
+  // A new document: whatever the old page registered is gone with it.
+  ++window->generation;
+  window->app->listeners.drop_view(window->view_id);
+}
+
+void on_view_close(WebKitWebView*, gpointer data) {
+  auto* window = static_cast<WindowState*>(data);
+  if (window->alive)
+    gtk_widget_destroy(window->window);
+}
+
+gboolean on_context_menu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*,
+                         gpointer data) {
+  // The pages draw their own menus; the inspector entry exists only under automation.
+  return static_cast<WindowState*>(data)->app->automation ? FALSE : TRUE;
+}
+
+WebKitWebView* on_automation_create_view(WebKitAutomationSession*, gpointer data) {
+  auto* app = static_cast<AppState*>(data);
+  if (app->automation_views++ == 0 && !app->context.windows.empty()) {
+    if (auto it = app->windows.find(app->context.windows.front().label);
+        it != app->windows.end() && it->second->alive) {
+      return it->second->view;
+    }
+  }
+  WindowOptions options;
+  options.label = "automation-" + std::to_string(app->automation_views);
+  options.page = "index.html";
+  options.title = options.label;
+  options.width = 800;
+  options.height = 600;
+  auto window = app->handle().create_window(options);
+  if (!window) {
+    quorla::log::error(kLog, "automation window: {}", window.error());
+    return nullptr;
+  }
+  return window->web_view();
+}
+
+void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
+  auto* app = static_cast<AppState*>(data);
+  int major = 0, minor = 0, micro = 0;
+  std::sscanf(app->context.package.version.c_str(), "%d.%d.%d", &major, &minor, &micro);
+  WebKitApplicationInfo* info = webkit_application_info_new();
+  webkit_application_info_set_name(info, "quorla-desktop");
+  webkit_application_info_set_version(info, static_cast<guint64>(major),
+                                      static_cast<guint64>(minor), static_cast<guint64>(micro));
+  webkit_automation_session_set_application_info(session, info);
+  webkit_application_info_unref(info);
+  g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_create_view), app);
+}
+
+}  // namespace
+
+std::expected<void, std::string> attach_web_view(AppState& app, WindowState& window,
+                                                 const WindowOptions& options) {
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  if (!webkit_user_content_manager_register_script_message_handler_with_reply(
+          content, kMessageHandler, nullptr)) {
+    g_object_unref(content);
+    return std::unexpected("cannot register the page interface");
+  }
+  g_signal_connect(content, "script-message-with-reply-received::quorla", G_CALLBACK(on_message),
+                   &window);
+  const std::string script = page_interface_script(window.label);
+  // WebKit's URL patterns do not match custom schemes, so the script checks the page's own
+  // location before defining anything; the native side checks the view's URI on every call.
+  WebKitUserScript* user_script =
+      webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(content, user_script);
+  webkit_user_script_unref(user_script);
+
+  WebKitSettings* settings = webkit_settings_new();
+  webkit_settings_set_enable_developer_extras(settings, app.automation);
+  webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+  webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
+
+  // Later views share the first one's web process (and its automation mode).
+  WebKitWebView* related = nullptr;
+  for (const auto& [label, other] : app.windows) {
+    if (other->alive && other->view != nullptr) {
+      related = other->view;
+      break;
+    }
+  }
+  GObject* object =
+      related != nullptr
+          ? G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related,
+                                  "user-content-manager", content, "settings", settings, nullptr))
+          : G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", app.web_context,
+                                  "user-content-manager", content, "settings", settings,
+                                  "is-controlled-by-automation", app.automation, nullptr));
+  g_object_unref(settings);
+  g_object_unref(content);
+  window.view = WEBKIT_WEB_VIEW(object);
+
+  if (options.transparent) {
+    GdkRGBA clear{0, 0, 0, 0};
+    if (gtk_widget_get_visual(window.window) ==
+        gdk_screen_get_rgba_visual(gtk_widget_get_screen(window.window))) {
+      webkit_web_view_set_background_color(window.view, &clear);
+    }
+  }
+  g_signal_connect(window.view, "decide-policy", G_CALLBACK(on_decide_policy), &window);
+  g_signal_connect(window.view, "load-changed", G_CALLBACK(on_load_changed), &window);
+  g_signal_connect(window.view, "close", G_CALLBACK(on_view_close), &window);
+  g_signal_connect(window.view, "context-menu", G_CALLBACK(on_context_menu), &window);
+  gtk_container_add(GTK_CONTAINER(window.window), GTK_WIDGET(window.view));
+
+  std::string page = options.page;
+  while (!page.empty() && page.front() == '/')
+    page.erase(page.begin());
+  webkit_web_view_load_uri(window.view, (std::string(kOrigin) + "/" + page).c_str());
+  return {};
+}
+
+namespace {
+
+void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
+  auto* app = static_cast<AppState*>(data);
+  const char* uri = webkit_uri_scheme_request_get_uri(request);
+  if (!is_own_uri(uri)) {
+    GError* error = g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "unknown host in %s", uri);
+    webkit_uri_scheme_request_finish_error(request, error);
+    g_error_free(error);
+    return;
+  }
+  const char* path = webkit_uri_scheme_request_get_path(request);
+  auto served = serve_asset(*app->context.assets, app->context.csp, path ? path : "/");
+  if (!served) {
+    GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, served.error().c_str());
+    webkit_uri_scheme_request_finish_error(request, error);
+    g_error_free(error);
+    return;
+  }
+  auto* body = new std::string(std::move(served->body));
+  GBytes* bytes = g_bytes_new_with_free_func(
+      body->data(), body->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, body);
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+  WebKitURISchemeResponse* response =
+      webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
+  webkit_uri_scheme_response_set_status(response, 200, "OK");
+  webkit_uri_scheme_response_set_content_type(response, served->content_type.c_str());
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(headers, "Content-Type", served->content_type.c_str());
+  if (served->csp)
+    soup_message_headers_append(headers, "Content-Security-Policy", served->csp->c_str());
+  webkit_uri_scheme_response_set_http_headers(response, headers);
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+  g_object_unref(stream);
+  g_bytes_unref(bytes);
+}
+
+}  // namespace
+
+void register_scheme(AppState& app) {
+  app.web_context = webkit_web_context_get_default();
+  webkit_web_context_register_uri_scheme(app.web_context, std::string(kScheme).c_str(),
+                                         on_scheme_request, &app, nullptr);
+  webkit_security_manager_register_uri_scheme_as_secure(
+      webkit_web_context_get_security_manager(app.web_context), std::string(kScheme).c_str());
+  if (app.automation) {
+    webkit_web_context_set_automation_allowed(app.web_context, TRUE);
+    g_signal_connect(app.web_context, "automation-started", G_CALLBACK(on_automation_started),
+                     &app);
+  }
+}
+
+}  // namespace quorla::shell::detail

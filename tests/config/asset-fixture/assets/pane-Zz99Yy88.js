@@ -1,0 +1,2 @@
+import "./app-Ab12Cd34.js";
+export const pane = true;

@@ -1,0 +1,266 @@
+// End-to-end suite: the real executables under Xvfb, driven through WebKitWebDriver.
+//   node e2e.mjs BUILD_DIR [--real-pages]
+// quorla-desktop-fixture is the application with tests/e2e/fixture-dist as its pages and a few
+// test commands; quorla-desktop is the application itself (checked when ui/dist was packed).
+import assert from 'node:assert/strict';
+import { createServer } from 'node:http';
+import { resolve } from 'node:path';
+
+import { sleep, startSession } from './lib.mjs';
+
+const buildDir = resolve(process.argv[2] ?? 'build');
+const realPages = process.argv.includes('--real-pages');
+const fixtureApp = `${buildDir}/tests/e2e/quorla-desktop-fixture`;
+const realApp = `${buildDir}/quorla-desktop`;
+
+const tests = [];
+const test = (name, binary, body) => tests.push({ name, binary, body });
+
+// A page of another origin, counting the requests it gets.
+async function foreignServer() {
+  let hits = 0;
+  const server = createServer((req, res) => {
+    hits += 1;
+    res.writeHead(200, { 'content-type': 'text/html' });
+    res.end('<script>window.webkit.messageHandlers.quorla.postMessage("{}")</script>');
+  });
+  await new Promise((done) => server.listen(0, '127.0.0.1', done));
+  return {
+    url: `http://127.0.0.1:${server.address().port}/foreign.html`,
+    hits: () => hits,
+    close: () => new Promise((done) => server.close(done)),
+  };
+}
+
+const invoke = (session, cmd, args) =>
+  session.run('return await window.__QUORLA_IPC__.invoke(args[0], args[1]);', cmd, args);
+
+test('the page interface exists, frozen, before the page module runs', fixtureApp, async (s) => {
+  assert.equal(await s.url(), 'quorla-app://localhost/index.html');
+  const probe = await s.waitFor('return window.__probe;', 'the page module');
+  assert.deepEqual(probe, {
+    ipcAtModuleStart: 'object',
+    frozen: true,
+    label: 'main',
+    platform: 'linux',
+    eval: 'EvalError',
+  });
+  const tampered = await s.execute(`
+    'use strict';
+    const ipc = window.__QUORLA_IPC__;
+    const attempts = [
+      () => { window.__QUORLA_IPC__ = {}; },
+      () => { ipc.invoke = () => 1; },
+      () => { ipc.metadata.currentWindow.label = 'quick-pane'; },
+      () => { delete window.__QUORLA_IPC__; },
+    ];
+    return attempts.map((attempt) => { try { attempt(); return 'changed'; } catch (e) { return e.name; } })
+      .concat([window.__QUORLA_IPC__ === ipc, ipc.metadata.currentWindow.label]);`);
+  assert.deepEqual(tampered, ['TypeError', 'TypeError', 'TypeError', 'TypeError', true, 'main']);
+});
+
+test('pages are served under the content security policy', fixtureApp, async (s) => {
+  await s.waitFor('return window.__probe;', 'the page module');
+  const policy = await s.run(
+    'const r = await fetch("/index.html"); return [r.headers.get("content-security-policy"), r.headers.get("content-type")];',
+  );
+  const [csp, type] = policy.value;
+  assert.equal(type, 'text/html');
+  assert.match(csp, /^default-src 'self'; script-src 'self' 'unsafe-inline' 'sha256-[A-Za-z0-9+/]{43}='/);
+  assert.match(csp, /connect-src 'self' quorla-app: ipc:$/);
+  // The page's own inline script and one added later both stay blocked.
+  const inline = await s.run(`
+    const script = document.createElement('script');
+    script.textContent = 'window.addedInline = true;';
+    document.body.appendChild(script);
+    await new Promise((r) => setTimeout(r, 100));
+    return [window.inlineScriptRan === true, window.addedInline === true];`);
+  assert.deepEqual(inline.value, [false, false]);
+  const fallback = await s.run('const r = await fetch("/not-in-the-table.svg"); return (await r.text()).includes("fixture page");');
+  assert.equal(fallback.value, true);
+});
+
+test('invoke round trips, errors and refusals', fixtureApp, async (s) => {
+  await s.waitFor('return window.__probe;', 'the page module');
+  const nested = { list: [1, 'two', { three: null }], text: 'ü "quoted" \\ </script>' };
+  assert.deepEqual(await invoke(s, 'echo', nested), { value: nested });
+  assert.deepEqual(await invoke(s, 'echo_later', nested), { value: nested });
+  assert.deepEqual(await invoke(s, 'fail', {}), { thrown: { type: 'fileNotFound', path: '/x' } });
+  assert.deepEqual(await invoke(s, 'no_such_command', {}), { thrown: 'Command no_such_command not found' });
+  assert.deepEqual(await invoke(s, 'silent', {}), { thrown: 'the command ended without an answer' });
+  assert.deepEqual(await invoke(s, 'window_label', {}), { value: 'main' });
+  assert.deepEqual(await invoke(s, 'plugin:app|version', {}), { value: '0.1.2' });
+  assert.deepEqual(await invoke(s, 'plugin:app|name', {}), { value: 'Quorla Desktop' });
+  assert.deepEqual(await invoke(s, 'plugin:window|unmaximize', {}), {
+    thrown: 'Command plugin:window|unmaximize not allowed by ACL',
+  });
+  assert.deepEqual(await invoke(s, 'plugin:window|hide', { label: 'main' }), {
+    thrown: 'Command plugin:window|hide not allowed by ACL',
+  });
+  assert.deepEqual(await invoke(s, 'plugin:fs|exists', {}), { thrown: 'Command plugin:fs|exists not found' });
+  assert.deepEqual(await invoke(s, 'plugin:window|is_maximized', { label: 'quick-pane' }), {
+    thrown: "window commands act on the caller's own window",
+  });
+});
+
+test('malformed requests are refused without harm', fixtureApp, async (s) => {
+  await s.waitFor('return window.__probe;', 'the page module');
+  const unserialisable = await s.run('return await window.__QUORLA_IPC__.invoke("echo", { n: 10n });');
+  assert.equal(unserialisable.thrown.errorName, 'TypeError');
+  const raw = await s.run(`
+    const post = (m) => window.webkit.messageHandlers.quorla.postMessage(m).then(
+      (v) => ['answer', v], (e) => ['error', String(e.message)]);
+    const deep = '{"cmd":"echo","page":"p","args":{"a":' + '['.repeat(5000) + ']'.repeat(5000) + '}}';
+    return [await post('not json'), await post('[1]'), await post('{"cmd":"echo","page":"p","args":[]}'),
+            await post(deep), await post(42), await post({ cmd: 'echo' })];`);
+  assert.deepEqual(raw.value, [
+    ['answer', '{"err":"request is not valid JSON"}'],
+    ['answer', '{"err":"request is not an object"}'],
+    ['answer', '{"err":"command arguments must be an object"}'],
+    ['answer', '{"err":"request nested too deeply"}'],
+    ['error', 'a request must be a JSON text'],
+    ['error', 'a request must be a JSON text'],
+  ]);
+  // Still answering after all that.
+  assert.deepEqual(await invoke(s, 'echo', { ok: true }), { value: { ok: true } });
+});
+
+test('channels deliver in order; a reloaded page loses its listeners', fixtureApp, async (s) => {
+  await s.waitFor('return window.__probe;', 'the page module');
+  const counted = await s.run(`
+    const ipc = window.__QUORLA_IPC__;
+    const seen = [];
+    const id = ipc.transformCallback((message) => seen.push(message.index));
+    const n = await ipc.invoke('count_to', { channel: '__QUORLA_CHANNEL__:' + id, n: 200 });
+    for (let i = 0; i < 50 && seen.length < n; i++) await new Promise((r) => setTimeout(r, 20));
+    return [n, seen.length, seen.every((v, i) => v === i + 1)];`);
+  assert.deepEqual(counted.value, [200, 200, true]);
+  // An answer still pending when the page reloads does not reach the new page.
+  await s.execute(`window.__QUORLA_IPC__.invoke('echo_later', {}); location.reload();`);
+  await s.waitFor('return window.__probe && document.readyState === "complete";', 'the reloaded page');
+  assert.deepEqual(await invoke(s, 'echo', { after: 'reload' }), { value: { after: 'reload' } });
+});
+
+test('events reach listeners in both windows', fixtureApp, async (s) => {
+  const handles = await s.handles();
+  assert.equal(handles.length, 2);
+  const listen = `
+    const ipc = window.__QUORLA_IPC__;
+    window.__heard = [];
+    const on = (event, target) => ipc.invoke('plugin:event|listen', {
+      event, target, handler: ipc.transformCallback((e) => window.__heard.push([e.event, e.payload])) });
+    await on('task-created', { kind: 'Any' });
+    await on('vault-changed', { kind: 'Any' });
+    return ipc.metadata.currentWindow.label;`;
+  const labels = [];
+  for (const handle of handles) {
+    await s.switchTo(handle);
+    await s.waitFor('return window.__probe;', 'the page module');
+    labels.push((await s.run(listen)).value);
+  }
+  assert.deepEqual([...labels].sort(), ['main', 'quick-pane']);
+  // The quick pane emits, the native side emits; both windows hear both.
+  const pane = handles[labels.indexOf('quick-pane')];
+  await s.switchTo(pane);
+  const emitted = await s.run(`
+    const ipc = window.__QUORLA_IPC__;
+    if (ipc.metadata.currentWindow.label !== 'quick-pane') throw new Error('wrong window');
+    await ipc.invoke('plugin:event|emit', { event: 'task-created', payload: { title: 'Milk' } });
+    await ipc.invoke('native_emit', { event: 'vault-changed', payload: null });`);
+  assert.deepEqual(emitted, { value: null });
+  for (const handle of handles) {
+    await s.switchTo(handle);
+    const heard = await s.waitFor('return window.__heard.length >= 2 && window.__heard;', 'both events');
+    assert.deepEqual(heard, [['task-created', { title: 'Milk' }], ['vault-changed', null]]);
+  }
+  // After unlisten the main window no longer hears the event.
+  const main = handles.find((h) => h !== pane);
+  await s.switchTo(main);
+  await s.run(`
+    const ipc = window.__QUORLA_IPC__;
+    const id = await ipc.invoke('plugin:event|listen', { event: 'theme-changed', target: { kind: 'Any' },
+      handler: ipc.transformCallback(() => window.__heard.push('theme')) });
+    await ipc.invoke('plugin:event|unlisten', { event: 'theme-changed', eventId: id });
+    await ipc.invoke('plugin:event|emit', { event: 'theme-changed', payload: 'dark' });
+    await new Promise((r) => setTimeout(r, 200));`);
+  assert.equal((await s.execute('return window.__heard.length;')), 2);
+});
+
+test('window commands act on the calling window', fixtureApp, async (s) => {
+  await s.waitFor('return window.__probe;', 'the page module');
+  assert.deepEqual(await invoke(s, 'plugin:window|is_maximized', {}), { value: false });
+  assert.deepEqual(await invoke(s, 'plugin:window|maximize', { label: 'main' }), { value: null });
+  await s.waitFor(
+    'return window.__QUORLA_IPC__.invoke("plugin:window|is_maximized", {}).then((v) => (window.__max = v)) && window.__max;',
+    'the window to be maximised',
+  );
+  assert.deepEqual(await invoke(s, 'plugin:window|toggle_maximize', {}), { value: null });
+  await s.waitFor(
+    'window.__QUORLA_IPC__.invoke("plugin:window|is_maximized", {}).then((v) => (window.__max = v)); return window.__max === false;',
+    'the window to be restored',
+  );
+  const size = await invoke(s, 'plugin:window|inner_size', {});
+  assert.ok(size.value.width >= 1000 && size.value.height >= 700, JSON.stringify(size));
+});
+
+test('foreign pages are never loaded, in the window or in frames', fixtureApp, async (s) => {
+  await s.waitFor('return window.__probe;', 'the page module');
+  const foreign = await foreignServer();
+  try {
+    const framed = await s.run(`
+      const frame = document.createElement('iframe');
+      frame.src = args[0];
+      document.body.appendChild(frame);
+      await new Promise((r) => setTimeout(r, 800));
+      let href;
+      try { href = frame.contentWindow.location.href; } catch (e) { href = 'cross-origin: ' + e.name; }
+      return href;`, foreign.url);
+    assert.equal(framed.value, 'about:blank');
+    await s.execute('location.href = arguments[0];', foreign.url);
+    await sleep(800);
+    assert.equal(await s.url(), 'quorla-app://localhost/index.html');
+    assert.equal(foreign.hits(), 0);
+    // The window still works.
+    assert.deepEqual(await invoke(s, 'echo', { still: 'here' }), { value: { still: 'here' } });
+  } finally {
+    await foreign.close();
+  }
+});
+
+if (realPages) {
+  test('the application serves its own pages with the page interface', realApp, async (s) => {
+    assert.equal(await s.url(), 'quorla-app://localhost/index.html');
+    await s.waitFor('return document.readyState === "complete";', 'the main page');
+    const seen = await s.run(`
+      const r = await fetch('/index.html');
+      const ipc = window.__QUORLA_IPC__;
+      return [Object.isFrozen(ipc), ipc.metadata.currentWindow.label,
+              r.headers.get('content-security-policy').startsWith("default-src 'self'; script-src 'self' 'unsafe-inline' 'sha256-"),
+              await ipc.invoke('plugin:app|version', {})];`);
+    assert.deepEqual(seen.value, [true, 'main', true, '0.1.2']);
+  });
+}
+
+const TEST_TIMEOUT_MS = 60000;
+let failed = 0;
+for (const { name, binary, body } of tests) {
+  const started = Date.now();
+  let session;
+  try {
+    session = await startSession(binary);
+    await Promise.race([
+      body(session),
+      sleep(TEST_TIMEOUT_MS).then(() => {
+        throw new Error(`timed out after ${TEST_TIMEOUT_MS} ms`);
+      }),
+    ]);
+    console.log(`ok   ${name} (${Date.now() - started} ms)`);
+  } catch (error) {
+    failed += 1;
+    console.log(`FAIL ${name}\n     ${error.stack ?? error}`);
+  } finally {
+    if (session) await session.close();
+  }
+}
+console.log(failed ? `${failed} of ${tests.length} end-to-end tests failed` : `${tests.length} end-to-end tests passed`);
+process.exit(failed ? 1 : 0);

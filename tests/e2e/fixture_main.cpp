@@ -1,0 +1,84 @@
+// The application with the fixture pages and test commands, for the end-to-end suite: the same
+// shell and hosting configuration as quorla-desktop, with tests/e2e/fixture-dist as its assets.
+#include <cstring>
+#include <thread>
+
+#include "config/app/context.h"
+#include "platform/shell/app.h"
+
+namespace quorla::e2e {
+const shell::AssetTable& fixture_assets();
+}
+
+namespace {
+
+using quorla::shell::App;
+using quorla::shell::Reply;
+using quorla::shell::Request;
+
+// echo answers its arguments; echo_later answers from a worker thread; fail rejects with a
+// record; silent drops its reply without answering; count_to sends 1..n through a channel from a
+// worker thread; native_emit emits an event from the native side.
+void test_commands(App& app, Request request, Reply reply) {
+  if (request.command == "echo")
+    return reply.resolve(request.args);
+  if (request.command == "echo_later") {
+    std::thread([args = std::move(request.args), reply] { reply.resolve(args); }).detach();
+    return;
+  }
+  if (request.command == "fail") {
+    return reply.reject(nlohmann::json{{"type", "fileNotFound"}, {"path", "/x"}});
+  }
+  if (request.command == "silent")
+    return;
+  if (request.command == "window_label")
+    return reply.resolve(request.caller.window);
+  if (request.command == "count_to") {
+    auto channel = app.channel(request.caller, request.args.value("channel", nlohmann::json()));
+    if (!channel)
+      return reply.reject_text(channel.error());
+    int n = request.args.value("n", 0);
+    std::thread([channel = *channel, n, reply] {
+      for (int i = 1; i <= n; ++i)
+        channel.call(nlohmann::json{{"index", i}});
+      reply.resolve(n);
+    }).detach();
+    return;
+  }
+  if (request.command == "native_emit") {
+    app.emit(request.args.value("event", std::string()),
+             request.args.value("payload", nlohmann::json()));
+    return reply.resolve(nullptr);
+  }
+  reply.reject_text(quorla::shell::command_not_found(request.command));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  bool automation = false;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--automation") == 0)
+      automation = true;
+  }
+  auto context = quorla::config::build_app_context();
+  context.assets = &quorla::e2e::fixture_assets();
+  auto app = quorla::shell::Builder(std::move(context))
+                 .automation(automation)
+                 .command_handler(test_commands)
+                 .setup([](App& app) -> std::expected<void, std::string> {
+                   quorla::shell::WindowOptions pane;
+                   pane.label = "quick-pane";
+                   pane.page = "quick-pane.html";
+                   pane.title = "Quick Entry";
+                   pane.visible = false;
+                   if (auto made = app.create_window(pane); !made) {
+                     return std::unexpected(made.error());
+                   }
+                   return {};
+                 })
+                 .build();
+  if (!app)
+    return 1;
+  return app->run();
+}

@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# End-to-end tests: the real executables under Xvfb with openbox and a D-Bus session, driven
+# by WebKitWebDriver. Usage: tests/e2e/run.sh [BUILD_DIR]
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+root="$(cd "$here/../.." && pwd)"
+build="$(cd "${1:-$root/build}" && pwd)"
+
+for tool in Xvfb openbox WebKitWebDriver dbus-daemon node; do
+  command -v "$tool" >/dev/null || { echo "e2e: $tool is missing (make deps installs it)" >&2; exit 1; }
+done
+
+scratch="$(mktemp -d)"
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
+
+# Xvfb picks a free display and writes its number to the pipe.
+exec {display_fd}<> <(:)
+Xvfb -displayfd "$display_fd" -screen 0 1600x1000x24 -nolisten tcp -noreset \
+  >"$scratch/xvfb.log" 2>&1 &
+pids+=($!)
+read -r -t 20 -u "$display_fd" display || { echo "e2e: Xvfb did not start" >&2; cat "$scratch/xvfb.log" >&2; exit 1; }
+export DISPLAY=":$display"
+
+# A private session bus (notifications and accessibility look for one).
+dbus-daemon --session --nofork --print-address=1 >"$scratch/bus" 2>"$scratch/dbus.log" &
+pids+=($!)
+for _ in $(seq 100); do [[ -s "$scratch/bus" ]] && break; sleep 0.1; done
+DBUS_SESSION_BUS_ADDRESS="$(head -n1 "$scratch/bus")"
+[[ -n "$DBUS_SESSION_BUS_ADDRESS" ]] || { echo "e2e: dbus-daemon did not start" >&2; exit 1; }
+export DBUS_SESSION_BUS_ADDRESS
+
+HOME="$scratch" openbox --sm-disable >"$scratch/openbox.log" 2>&1 &
+pids+=($!)
+
+args=("$build")
+if [[ -f "$root/ui/dist/index.html" ]]; then args+=(--real-pages); fi
+export WEBKIT_DISABLE_COMPOSITING_MODE=1 NO_AT_BRIDGE=1
+timeout --kill-after=10 600 node "$here/e2e.mjs" "${args[@]}"

@@ -1,0 +1,88 @@
+#include <glib.h>
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+#include "platform/shell/reply.h"
+
+namespace {
+
+using quorla::shell::Reply;
+
+// Collects envelopes on the thread that runs the default main context.
+struct Sink {
+  std::vector<std::string> envelopes;
+  std::vector<std::thread::id> threads;
+  Reply::Sink make() {
+    return [this](std::string envelope) {
+      envelopes.push_back(std::move(envelope));
+      threads.push_back(std::this_thread::get_id());
+    };
+  }
+  void drain() {
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+  }
+};
+
+TEST(Reply, OnlyTheFirstAnswerCounts) {
+  Sink sink;
+  {
+    Reply reply(sink.make());
+    Reply copy = reply;
+    reply.resolve(nlohmann::json{{"a", 1}});
+    copy.reject_text("too late");
+    reply.resolve(2);
+    EXPECT_TRUE(copy.answered());
+  }
+  sink.drain();
+  EXPECT_EQ(sink.envelopes, std::vector<std::string>{R"({"ok":{"a":1}})"});
+}
+
+TEST(Reply, ValuesOfEveryFlavourAreWritten) {
+  Sink sink;
+  Reply(sink.make()).resolve(nlohmann::ordered_json{{"z", 1}, {"a", 2}});
+  Reply(sink.make()).resolve(std::string("bad \xff byte"));
+  Reply(sink.make()).resolve(nullptr);
+  Reply(sink.make()).reject(nlohmann::json{{"type", "notConfigured"}});
+  sink.drain();
+  EXPECT_EQ(sink.envelopes, (std::vector<std::string>{
+                                R"({"ok":{"z":1,"a":2}})", "{\"ok\":\"bad \xEF\xBF\xBD byte\"}",
+                                R"({"ok":null})", R"({"err":{"type":"notConfigured"}})"}));
+}
+
+TEST(Reply, ARequestDroppedUnansweredIsRejectedOnce) {
+  Sink sink;
+  { Reply reply(sink.make()); }
+  sink.drain();
+  EXPECT_EQ(sink.envelopes,
+            std::vector<std::string>{R"({"err":"the command ended without an answer"})"});
+}
+
+TEST(Reply, AnswersFromOtherThreadsArriveOnTheMainThread) {
+  Sink sink;
+  // This thread owns the default main context, as the GTK main thread does.
+  ASSERT_TRUE(g_main_context_acquire(nullptr));
+  std::vector<std::thread> workers;
+  for (int i = 0; i < 8; ++i) {
+    Reply reply(sink.make());
+    workers.emplace_back([reply, i] {
+      reply.resolve(i);
+      reply.resolve(-1);
+    });
+  }
+  for (auto& worker : workers)
+    worker.join();
+  EXPECT_TRUE(sink.envelopes.empty());  // nothing ran on the workers
+  sink.drain();
+  g_main_context_release(nullptr);
+  ASSERT_EQ(sink.envelopes.size(), 8u);
+  for (auto id : sink.threads)
+    EXPECT_EQ(id, std::this_thread::get_id());
+  std::ranges::sort(sink.envelopes);
+  for (int i = 0; i < 8; ++i)
+    EXPECT_EQ(sink.envelopes[i], "{\"ok\":" + std::to_string(i) + "}");
+}
+
+}  // namespace
