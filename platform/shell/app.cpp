@@ -1,3 +1,4 @@
+#include <atomic>
 #include <cstdlib>
 
 #include "platform/shell/detail.h"
@@ -147,6 +148,30 @@ void PageCallback::call_json(std::string json_text) const {
   });
 }
 
+// ---- Channel ----
+
+struct Channel::Stream {
+  explicit Stream(PageCallback c) : callback(std::move(c)) {}
+  PageCallback callback;
+  std::atomic<std::uint64_t> next{0};
+  std::atomic<bool> closed{false};
+};
+
+void Channel::send_json(std::string json_text) const {
+  if (stream_->closed.load())
+    return;
+  auto index = stream_->next.fetch_add(1);
+  stream_->callback.call_json("{\"index\":" + std::to_string(index) + ",\"message\":" + json_text +
+                              "}");
+}
+
+void Channel::close() const {
+  if (stream_->closed.exchange(true))
+    return;
+  auto index = stream_->next.fetch_add(1);
+  stream_->callback.call_json("{\"index\":" + std::to_string(index) + ",\"end\":true}");
+}
+
 // ---- App ----
 
 const Context& App::context() const {
@@ -245,7 +270,7 @@ PageCallback App::callback(const Caller& caller, std::uint32_t id) const {
 
 std::expected<Channel, std::string> App::channel(const Caller& caller,
                                                  const nlohmann::json& argument) const {
-  constexpr std::string_view kPrefix = "__QUORLA_CHANNEL__:";
+  constexpr std::string_view kPrefix = "__CHANNEL__:";
   if (!argument.is_string())
     return std::unexpected("invalid channel argument");
   std::string_view text = argument.get_ref<const std::string&>();
@@ -264,7 +289,7 @@ std::expected<Channel, std::string> App::channel(const Caller& caller,
   if (value == 0 || value > UINT32_MAX)
     return std::unexpected("invalid channel argument");
   id = static_cast<std::uint32_t>(value);
-  return callback(caller, id);
+  return Channel(std::make_shared<Channel::Stream>(callback(caller, id)));
 }
 
 void App::post(std::function<void()> task) const {

@@ -90,9 +90,9 @@ struct Extension {
   std::function<void(App&, const RunEvent&)> on_event;
 };
 
-// A function of one page: a callback id the page sent, or a channel argument. call() may be
-// used from any thread; calls from one thread arrive in order. After the page reloads or its
-// window closes, calls are dropped.
+// A function of one page, from a callback id the page sent. call() may be used from any
+// thread; calls from one thread arrive in order. After the page reloads or its window closes,
+// calls are dropped.
 class PageCallback {
  public:
   template <typename Json>
@@ -110,7 +110,27 @@ class PageCallback {
   std::uint32_t id_;
   std::uint64_t generation_;
 };
-using Channel = PageCallback;
+
+// An ordered stream of messages to one handler of a page, from a channel argument
+// "__CHANNEL__:<callback id>". Each message reaches the page as {"index": n, "message": value}
+// (n = 0, 1, ...; the page hands them over in index order) and close() sends
+// {"index": n, "end": true}. Copies share the stream; usable from any thread.
+class Channel {
+ public:
+  template <typename Json>
+  void send(const Json& message) const {
+    send_json(message.dump(-1, ' ', false, Json::error_handler_t::replace));
+  }
+  void send_json(std::string json_text) const;
+  // Ends the stream; later sends are dropped.
+  void close() const;
+
+ private:
+  friend class App;
+  struct Stream;
+  explicit Channel(std::shared_ptr<Stream> stream) : stream_(std::move(stream)) {}
+  std::shared_ptr<Stream> stream_;
+};
 
 // A handle on a window and its web view. Operations are main-thread only and do nothing once
 // the window is gone.
@@ -194,7 +214,7 @@ class App {
 
   // A callback id sent by the caller's page.
   PageCallback callback(const Caller& caller, std::uint32_t id) const;
-  // A channel argument, the page's `"__QUORLA_CHANNEL__:<id>"`.
+  // A channel argument, the page's "__CHANNEL__:<callback id>".
   std::expected<Channel, std::string> channel(const Caller& caller,
                                               const nlohmann::json& argument) const;
 

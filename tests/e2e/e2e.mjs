@@ -130,11 +130,12 @@ test('channels deliver in order; a reloaded page loses its listeners', fixtureAp
   const counted = await s.run(`
     const ipc = window.__QUORLA_IPC__;
     const seen = [];
-    const id = ipc.transformCallback((message) => seen.push(message.index));
-    const n = await ipc.invoke('count_to', { channel: '__QUORLA_CHANNEL__:' + id, n: 200 });
-    for (let i = 0; i < 50 && seen.length < n; i++) await new Promise((r) => setTimeout(r, 20));
-    return [n, seen.length, seen.every((v, i) => v === i + 1)];`);
-  assert.deepEqual(counted.value, [200, 200, true]);
+    const id = ipc.transformCallback((raw) => seen.push(raw));
+    const n = await ipc.invoke('count_to', { channel: '__CHANNEL__:' + id, n: 200 });
+    for (let i = 0; i < 50 && seen.length < n + 1; i++) await new Promise((r) => setTimeout(r, 20));
+    const inOrder = seen.slice(0, n).every((m, i) => m.index === i && m.message === i + 1);
+    return [n, seen.length, inOrder, seen[n]];`);
+  assert.deepEqual(counted.value, [200, 201, true, { index: 200, end: true }]);
   // An answer still pending when the page reloads does not reach the new page.
   await s.execute(`window.__QUORLA_IPC__.invoke('echo_later', {}); location.reload();`);
   await s.waitFor('return window.__probe && document.readyState === "complete";', 'the reloaded page');

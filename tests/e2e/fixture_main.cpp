@@ -40,7 +40,9 @@ void test_commands(App& app, Request request, Reply reply) {
     int n = request.args.value("n", 0);
     std::thread([channel = *channel, n, reply] {
       for (int i = 1; i <= n; ++i)
-        channel.call(nlohmann::json{{"index", i}});
+        channel.send(nlohmann::json(i));
+      channel.close();
+      channel.send(nlohmann::json(-1));
       reply.resolve(n);
     }).detach();
     return;
