@@ -28,11 +28,13 @@ std::string os_error_text(int error) {
 
 class Emitter {
  public:
-  std::expected<void, std::string> mapping(const yaml::Mapping& entries, int indent, bool last) {
+  // `inline_first`: the first entry continues the current line (a mapping as a list item).
+  std::expected<void, std::string> mapping(const yaml::Mapping& entries, int indent, bool last,
+                                           bool inline_first = false) {
     for (size_t i = 0; i < entries.size(); ++i) {
       const yaml::Entry& entry = entries[i];
       bool entry_last = last && i + 1 == entries.size();
-      out_.append(static_cast<size_t>(indent), ' ');
+      out_.append(static_cast<size_t>(i == 0 && inline_first ? 0 : indent), ' ');
       if (auto written = key(entry.key, indent); !written) {
         return written;
       }
@@ -93,8 +95,10 @@ class Emitter {
         out_ += " {}\n";
         return {};
       }
-      out_ += '\n';
-      return mapping(*entries, indent + 2, last);
+      // A list item holding an untagged mapping starts it on the item's line ("- key: value").
+      bool compact = in_sequence && tag.empty();
+      out_ += compact ? ' ' : '\n';
+      return mapping(*entries, indent + 2, last, compact);
     }
     out_ += ' ';
     auto place = last ? yaml_text::Place::last_value : yaml_text::Place::value;

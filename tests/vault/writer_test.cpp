@@ -237,11 +237,7 @@ TEST(Serialize, InvalidUtf8IsAnInternalError) {
 }
 
 // Every text must come back unchanged through the splitter and the reader, wherever it sits.
-void expect_round_trip(const std::string& text) {
-  yaml::Mapping written = mapping_of({{"title", text}, {"status", "inbox"}, {"last", text}});
-  if (text != "title" && text != "status" && text != "last") {
-    written.insert(written.begin() + 2, {yaml::Value(text), yaml::Value("as key")});
-  }
+void expect_reads_back(const yaml::Mapping& written, const std::string& text) {
   auto yaml_text = serialize_frontmatter(written);
   ASSERT_TRUE(yaml_text.has_value()) << text;
   std::string file = compose_markdown(*yaml_text, "");
@@ -251,6 +247,50 @@ void expect_round_trip(const std::string& text) {
   auto task = parse_task_text(file, "/v/t.md");
   ASSERT_TRUE(task.has_value()) << "text: [" << text << "]\nfile:\n" << file;
   EXPECT_EQ(task->title, text);
+}
+
+// Every text must come back unchanged through the splitter and the reader, wherever it sits: as
+// the title, as a key, inside nested lists and mappings, and as the very last value.
+void expect_round_trip(const std::string& text) {
+  yaml::Mapping nested = mapping_of({{"k", text}, {"deeper", mapping_of({{"x", text}})}});
+  if (text != "k" && text != "deeper") {
+    nested.push_back({yaml::Value(text), yaml::Value("as nested key")});
+  }
+  yaml::Value list(yaml::Sequence{yaml::Value(text), yaml::Value(yaml::Sequence{yaml::Value(text)}),
+                                  yaml::Value(mapping_of({{"item", text}})),
+                                  yaml::Value(mapping_of({{text, "v"}, {text + "-", text}}))});
+  yaml::Mapping written = mapping_of(
+      {{"title", text}, {"status", "inbox"}, {"list", list}, {"nested", nested}, {"last", text}});
+  if (text != "title" && text != "status" && text != "list" && text != "nested" && text != "last") {
+    written.insert(written.begin() + 2, {yaml::Value(text), yaml::Value("as key")});
+  }
+  expect_reads_back(written, text);
+  // The last value nested deep in a list and in a mapping.
+  written.back() = {yaml::Value("last"), list};
+  expect_reads_back(written, text);
+  written.back() = {yaml::Value("last"), yaml::Value(nested)};
+  expect_reads_back(written, text);
+}
+
+TEST(Serialize, OtherValuesReadBackUnchanged) {
+  yaml::Value tagged("5");
+  tagged.set_tag("!custom");
+  yaml::Value global_tag("xyz");
+  global_tag.set_tag("tag:yaml.org,2002:binary");
+  yaml::Mapping written = mapping_of({
+      {"title", "T"},
+      {"status", "inbox"},
+      {"numbers",
+       yaml::Sequence{yaml::Value(0), yaml::Value(-12), yaml::Value(1.5), yaml::Value(2.0),
+                      yaml::Value(1e20), yaml::Value(-0.0), yaml::Value(1e-7),
+                      yaml::Value(std::numeric_limits<double>::infinity()),
+                      yaml::Value(-std::numeric_limits<double>::infinity())}},
+      {"flags", yaml::Sequence{yaml::Value(true), yaml::Value(false), yaml::Value(nullptr)}},
+      {"tagged", tagged},
+      {"global", global_tag},
+      {"empty", yaml::Sequence{yaml::Value(yaml::Sequence{}), yaml::Value(yaml::Mapping{})}},
+  });
+  expect_reads_back(written, "T");
 }
 
 TEST(Serialize, AwkwardTextsReadBackUnchanged) {
@@ -386,6 +426,42 @@ TEST(Serialize, RandomTextsReadBackUnchanged) {
       text += pieces[piece(random)];
     }
     expect_round_trip(text);
+  }
+}
+
+// Front matters as other tools and hand edits leave them: the writer's block form of each reads
+// back as the same mapping and is stable when written again.
+TEST(Serialize, FrontMattersOfOtherToolsAreRewrittenStably) {
+  const std::vector<std::string> files = {
+      "---\ntitle: \"Quoted \\\"title\\\"\"\nstatus: ready # comment\n---\n",
+      "---\ntags: [a, 'b c', \"d: e\", [nested]]\nmeta: {x: 1, y: [2, 3], z: {w: null}}\n---\n",
+      "---\nbase: &anchor {k: v}\ncopy: *anchor\n---\n",
+      "---\nnote: >\n  folded\n  text\n\n  para\nkeep: |+\n  kept\n\nlast: x\n---\n",
+      "---\nindented: |2\n    two extra\n  base\nstrip: |-\n  s\n---\n",
+      "---\n? complex key\n: value\n'quoted key': 1\n\"\\ttab key\": 2\n---\n",
+      "---\nnumbers: [0x1F, 0o17, +5, -3, 1.5e3, .inf, -.inf, .nan, 007]\n---\n",
+      "---\nwords: [yes, no, on, off, True, NULL, ~, '', null]\n---\n",
+      "---\ncustom: !thing {a: 1}\nseq: !list [1]\nbinary: !!binary aGk=\nstr: !!str 5\n---\n",
+      "---\nlist:\n  - a\n  -\n    - b\n  - k: v\n    k2: [w]\n---\n",
+      "---\nempty:\nblank: ''\ntilde: ~\n---\n",
+      "---\nunicode: \"caf\\u00e9 \\U0001F389 \\x85 \\u2028\"\nwide: \"\\u3000x\\u3000\"\n---\n",
+      "---\nmulti: \"line one\\nline two \\n\\n\"\nend: \"trailing\\n\"\n---\n",
+      "---\nlong: word word\n  continued\n\n  after blank\n---\n",
+  };
+  for (const std::string& file : files) {
+    auto document = parse_frontmatter(file);
+    ASSERT_TRUE(document.has_value()) << file << vault_error_display(document.error());
+    auto first = serialize_frontmatter(document->frontmatter);
+    ASSERT_TRUE(first.has_value()) << file;
+    auto again = parse_frontmatter(compose_markdown(*first, ""));
+    ASSERT_TRUE(again.has_value()) << file << "\nrewritten:\n" << *first;
+    auto second = serialize_frontmatter(again->frontmatter);
+    ASSERT_TRUE(second.has_value()) << file;
+    EXPECT_EQ(*second, *first) << file;
+    bool has_nan = file.find(".nan") != std::string::npos;
+    if (!has_nan) {
+      EXPECT_EQ(again->frontmatter, document->frontmatter) << file << "\nrewritten:\n" << *first;
+    }
   }
 }
 
