@@ -5,6 +5,7 @@
 // GoogleTest before Xlib, whose macros (None, Bool) would break it.
 #include <gtest/gtest.h>
 
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
@@ -27,6 +28,11 @@ class OtherClient {
   void key(unsigned long keysym, bool down) {
     XTestFakeKeyEvent(display_, XKeysymToKeycode(display_, keysym), down ? True : False, 0);
     XFlush(display_);
+  }
+  void set_auto_repeat(unsigned delay_ms, unsigned interval_ms) {
+    XkbSetAutoRepeatRate(display_, XkbUseCoreKbd, delay_ms, interval_ms);
+    XAutoRepeatOn(display_);
+    XSync(display_, False);
   }
   void chord(const std::vector<unsigned long>& keys) {
     for (auto k : keys)
@@ -63,6 +69,9 @@ struct Fired {
   State state;
   bool operator==(const Fired&) const = default;
 };
+void PrintTo(const Fired& f, std::ostream* os) {
+  *os << f.key << (f.state == State::pressed ? " pressed" : " released");
+}
 
 class GlobalShortcutsX11 : public ::testing::Test {
  protected:
@@ -117,10 +126,15 @@ TEST_F(GlobalShortcutsX11, PressAndReleaseFireOnceEachAndOnlyForTheirModifiers) 
 TEST_F(GlobalShortcutsX11, HoldingTheKeyPressesOnceAndModifiersLetGoFirstStillRelease) {
   ASSERT_TRUE(shortcuts_->register_shortcut(parse("CmdOrCtrl+Shift+K"), recorder()));
 
+  // The server repeats a held key after 100 ms, every 20 ms.
+  user_.set_auto_repeat(100, 20);
   user_.key(XK_Control_L, true);
   user_.key(XK_Shift_L, true);
-  for (int i = 0; i < 5; ++i) {
-    user_.key(XK_k, true);  // what a held key's auto-repeat looks like
+  user_.key(XK_k, true);
+  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(600);
+  while (std::chrono::steady_clock::now() < until) {
+    g_main_context_iteration(nullptr, FALSE);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   user_.key(XK_Shift_L, false);
   user_.key(XK_Control_L, false);
