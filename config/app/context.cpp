@@ -52,6 +52,7 @@ shell::Context build_app_context() {
   context.csp = kContentSecurityPolicy;
   context.extension_settings = extension_settings();
   context.assets = &ui_assets();
+  context.default_window_icon = default_window_icon();
   context.permissions = permission_set();
   return context;
 }

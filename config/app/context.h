@@ -14,6 +14,9 @@ const shell::AssetTable& ui_assets();
 
 shell::PermissionSet permission_set();
 
+// The application icon at 32 x 32 pixels, for windows without an icon of their own.
+shell::Icon default_window_icon();
+
 inline constexpr const char* kContentSecurityPolicy =
     "default-src 'self'; script-src 'self' 'unsafe-inline'; style-src 'self' 'unsafe-inline'; "
     "img-src 'self' data: https:; font-src 'self' data:; connect-src 'self' quorla-app: ipc:";

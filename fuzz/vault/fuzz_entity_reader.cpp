@@ -40,7 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         (void)read_project_frontmatter(document);
       }
     }
-    if (split.yaml) (void)yaml::parse_first_document(*split.yaml);
+    if (split.yaml)
+      (void)yaml::parse_first_document(*split.yaml);
   }
   return 0;
 }

@@ -23,7 +23,9 @@ void respond_value(Responder& responder, const Json& value) {
   responder.resolve(std::move(text));
 }
 
-inline void respond_null(Responder& responder) { responder.resolve("null"); }
+inline void respond_null(Responder& responder) {
+  responder.resolve("null");
+}
 
 // A plain-text error. A text that is not valid UTF-8 still reaches the page, with replacement
 // characters in place of the bad bytes.
@@ -32,8 +34,8 @@ inline void reject_text(Responder& responder, const std::string& message) {
   try {
     (void)value.dump();
   } catch (const std::exception&) {
-    value = nlohmann::json::parse(
-        value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+    value =
+        nlohmann::json::parse(value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
   }
   responder.reject(std::move(value));
 }

@@ -35,21 +35,25 @@ std::string invalid_args(const std::string& command, const std::string& key,
 }
 
 std::expected<std::string, std::string> decode_text(const nlohmann::json& value) {
-  if (!value.is_string()) return std::unexpected(mismatch(value, "a string"));
+  if (!value.is_string())
+    return std::unexpected(mismatch(value, "a string"));
   return value.get<std::string>();
 }
 
 std::expected<bool, std::string> decode_bool(const nlohmann::json& value) {
-  if (!value.is_boolean()) return std::unexpected(mismatch(value, "a boolean"));
+  if (!value.is_boolean())
+    return std::unexpected(mismatch(value, "a boolean"));
   return value.get<bool>();
 }
 
 std::expected<std::vector<std::string>, std::string> decode_text_list(const nlohmann::json& value) {
-  if (!value.is_array()) return std::unexpected(mismatch(value, "a sequence"));
+  if (!value.is_array())
+    return std::unexpected(mismatch(value, "a sequence"));
   std::vector<std::string> out;
   out.reserve(value.size());
   for (const auto& item : value) {
-    if (!item.is_string()) return std::unexpected(mismatch(item, "a string"));
+    if (!item.is_string())
+      return std::unexpected(mismatch(item, "a string"));
     out.push_back(item.get<std::string>());
   }
   return out;

@@ -36,25 +36,29 @@ class ArgReader {
 
   template <typename T>
   std::expected<T, std::string> required(const std::string& key, const Decoder<T>& decode) const {
-    if (std::holds_alternative<RawBytes>(payload_)) return std::unexpected(bytes_error(key));
+    if (std::holds_alternative<RawBytes>(payload_))
+      return std::unexpected(bytes_error(key));
     const auto& json = std::get<nlohmann::json>(payload_);
     if (!json.is_object() || !json.contains(key))
       return std::unexpected(
           invalid_args(command_, key, "command " + command_ + " missing required key " + key));
     auto value = decode(json.at(key));
-    if (!value) return std::unexpected(invalid_args(command_, key, value.error()));
+    if (!value)
+      return std::unexpected(invalid_args(command_, key, value.error()));
     return std::move(*value);
   }
 
   template <typename T>
   std::expected<std::optional<T>, std::string> optional(const std::string& key,
                                                         const Decoder<T>& decode) const {
-    if (std::holds_alternative<RawBytes>(payload_)) return std::unexpected(bytes_error(key));
+    if (std::holds_alternative<RawBytes>(payload_))
+      return std::unexpected(bytes_error(key));
     const auto& json = std::get<nlohmann::json>(payload_);
     if (!json.is_object() || !json.contains(key) || json.at(key).is_null())
       return std::optional<T>{};
     auto value = decode(json.at(key));
-    if (!value) return std::unexpected(invalid_args(command_, key, value.error()));
+    if (!value)
+      return std::unexpected(invalid_args(command_, key, value.error()));
     return std::optional<T>(std::move(*value));
   }
 

@@ -21,7 +21,8 @@ Dispatcher::Dispatcher(std::shared_ptr<Services> services) : services_(std::move
 
 bool Dispatcher::invoke_handler(Request request) {
   auto it = entries_.find(request.name);
-  if (it == entries_.end()) return false;
+  if (it == entries_.end())
+    return false;
   const Entry& entry = it->second;
   if (!entry.desc->async) {
     entry.handler(request, *services_);

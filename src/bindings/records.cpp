@@ -15,9 +15,11 @@ std::string doc(std::initializer_list<const char*> lines) {
   std::string out;
   bool first = true;
   for (const char* line : lines) {
-    if (!first) out += '\n';
+    if (!first)
+      out += '\n';
     first = false;
-    if (*line != '\0') out += std::string(" ") + line;
+    if (*line != '\0')
+      out += std::string(" ") + line;
   }
   return out;
 }
@@ -26,8 +28,12 @@ FieldDesc field(std::string name, TypeDesc type, std::string doc_text = {}) {
   return {std::move(name), std::move(type), std::move(doc_text)};
 }
 
-T opt_text() { return T::nullable(T::text()); }
-T opt_texts() { return T::nullable(T::list(T::text())); }
+T opt_text() {
+  return T::nullable(T::text());
+}
+T opt_texts() {
+  return T::nullable(T::list(T::text()));
+}
 
 RecordDesc record(std::string name, std::string file, std::string doc_text,
                   std::vector<FieldDesc> fields) {
@@ -59,7 +65,8 @@ RecordDesc enumeration(std::string name, std::string doc_text,
   r.doc = std::move(doc_text);
   r.location = {"src/vault/entities", 0, 0};
   r.shape = RecordDesc::Shape::enumeration;
-  for (const char* n : names) r.variants.push_back({n, {}, {}});
+  for (const char* n : names)
+    r.variants.push_back({n, {}, {}});
   return r;
 }
 
@@ -106,23 +113,24 @@ RecordDesc project() {
 }
 
 RecordDesc area() {
-  return record(
-      "Area", "src/vault/entities", doc({"An area as handed to the user interface's typed client."}),
-      {field("id", T::text(), kIdDoc),
-       field("path", T::text(), doc({"Absolute file path to the area"})),
-       field("title", T::text(), doc({"Area title from frontmatter"})),
-       field("status", T::nullable(T::named("AreaStatus")),
-             doc({"Area status (an area need not have one)"})),
-       field("areaType", opt_text(),
-             doc({"Area type, a free-form string (e.g., \"client\", \"life-area\")"})),
-       field("description", opt_text(), doc({"Short description"})),
-       field("body", T::text(), kBodyDoc)});
+  return record("Area", "src/vault/entities",
+                doc({"An area as handed to the user interface's typed client."}),
+                {field("id", T::text(), kIdDoc),
+                 field("path", T::text(), doc({"Absolute file path to the area"})),
+                 field("title", T::text(), doc({"Area title from frontmatter"})),
+                 field("status", T::nullable(T::named("AreaStatus")),
+                       doc({"Area status (an area need not have one)"})),
+                 field("areaType", opt_text(),
+                       doc({"Area type, a free-form string (e.g., \"client\", \"life-area\")"})),
+                 field("description", opt_text(), doc({"Short description"})),
+                 field("body", T::text(), kBodyDoc)});
 }
 
 RecordDesc vault_error() {
   auto text_fields = [](std::initializer_list<const char*> names) {
     std::vector<FieldDesc> out;
-    for (const char* n : names) out.push_back(field(n, T::text()));
+    for (const char* n : names)
+      out.push_back(field(n, T::text()));
     return out;
   };
   return tagged(
@@ -147,19 +155,20 @@ RecordDesc recovery_error() {
        {"ValidationError", doc({"Filename validation failed"}), {field("message", T::text())}},
        {"DataTooLarge", doc({"Data exceeds size limit"}), {field("max_bytes", T::u32())}},
        {"IoError", doc({"File system read/write error"}), {field("message", T::text())}},
-       {"ParseError", doc({"JSON serialization/deserialization error"}),
+       {"ParseError",
+        doc({"JSON serialization/deserialization error"}),
         {field("message", T::text())}}});
 }
 
 RecordDesc cli_config_error() {
-  return tagged(
-      "CliConfigError", "src/types",
-      doc({"Error types for CLI config operations (typed for frontend matching)"}),
-      {{"HomeNotFound", doc({"Home directory could not be determined"}), {}},
-       {"FileNotFound", doc({"~/.quorla.json does not exist (CLI not configured - not a real error)"}),
-        {}},
-       {"ReadError", doc({"Failed to read the file"}), {field("message", T::text())}},
-       {"ParseError", doc({"Failed to parse JSON"}), {field("message", T::text())}}});
+  return tagged("CliConfigError", "src/types",
+                doc({"Error types for CLI config operations (typed for frontend matching)"}),
+                {{"HomeNotFound", doc({"Home directory could not be determined"}), {}},
+                 {"FileNotFound",
+                  doc({"~/.quorla.json does not exist (CLI not configured - not a real error)"}),
+                  {}},
+                 {"ReadError", doc({"Failed to read the file"}), {field("message", T::text())}},
+                 {"ParseError", doc({"Failed to parse JSON"}), {field("message", T::text())}}});
 }
 
 RecordDesc app_preferences() {
@@ -196,9 +205,9 @@ RecordDesc describe_record(const std::string& name) {
       {"Area", area},
       {"TaskStatus",
        [] {
-         return enumeration("TaskStatus", doc({"The statuses a task can have"}),
-                            {"inbox", "icebox", "ready", "in-progress", "blocked", "dropped",
-                             "done"});
+         return enumeration(
+             "TaskStatus", doc({"The statuses a task can have"}),
+             {"inbox", "icebox", "ready", "in-progress", "blocked", "dropped", "done"});
        }},
       {"ProjectStatus",
        [] {
@@ -219,11 +228,12 @@ RecordDesc describe_record(const std::string& name) {
       {"AppPreferences", app_preferences},
       {"CliConfig",
        [] {
-         return record("CliConfig", "src/types",
-                       doc({"Config read from CLI's ~/.quorla.json",
-                            "Note: CLI uses camelCase field names (tasksDir, areasDir, projectsDir)"}),
-                       {field("tasksDir", opt_text()), field("areasDir", opt_text()),
-                        field("projectsDir", opt_text()), field("ignore", opt_texts())});
+         return record(
+             "CliConfig", "src/types",
+             doc({"Config read from CLI's ~/.quorla.json",
+                  "Note: CLI uses camelCase field names (tasksDir, areasDir, projectsDir)"}),
+             {field("tasksDir", opt_text()), field("areasDir", opt_text()),
+              field("projectsDir", opt_text()), field("ignore", opt_texts())});
        }},
       {"DummyVaultPaths",
        [] {
@@ -234,22 +244,21 @@ RecordDesc describe_record(const std::string& name) {
        }},
       {"CreateTaskOptions",
        [] {
-         return record("CreateTaskOptions", "src/vault/entities",
-                       doc({"Options for creating a new task"}),
-                       {field("title", opt_text()),
-                        field("status", T::nullable(T::named("TaskStatus"))),
-                        field("projectId", opt_text()), field("areaId", opt_text()),
-                        field("scheduled", opt_text()), field("due", opt_text()),
-                        field("deferUntil", opt_text())});
+         return record(
+             "CreateTaskOptions", "src/vault/entities", doc({"Options for creating a new task"}),
+             {field("title", opt_text()), field("status", T::nullable(T::named("TaskStatus"))),
+              field("projectId", opt_text()), field("areaId", opt_text()),
+              field("scheduled", opt_text()), field("due", opt_text()),
+              field("deferUntil", opt_text())});
        }},
       {"CreateProjectOptions",
        [] {
-         return record("CreateProjectOptions", "src/vault/entities",
-                       doc({"Options for creating a new project"}),
-                       {field("title", T::text()),
-                        field("status", T::nullable(T::named("ProjectStatus"))),
-                        field("areaId", opt_text()), field("description", opt_text()),
-                        field("startDate", opt_text()), field("endDate", opt_text())});
+         return record(
+             "CreateProjectOptions", "src/vault/entities",
+             doc({"Options for creating a new project"}),
+             {field("title", T::text()), field("status", T::nullable(T::named("ProjectStatus"))),
+              field("areaId", opt_text()), field("description", opt_text()),
+              field("startDate", opt_text()), field("endDate", opt_text())});
        }},
       {"TaskUpdate",
        [] {
@@ -272,17 +281,18 @@ RecordDesc describe_record(const std::string& name) {
        }},
       {"ProjectUpdate",
        [] {
-         return record("ProjectUpdate", "src/vault/entities",
-                       doc({"Fields that can be updated on a project"}),
-                       {field("id", T::text()), field("title", opt_text()),
-                        field("status", T::nullable(T::named("ProjectStatus"))),
-                        field("area", opt_text()), field("description", opt_text()),
-                        field("startDate", opt_text()), field("endDate", opt_text()),
-                        field("body", opt_text())});
+         return record(
+             "ProjectUpdate", "src/vault/entities",
+             doc({"Fields that can be updated on a project"}),
+             {field("id", T::text()), field("title", opt_text()),
+              field("status", T::nullable(T::named("ProjectStatus"))), field("area", opt_text()),
+              field("description", opt_text()), field("startDate", opt_text()),
+              field("endDate", opt_text()), field("body", opt_text())});
        }},
   };
   auto it = builders.find(name);
-  if (it == builders.end()) return {};
+  if (it == builders.end())
+    return {};
   return it->second();
 }
 
@@ -301,14 +311,18 @@ void collect_records(const TypeDesc& type, RecordRegistry& registry) {
 }
 
 void RecordRegistry::enter(const std::string& name) {
-  if (records_.contains(name)) return;
+  if (records_.contains(name))
+    return;
   RecordDesc desc = describe_record(name);
-  if (desc.name.empty()) return;
+  if (desc.name.empty())
+    return;
   order_.push_back(name);
   auto& stored = records_.emplace(name, std::move(desc)).first->second;
-  for (const auto& f : stored.fields) collect_records(f.type, *this);
+  for (const auto& f : stored.fields)
+    collect_records(f.type, *this);
   for (const auto& v : stored.variants)
-    for (const auto& f : v.fields) collect_records(f.type, *this);
+    for (const auto& f : v.fields)
+      collect_records(f.type, *this);
 }
 
 }  // namespace quorla::bindings

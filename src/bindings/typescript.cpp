@@ -33,7 +33,8 @@ std::string ts_type(const TypeDesc& type) {
 
 // A doc comment from doc text whose lines each start with one blank.
 void write_doc(std::ostringstream& out, const std::string& doc, const std::string& indent) {
-  if (doc.empty()) return;
+  if (doc.empty())
+    return;
   out << indent << "/**\n";
   std::istringstream lines(doc);
   std::string line;
@@ -67,14 +68,14 @@ void write_record(std::ostringstream& out, const RecordDesc& record) {
       for (const FieldDesc& field : record.fields) {
         write_doc(out, field.doc, "  ");
         bool optional = is_input_record(record.name) && field.type.kind == TypeDesc::Kind::nullable;
-        out << "  " << field.wire_name << (optional ? "?: " : ": ") << ts_type(field.type)
-            << ";\n";
+        out << "  " << field.wire_name << (optional ? "?: " : ": ") << ts_type(field.type) << ";\n";
       }
       out << "};\n";
       return;
     case RecordDesc::Shape::enumeration: {
       out << "export type " << record.name << " =";
-      for (const VariantDesc& variant : record.variants) out << "\n  | \"" << variant.tag << "\"";
+      for (const VariantDesc& variant : record.variants)
+        out << "\n  | \"" << variant.tag << "\"";
       out << ";\n";
       return;
     }
@@ -108,9 +109,9 @@ void write_method(std::ostringstream& out, const CommandDesc& command) {
   std::string call_args = command.args.empty() ? "" : ", argsOf({ " + keys + " })";
   std::string method = camel_case(command.name);
   if (command.error == ErrorKind::none) {
-    out << fmt::format("  {}({}): Promise<{}> {{\n    return invoke<{}>(\"{}\"{});\n  }},\n", method,
-                       params, ts_type(command.result), ts_type(command.result), command.name,
-                       call_args);
+    out << fmt::format("  {}({}): Promise<{}> {{\n    return invoke<{}>(\"{}\"{});\n  }},\n",
+                       method, params, ts_type(command.result), ts_type(command.result),
+                       command.name, call_args);
     return;
   }
   std::string result = ts_type(command.result);
@@ -171,7 +172,8 @@ async function enveloped<T, E>(command: string, args: Record<string, unknown> = 
 
 export const commands = {
 )";
-  for (const CommandDesc* command : list.entries) write_method(out, *command);
+  for (const CommandDesc* command : list.entries)
+    write_method(out, *command);
   out << "};\n\nexport type Commands = typeof commands;\n";
   for (const std::string& name : list.records.order()) {
     out << "\n";

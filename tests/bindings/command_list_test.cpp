@@ -12,15 +12,38 @@
 namespace quorla::bindings {
 namespace {
 
-const std::vector<std::string> kListOrder = {
-    "greet", "load_preferences", "save_preferences", "send_native_notification",
-    "save_emergency_data", "load_emergency_data", "cleanup_old_recovery_files", "show_quick_pane",
-    "dismiss_quick_pane", "toggle_quick_pane", "get_default_quick_pane_shortcut",
-    "update_quick_pane_shortcut", "read_cli_config", "get_app_data_dir", "open_app_data_dir",
-    "is_dev_mode", "get_dummy_vault_paths", "init_vault", "is_vault_configured", "refresh_vault",
-    "list_tasks", "list_projects", "list_areas", "get_task", "get_project", "get_area",
-    "create_task", "create_project", "update_task", "update_project", "delete_task",
-    "get_entity_raw_content"};
+const std::vector<std::string> kListOrder = {"greet",
+                                             "load_preferences",
+                                             "save_preferences",
+                                             "send_native_notification",
+                                             "save_emergency_data",
+                                             "load_emergency_data",
+                                             "cleanup_old_recovery_files",
+                                             "show_quick_pane",
+                                             "dismiss_quick_pane",
+                                             "toggle_quick_pane",
+                                             "get_default_quick_pane_shortcut",
+                                             "update_quick_pane_shortcut",
+                                             "read_cli_config",
+                                             "get_app_data_dir",
+                                             "open_app_data_dir",
+                                             "is_dev_mode",
+                                             "get_dummy_vault_paths",
+                                             "init_vault",
+                                             "is_vault_configured",
+                                             "refresh_vault",
+                                             "list_tasks",
+                                             "list_projects",
+                                             "list_areas",
+                                             "get_task",
+                                             "get_project",
+                                             "get_area",
+                                             "create_task",
+                                             "create_project",
+                                             "update_task",
+                                             "update_project",
+                                             "delete_task",
+                                             "get_entity_raw_content"};
 
 TEST(CommandList, HasTheThirtyTwoCommandsInOrderWithTheirShapes) {
   CommandList list = build_command_list();
@@ -29,8 +52,10 @@ TEST(CommandList, HasTheThirtyTwoCommandsInOrderWithTheirShapes) {
   for (size_t i = 0; i < list.entries.size(); ++i) {
     const CommandDesc& c = *list.entries[i];
     EXPECT_EQ(c.name, kListOrder[i]);
-    if (c.async) async_positions.insert(i + 1);
-    if (c.error == ErrorKind::none) bare_positions.insert(i + 1);
+    if (c.async)
+      async_positions.insert(i + 1);
+    if (c.error == ErrorKind::none)
+      bare_positions.insert(i + 1);
     EXPECT_EQ(c.doc.empty(), c.name == "get_dummy_vault_paths") << c.name;
   }
   EXPECT_EQ(async_positions, (std::set<size_t>{2, 3, 4, 5, 6, 7, 13}));
@@ -48,9 +73,9 @@ TEST(CommandList, ListsOnlyPayloadArguments) {
   EXPECT_EQ(init->args[0].key, "tasksDir");
   EXPECT_EQ(init->args[3].key, "ignore");
   EXPECT_FALSE(init->args[3].required);
-  for (const char* none : {"load_preferences", "cleanup_old_recovery_files", "show_quick_pane",
-                           "dismiss_quick_pane", "toggle_quick_pane", "get_app_data_dir",
-                           "open_app_data_dir"}) {
+  for (const char* none :
+       {"load_preferences", "cleanup_old_recovery_files", "show_quick_pane", "dismiss_quick_pane",
+        "toggle_quick_pane", "get_app_data_dir", "open_app_data_dir"}) {
     EXPECT_TRUE(find(none)->args.empty()) << none;
     EXPECT_FALSE(find(none)->injected.empty()) << none;
   }
@@ -69,11 +94,11 @@ TEST(CommandList, RegistryHoldsEachRecordOnceWithNestedOnes) {
   const auto& order = list.records.order();
   std::set<std::string> unique(order.begin(), order.end());
   EXPECT_EQ(unique.size(), order.size());
-  EXPECT_EQ(unique, (std::set<std::string>{"AppPreferences", "RecoveryError", "CliConfig",
-                                           "CliConfigError", "DummyVaultPaths", "VaultError", "Task",
-                                           "TaskStatus", "Project", "ProjectStatus", "Area",
-                                           "AreaStatus", "CreateTaskOptions",
-                                           "CreateProjectOptions", "TaskUpdate", "ProjectUpdate"}));
+  EXPECT_EQ(unique,
+            (std::set<std::string>{"AppPreferences", "RecoveryError", "CliConfig", "CliConfigError",
+                                   "DummyVaultPaths", "VaultError", "Task", "TaskStatus", "Project",
+                                   "ProjectStatus", "Area", "AreaStatus", "CreateTaskOptions",
+                                   "CreateProjectOptions", "TaskUpdate", "ProjectUpdate"}));
   EXPECT_EQ(list.records.at("VaultError").variants.size(), 9u);
   EXPECT_EQ(list.records.at("Task").fields.size(), 13u);
   EXPECT_EQ(list.records.at("AppPreferences").fields.size(), 9u);

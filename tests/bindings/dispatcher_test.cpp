@@ -62,7 +62,8 @@ class DispatcherTest : public ::testing::Test {
     auto answer = std::make_shared<Answer>();
     bool h = dispatcher_->invoke_handler(
         Request{name, std::move(payload), "main", std::make_shared<FakeResponder>(answer)});
-    if (handled) *handled = h;
+    if (handled)
+      *handled = h;
     return answer;
   }
   std::shared_ptr<Answer> call(const std::string& name, const char* payload) {
@@ -70,7 +71,8 @@ class DispatcherTest : public ::testing::Test {
   }
 
   std::filesystem::path make_vault() {
-    for (const char* d : {"tasks", "projects", "areas"}) std::filesystem::create_directories(root_ / d);
+    for (const char* d : {"tasks", "projects", "areas"})
+      std::filesystem::create_directories(root_ / d);
     std::ofstream(root_ / "tasks" / "one.md") << "---\ntitle: One\nstatus: inbox\n---\nBody\n";
     return root_;
   }
@@ -116,7 +118,8 @@ TEST_F(DispatcherTest, ArgumentErrorsNameTheKeyAndTheCommand) {
        R"("invalid args `id` for command `delete_task`: command delete_task missing required key id")"},
       {"delete_task", json{{"id", "abc"}},
        R"("invalid args `permanent` for command `delete_task`: command delete_task missing required key permanent")"},
-      {"init_vault", json{{"tasksDir", "/t"}, {"projectsDir", "/p"}, {"areasDir", "/a"}, {"ignore", "*.tmp"}},
+      {"init_vault",
+       json{{"tasksDir", "/t"}, {"projectsDir", "/p"}, {"areasDir", "/a"}, {"ignore", "*.tmp"}},
        R"("invalid args `ignore` for command `init_vault`: invalid type: string \"*.tmp\", expected a sequence")"},
       {"create_task", json{{"options", json{{"status", "someday"}}}}, ""},
   };
@@ -204,8 +207,9 @@ TEST_F(DispatcherTest, AsyncCommandsDecodeInTheirTaskAndMayAnswerOutOfOrder) {
   EXPECT_EQ(missing->count, 0);
   queued_.front()();
   EXPECT_EQ(missing->count, 1);
-  EXPECT_EQ(missing->text,
-            R"("invalid args `data` for command `save_emergency_data`: command save_emergency_data missing required key data")");
+  EXPECT_EQ(
+      missing->text,
+      R"("invalid args `data` for command `save_emergency_data`: command save_emergency_data missing required key data")");
 
   auto loaded = call("load_emergency_data", R"({"filename": "crash-2"})");
   queued_.back()();
@@ -226,7 +230,8 @@ TEST_F(DispatcherTest, MissingVaultStateIsReportedByName) {
 TEST_F(DispatcherTest, EveryTableCommandHasAHandler) {
   auto handlers = command_handlers();
   EXPECT_EQ(handlers.size(), command_descriptions().size());
-  for (const auto& desc : command_descriptions()) EXPECT_TRUE(handlers.contains(desc.name)) << desc.name;
+  for (const auto& desc : command_descriptions())
+    EXPECT_TRUE(handlers.contains(desc.name)) << desc.name;
 }
 
 }  // namespace

@@ -18,6 +18,13 @@ TEST(AppContext, DefinesTheMainWindowAndIdentity) {
   EXPECT_TRUE(main.center && main.transparent && main.resizable && main.visible);
   EXPECT_FALSE(main.decorations);
   EXPECT_NE(context.assets, nullptr);
+  ASSERT_TRUE(context.default_window_icon);
+  EXPECT_EQ(context.default_window_icon->width, 32);
+  EXPECT_EQ(context.default_window_icon->height, 32);
+  EXPECT_EQ(context.default_window_icon->rgba.size(), 4096u);
+  // A rounded square on a transparent background: the corner pixel is clear, the centre is not.
+  EXPECT_EQ(context.default_window_icon->rgba[3], 0);
+  EXPECT_GT(context.default_window_icon->rgba[(16 * 32 + 16) * 4 + 3], 0);
 }
 
 TEST(AppContext, SettingsExistForTheUpdaterAndDeepLinksOnly) {

@@ -190,18 +190,31 @@ test('events reach listeners in both windows', fixtureApp, async (s) => {
 test('window commands act on the calling window', fixtureApp, async (s) => {
   await s.waitFor('return window.__probe;', 'the page module');
   assert.deepEqual(await invoke(s, 'plugin:window|is_maximized', {}), { value: false });
+  await s.run(`
+    const ipc = window.__QUORLA_IPC__;
+    window.__sizes = [];
+    await ipc.invoke('plugin:event|listen', { event: 'quorla://resize', target: { kind: 'Window', label: 'main' },
+      handler: ipc.transformCallback((e) => window.__sizes.push(e.payload)) });`);
   assert.deepEqual(await invoke(s, 'plugin:window|maximize', { label: 'main' }), { value: null });
   await s.waitFor(
     'return window.__QUORLA_IPC__.invoke("plugin:window|is_maximized", {}).then((v) => (window.__max = v)) && window.__max;',
     'the window to be maximised',
   );
+  const grown = await s.waitFor('return window.__sizes.find((size) => size.width > 1000);', 'a resize event');
+  assert.ok(grown.height > 700, JSON.stringify(grown));
   assert.deepEqual(await invoke(s, 'plugin:window|toggle_maximize', {}), { value: null });
   await s.waitFor(
     'window.__QUORLA_IPC__.invoke("plugin:window|is_maximized", {}).then((v) => (window.__max = v)); return window.__max === false;',
     'the window to be restored',
   );
-  const size = await invoke(s, 'plugin:window|inner_size', {});
-  assert.ok(size.value.width >= 1000 && size.value.height >= 700, JSON.stringify(size));
+  // Larger sizes are allowed; the window manager keeps the minimum size.
+  const sizeAfter = async (rect) => {
+    await s.command('POST', '/window/rect', rect);
+    await sleep(300);
+    return (await invoke(s, 'plugin:window|inner_size', {})).value;
+  };
+  assert.deepEqual(await sizeAfter({ width: 1200, height: 800 }), { width: 1200, height: 800 });
+  assert.deepEqual(await sizeAfter({ width: 600, height: 400 }), { width: 1000, height: 700 });
 });
 
 test('foreign pages are never loaded, in the window or in frames', fixtureApp, async (s) => {
@@ -217,6 +230,8 @@ test('foreign pages are never loaded, in the window or in frames', fixtureApp, a
       try { href = frame.contentWindow.location.href; } catch (e) { href = 'cross-origin: ' + e.name; }
       return href;`, foreign.url);
     assert.equal(framed.value, 'about:blank');
+    // Frames of our own page do not get the page interface either.
+    assert.equal(await s.execute('return document.querySelector("iframe").contentWindow.__QUORLA_IPC__ === undefined;'), true);
     await s.execute('location.href = arguments[0];', foreign.url);
     await sleep(800);
     assert.equal(await s.url(), 'quorla-app://localhost/index.html');

@@ -18,7 +18,8 @@ using quorla::shell::Request;
 
 // echo answers its arguments; echo_later answers from a worker thread; fail rejects with a
 // record; silent drops its reply without answering; count_to sends 1..n through a channel from a
-// worker thread; native_emit emits an event from the native side.
+// worker thread; native_emit emits an event from the native side; tasks answers 10,000
+// task records (about 5 MB).
 void test_commands(App& app, Request request, Reply reply) {
   if (request.command == "echo")
     return reply.resolve(request.args);
@@ -46,6 +47,29 @@ void test_commands(App& app, Request request, Reply reply) {
       reply.resolve(n);
     }).detach();
     return;
+  }
+  if (request.command == "tasks") {
+    // About 500 bytes of JSON per task, built once.
+    static const nlohmann::json tasks = [] {
+      nlohmann::json list = nlohmann::json::array();
+      for (int i = 0; i < 10000; ++i) {
+        list.push_back({{"id", std::to_string(1000000000000000 + i)},
+                        {"path", "/home/user/vault/tasks/task-number-" + std::to_string(i) + ".md"},
+                        {"title", "Task number " + std::to_string(i) + " with a longer title"},
+                        {"status", "ready"},
+                        {"createdAt", "2026-01-01T10:00:00Z"},
+                        {"updatedAt", "2026-01-02T10:00:00Z"},
+                        {"completedAt", nullptr},
+                        {"due", "2026-02-01"},
+                        {"scheduled", nullptr},
+                        {"deferUntil", nullptr},
+                        {"project", "[[Project " + std::to_string(i % 40) + "]]"},
+                        {"area", "[[Area " + std::to_string(i % 7) + "]]"},
+                        {"body", std::string(220, 'x')}});
+      }
+      return list;
+    }();
+    return reply.resolve(tasks);
   }
   if (request.command == "native_emit") {
     app.emit(request.args.value("event", std::string()),

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # End-to-end tests: the real executables under Xvfb with openbox and a D-Bus session, driven
-# by WebKitWebDriver. Usage: tests/e2e/run.sh [BUILD_DIR]
+# by WebKitWebDriver. Usage: tests/e2e/run.sh [BUILD_DIR [NODE_SCRIPT]]; NODE_SCRIPT (default
+# the suite, e2e.mjs) runs in the same environment with BUILD_DIR as its argument.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
@@ -38,7 +39,8 @@ export DBUS_SESSION_BUS_ADDRESS
 HOME="$scratch" openbox --sm-disable >"$scratch/openbox.log" 2>&1 &
 pids+=($!)
 
+script="${2:-$here/e2e.mjs}"
 args=("$build")
 if [[ -f "$root/ui/dist/index.html" ]]; then args+=(--real-pages); fi
 export WEBKIT_DISABLE_COMPOSITING_MODE=1 NO_AT_BRIDGE=1
-timeout --kill-after=10 600 node "$here/e2e.mjs" "${args[@]}"
+timeout --kill-after=10 600 node "$script" "${args[@]}"

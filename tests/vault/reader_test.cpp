@@ -14,7 +14,9 @@ using namespace std::string_literals;
 
 const std::string kPath = "/vault/tasks/a.md";
 
-std::string front(std::string_view yaml) { return "---\n" + std::string(yaml) + "---\n"; }
+std::string front(std::string_view yaml) {
+  return "---\n" + std::string(yaml) + "---\n";
+}
 
 bool is_frontmatter_error(const VaultError& error, std::string_view path = kPath) {
   return error == frontmatter_parse_error(std::string(path));
@@ -55,13 +57,11 @@ TEST(ParseTask, FrontMatterTable) {
       {"status as one-entry mapping", "title: t\nstatus: {in-progress: ~}\n",
        [](Task& t) { t.status = TaskStatus::InProgress; }},
       {"status mapping with a value", "title: t\nstatus: {done: 1}\n", std::nullopt},
-      {"status mapping with two entries", "title: t\nstatus: {done: ~, ready: ~}\n",
-       std::nullopt},
+      {"status mapping with two entries", "title: t\nstatus: {done: ~, ready: ~}\n", std::nullopt},
       {"status as a list", "title: t\nstatus: [done]\n", std::nullopt},
       {"status as a number", "title: t\nstatus: 3\n", std::nullopt},
       {"bare number title", "title: 2024\nstatus: inbox\n", std::nullopt},
-      {"quoted number title", "title: '2024'\nstatus: inbox\n",
-       [](Task& t) { t.title = "2024"; }},
+      {"quoted number title", "title: '2024'\nstatus: inbox\n", [](Task& t) { t.title = "2024"; }},
       {"title Null", "title: Null\nstatus: inbox\n", [](Task& t) { t.title = "Null"; }},
       {"title True", "title: True\nstatus: inbox\n", [](Task& t) { t.title = "True"; }},
       {"title without value", "title:\nstatus: inbox\n", std::nullopt},
@@ -71,14 +71,12 @@ TEST(ParseTask, FrontMatterTable) {
       {"unquoted wikilink", "title: t\nstatus: inbox\narea: [[Work]]\n", std::nullopt},
       {"quoted wikilink", "title: t\nstatus: inbox\narea: \"[[Work]]\"\n",
        [](Task& t) { t.area = "[[Work]]"; }},
-      {"list where a text belongs", "title: t\nstatus: inbox\ndue: [2025-01-15]\n",
-       std::nullopt},
+      {"list where a text belongs", "title: t\nstatus: inbox\ndue: [2025-01-15]\n", std::nullopt},
       {"projects as one text", "title: t\nstatus: inbox\nprojects: '[[A]]'\n", std::nullopt},
       {"empty projects", "title: t\nstatus: inbox\nprojects: []\n", same},
       {"two projects keep the first", "title: t\nstatus: inbox\nprojects: ['[[A]]', '[[B]]']\n",
        [](Task& t) { t.project = "[[A]]"; }},
-      {"null inside projects", "title: t\nstatus: inbox\nprojects: ['[[A]]', ~]\n",
-       std::nullopt},
+      {"null inside projects", "title: t\nstatus: inbox\nprojects: ['[[A]]', ~]\n", std::nullopt},
       {"null projects", "title: t\nstatus: inbox\nprojects: ~\n", same},
       {"plain date", "title: t\nstatus: inbox\ndue: 2025-01-15\n",
        [](Task& t) { t.due = "2025-01-15"; }},
@@ -88,10 +86,9 @@ TEST(ParseTask, FrontMatterTable) {
       {"empty date is absent", "title: t\nstatus: inbox\ndue:\n", same},
       {"empty quoted date stays", "title: t\nstatus: inbox\ndue: ''\n",
        [](Task& t) { t.due = ""; }},
-      {"unknown keys of any shape", "title: t\ntags: [a, b]\nmeta: {x: [1, {y: 2}]}\nstatus: inbox\n",
-       same},
-      {"repeated due", "title: t\nstatus: inbox\ndue: 2025-01-01\ndue: 2025-01-02\n",
-       std::nullopt},
+      {"unknown keys of any shape",
+       "title: t\ntags: [a, b]\nmeta: {x: [1, {y: 2}]}\nstatus: inbox\n", same},
+      {"repeated due", "title: t\nstatus: inbox\ndue: 2025-01-01\ndue: 2025-01-02\n", std::nullopt},
       {"repeated key in an unknown nested mapping", "title: t\nstatus: inbox\nm: {a: 1, a: 2}\n",
        std::nullopt},
       {"keys are case-sensitive", "Title: t\ntitle: t\nStatus: done\nstatus: inbox\n", same},
@@ -168,8 +165,8 @@ TEST(ParseTask, InvalidUtf8TextIsAReadError) {
     ASSERT_NE(task.error().get_if<VaultError::ReadError>(), nullptr);
     EXPECT_EQ(task.error().get_if<VaultError::ReadError>()->path, kPath);
   }
-  EXPECT_TRUE(parse_task_text(front("title: \"\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80\"\nstatus: inbox\n"),
-                              kPath));
+  EXPECT_TRUE(parse_task_text(
+      front("title: \"\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80\"\nstatus: inbox\n"), kPath));
 }
 
 TEST(ParseProject, Table) {
@@ -264,7 +261,8 @@ TEST(RecordReader, ErrorTextsSayWhatFailed) {
             "`in-progress`, `blocked`, `dropped`, `done`");
   EXPECT_EQ(message("title: 2024\nstatus: done\n"), "invalid type: integer, expected a string");
   auto project = read_project_frontmatter(yaml::Value(yaml::Sequence{}));
-  EXPECT_EQ(project.error(), "invalid length 0, expected struct ProjectFrontmatter with 7 elements");
+  EXPECT_EQ(project.error(),
+            "invalid length 0, expected struct ProjectFrontmatter with 7 elements");
   auto area = read_area_frontmatter(yaml::Value(true));
   EXPECT_EQ(area.error(), "invalid type: boolean, expected struct AreaFrontmatter");
 }

@@ -86,7 +86,8 @@ TEST(PlainScalar, NonFiniteFloats) {
 Value parse_one(std::string_view text) {
   auto document = parse_first_document(text);
   EXPECT_TRUE(document.has_value()) << text << ": " << (document ? "" : document.error().message);
-  if (!document || !*document) return Value();
+  if (!document || !*document)
+    return Value();
   return **document;
 }
 
@@ -171,15 +172,14 @@ TEST(Parse, Documents) {
 }
 
 TEST(Parse, MalformedInputIsAnErrorWithPosition) {
-  for (const std::string& text : std::vector<std::string>{"title: 'unclosed\n", "a: [1, 2\n", "a: b: c\n", "\tx: 1\n",
-                           std::string("a: \0b\n", 6), "a: \xff\xfe\n", "*nowhere\n",
-                           "a: &x [*x]\n"}) {
+  for (const std::string& text : std::vector<std::string>{
+           "title: 'unclosed\n", "a: [1, 2\n", "a: b: c\n", "\tx: 1\n", std::string("a: \0b\n", 6),
+           "a: \xff\xfe\n", "*nowhere\n", "a: &x [*x]\n"}) {
     auto result = parse_first_document(text);
     ASSERT_FALSE(result.has_value()) << text;
     EXPECT_FALSE(result.error().message.empty());
   }
-  EXPECT_NE(parse_first_document("a: 1\nb: 'x\n").error().message.find("line"),
-            std::string::npos);
+  EXPECT_NE(parse_first_document("a: 1\nb: 'x\n").error().message.find("line"), std::string::npos);
 }
 
 TEST(Parse, AliasesCopyTheAnchoredValue) {
@@ -193,7 +193,8 @@ std::string alias_bomb() {
   for (int i = 1; i <= 9; ++i) {
     std::string previous = "*a" + std::to_string(i - 1);
     text += "a" + std::to_string(i) + ": &a" + std::to_string(i) + " [";
-    for (int j = 0; j < 10; ++j) text += (j ? ", " : "") + previous;
+    for (int j = 0; j < 10; ++j)
+      text += (j ? ", " : "") + previous;
     text += "]\n";
   }
   return text;
@@ -216,8 +217,8 @@ TEST(Parse, NestingDepthIsBounded) {
   EXPECT_FALSE(parse_documents(nested(200)).has_value());
   EXPECT_FALSE(parse_documents(nested(1'000'000)).has_value());
   // Deep through an alias: each part alone fits, together they do not.
-  std::string text = "a: &deep " + std::string(100, '[') + std::string(100, ']') + "\nb: " +
-                     std::string(60, '[') + "*deep" + std::string(60, ']') + "\n";
+  std::string text = "a: &deep " + std::string(100, '[') + std::string(100, ']') +
+                     "\nb: " + std::string(60, '[') + "*deep" + std::string(60, ']') + "\n";
   auto result = parse_documents(text);
   ASSERT_FALSE(result.has_value());
   EXPECT_NE(result.error().message.find("nesting"), std::string::npos);

@@ -12,7 +12,8 @@ std::expected<WindowStates, std::string> read_window_states(const std::filesyste
   std::ifstream in(file, std::ios::binary);
   if (!in) {
     std::error_code ec;
-    if (!std::filesystem::exists(file, ec)) return WindowStates{};
+    if (!std::filesystem::exists(file, ec))
+      return WindowStates{};
     return std::unexpected("cannot read " + file.string());
   }
   std::stringstream text;
@@ -22,14 +23,16 @@ std::expected<WindowStates, std::string> read_window_states(const std::filesyste
     return std::unexpected(file.string() + " is not a window-state object");
   WindowStates states;
   for (const auto& [label, value] : json.items()) {
-    if (!value.is_object()) continue;
+    if (!value.is_object())
+      continue;
     WindowGeometry g;
     auto num = [&](const char* key, int& out) {
       if (auto it = value.find(key); it != value.end() && it->is_number_integer())
         out = it->get<int>();
     };
     auto flag = [&](const char* key, bool& out) {
-      if (auto it = value.find(key); it != value.end() && it->is_boolean()) out = it->get<bool>();
+      if (auto it = value.find(key); it != value.end() && it->is_boolean())
+        out = it->get<bool>();
     };
     num("width", g.width);
     num("height", g.height);
@@ -48,14 +51,19 @@ std::expected<void, std::string> write_window_states(const std::filesystem::path
                                                      const WindowStates& states) {
   nlohmann::ordered_json json = nlohmann::ordered_json::object();
   for (const auto& [label, g] : states) {
-    json[label] = {{"width", g.width},         {"height", g.height},   {"x", g.x},
-                   {"y", g.y},                 {"maximized", g.maximized},
-                   {"visible", g.visible},     {"decorated", g.decorated},
+    json[label] = {{"width", g.width},
+                   {"height", g.height},
+                   {"x", g.x},
+                   {"y", g.y},
+                   {"maximized", g.maximized},
+                   {"visible", g.visible},
+                   {"decorated", g.decorated},
                    {"fullscreen", g.fullscreen}};
   }
   std::error_code ec;
   std::filesystem::create_directories(file.parent_path(), ec);
-  if (ec) return std::unexpected("cannot create " + file.parent_path().string() + ": " + ec.message());
+  if (ec)
+    return std::unexpected("cannot create " + file.parent_path().string() + ": " + ec.message());
   auto temp = file;
   temp += ".tmp";
   {
