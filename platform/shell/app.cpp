@@ -369,6 +369,7 @@ std::expected<App, std::string> Builder::build() {
   state->context = std::move(context_);
   state->automation = automation_;
   state->main_thread = std::this_thread::get_id();
+  detail::set_main_thread();
   state->setup = std::move(setup_);
   state->command_handler = std::move(handler_);
   for (auto& [type, value] : states_)

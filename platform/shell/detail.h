@@ -63,6 +63,8 @@ struct AppState : std::enable_shared_from_this<AppState> {
 
 // Runs `task` on the main thread; directly when called there.
 void on_main(std::function<void()> task);
+// Names the calling thread the main thread (Builder::build does).
+void set_main_thread();
 
 // Registers the shell's own commands (app, event and window groups).
 void register_builtin_commands(AppState& app);

@@ -3,6 +3,7 @@
 #include <glib.h>
 
 #include <atomic>
+#include <thread>
 
 #include "platform/shell/detail.h"
 #include "platform/shell/ipc.h"
@@ -11,10 +12,24 @@ namespace quorla::shell {
 
 namespace detail {
 
+namespace {
+std::atomic<std::thread::id> main_thread_id{};
+}
+
+void set_main_thread() {
+  main_thread_id.store(std::this_thread::get_id());
+}
+
 void on_main(std::function<void()> task) {
+  // Never g_main_context_invoke from a worker: before the loop runs, it would acquire the free
+  // context and run the task right there, off the main thread.
+  if (std::this_thread::get_id() == main_thread_id.load() || g_main_context_is_owner(nullptr)) {
+    task();
+    return;
+  }
   auto* boxed = new std::function<void()>(std::move(task));
-  g_main_context_invoke_full(
-      nullptr, G_PRIORITY_DEFAULT,
+  g_idle_add_full(
+      G_PRIORITY_DEFAULT,
       [](gpointer data) -> gboolean {
         (*static_cast<std::function<void()>*>(data))();
         return G_SOURCE_REMOVE;

@@ -60,6 +60,16 @@ TEST(Reply, ARequestDroppedUnansweredIsRejectedOnce) {
             std::vector<std::string>{R"({"err":"the command ended without an answer"})"});
 }
 
+TEST(Reply, AnswersFromWorkersWaitForTheLoopEvenWhenNobodyOwnsIt) {
+  Sink sink;
+  Reply reply(sink.make());
+  std::thread([reply] { reply.resolve(1); }).join();
+  EXPECT_TRUE(sink.envelopes.empty());
+  sink.drain();
+  EXPECT_EQ(sink.envelopes, std::vector<std::string>{R"({"ok":1})"});
+  EXPECT_EQ(sink.threads, std::vector<std::thread::id>{std::this_thread::get_id()});
+}
+
 TEST(Reply, AnswersFromOtherThreadsArriveOnTheMainThread) {
   Sink sink;
   // This thread owns the default main context, as the GTK main thread does.
