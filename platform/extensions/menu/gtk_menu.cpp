@@ -19,7 +19,9 @@ void on_activate(GtkMenuItem*, gpointer data) {
   }
 }
 
-void free_click(gpointer data, GClosure*) { delete static_cast<Click*>(data); }
+void free_click(gpointer data, GClosure*) {
+  delete static_cast<Click*>(data);
+}
 
 struct PlatformAction {
   std::function<void()> run;
@@ -32,7 +34,9 @@ void on_platform_activate(GtkMenuItem*, gpointer data) {
   }
 }
 
-void free_platform_action(gpointer data, GClosure*) { delete static_cast<PlatformAction*>(data); }
+void free_platform_action(gpointer data, GClosure*) {
+  delete static_cast<PlatformAction*>(data);
+}
 
 void show_accelerator(GtkWidget* item, guint key, GdkModifierType modifiers) {
   GtkWidget* label = gtk_bin_get_child(GTK_BIN(item));

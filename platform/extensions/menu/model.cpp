@@ -26,7 +26,7 @@ constexpr std::array<std::pair<std::string_view, PredefinedItem>, 13> kPredefine
 }};
 
 std::expected<std::optional<std::string>, std::string> optional_text(const json& options,
-                                                                      const char* key) {
+                                                                     const char* key) {
   auto it = options.find(key);
   if (it == options.end() || it->is_null()) {
     return std::nullopt;
@@ -78,8 +78,7 @@ std::expected<std::pair<Rid, std::string>, std::string> MenuStore::create(const 
 
   const json empty = json::object();
   auto options_it = args.find("options");
-  const json& options =
-      options_it == args.end() || options_it->is_null() ? empty : *options_it;
+  const json& options = options_it == args.end() || options_it->is_null() ? empty : *options_it;
   if (!options.is_object()) {
     return std::unexpected(std::string("Menu options must be an object"));
   }

@@ -16,14 +16,15 @@ Rid make(MenuStore& store, const json& args) {
 TEST(MenuStore, BuildsTheTreeThePagesDescribe) {
   MenuStore store;
   std::vector<std::string> clicks;
-  auto about = store.create(
-      {{"kind", "MenuItem"},
-       {"options", {{"id", "about"}, {"text", "About Quorla"}, {"enabled", true}}}},
-      [&](const std::string& id) { clicks.push_back(id); });
+  auto about =
+      store.create({{"kind", "MenuItem"},
+                    {"options", {{"id", "about"}, {"text", "About Quorla"}, {"enabled", true}}}},
+                   [&](const std::string& id) { clicks.push_back(id); });
   ASSERT_TRUE(about);
   EXPECT_EQ(about->second, "about");
   Rid sep = make(store, {{"kind", "Predefined"}, {"options", {{"item", "Separator"}}}});
-  Rid quit = make(store, {{"kind", "Predefined"}, {"options", {{"item", "Quit"}, {"text", "Quit Quorla"}}}});
+  Rid quit = make(
+      store, {{"kind", "Predefined"}, {"options", {{"item", "Quit"}, {"text", "Quit Quorla"}}}});
   Rid create = make(store, {{"kind", "MenuItem"},
                             {"options",
                              {{"id", "create-task"},
@@ -32,8 +33,9 @@ TEST(MenuStore, BuildsTheTreeThePagesDescribe) {
                               {"enabled", false}}}});
   Rid app = make(store, {{"kind", "Submenu"},
                          {"options", {{"text", "Quorla"}, {"items", {about->first, sep, quit}}}}});
-  Rid file = make(store, {{"kind", "Submenu"},
-                          {"options", {{"text", "File"}, {"items", {json::array({create, "MenuItem"})}}}}});
+  Rid file = make(
+      store, {{"kind", "Submenu"},
+              {"options", {{"text", "File"}, {"items", {json::array({create, "MenuItem"})}}}}});
   auto menu = store.create({{"kind", "Menu"}, {"options", {{"items", {app, file}}}}}, {});
   ASSERT_TRUE(menu);
   EXPECT_TRUE(menu->second.starts_with("quorla-menu-"));  // no id given: one is made up
@@ -85,8 +87,10 @@ TEST(MenuStore, RefusesBadDescriptions) {
       {{{"kind", "Submenu"}, {"options", {{"text", "x"}, {"items", 5}}}},
        "Menu option \"items\" must be a list"},
       {{{"kind", "Menu"}, {"options", {{"items", {999}}}}}, "No menu item with resource id 999"},
-      {{{"kind", "Menu"}, {"options", {{"items", {-1}}}}}, "A menu's items must be menu resource ids"},
-      {{{"kind", "Menu"}, {"options", {{"items", {"1"}}}}}, "A menu's items must be menu resource ids"},
+      {{{"kind", "Menu"}, {"options", {{"items", {-1}}}}},
+       "A menu's items must be menu resource ids"},
+      {{{"kind", "Menu"}, {"options", {{"items", {"1"}}}}},
+       "A menu's items must be menu resource ids"},
       {{{"kind", "Menu"}, {"options", {{"items", {json::object()}}}}},
        "A menu's items must be menu resource ids"},
       {{{"kind", "Menu"}, {"options", {{"items", {4294967297ull}}}}},
@@ -108,7 +112,8 @@ TEST(MenuStore, NestingIsLimited) {
   for (int level = 1; level <= kMaxDepth; ++level) {
     inner = make(store, {{"kind", "Submenu"}, {"options", {{"text", "s"}, {"items", {inner}}}}});
   }
-  auto too_deep = store.create({{"kind", "Submenu"}, {"options", {{"text", "s"}, {"items", {inner}}}}}, {});
+  auto too_deep =
+      store.create({{"kind", "Submenu"}, {"options", {{"text", "s"}, {"items", {inner}}}}}, {});
   ASSERT_FALSE(too_deep);
   EXPECT_EQ(too_deep.error(), "Menus nest too deep");
   store.release(inner);
