@@ -7,7 +7,7 @@ here="$(cd "$(dirname "$0")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
 build="$(cd "${1:-$root/build}" && pwd)"
 
-for tool in Xvfb openbox WebKitWebDriver dbus-daemon node; do
+for tool in Xvfb openbox WebKitWebDriver dbus-daemon node xdotool xclip; do
   command -v "$tool" >/dev/null || { echo "e2e: $tool is missing (make deps installs it)" >&2; exit 1; }
 done
 
@@ -44,3 +44,7 @@ args=("$build")
 if [[ -f "$root/ui/dist/index.html" ]]; then args+=(--real-pages); fi
 export WEBKIT_DISABLE_COMPOSITING_MODE=1 NO_AT_BRIDGE=1
 timeout --kill-after=10 600 node "$script" "${args[@]}"
+# Without a script named, the extensions' suite runs too.
+if [[ -z "${2:-}" ]]; then
+  timeout --kill-after=10 300 node "$root/tests/e2e-extensions/extensions.mjs" "$build"
+fi

@@ -189,8 +189,19 @@ void popup(State& state, shell::App& app, const shell::PluginCall& call, shell::
   if (surface != nullptr && seat != nullptr) {
     gdk_window_get_device_position(surface, gdk_seat_get_pointer(seat), &at.x, &at.y, nullptr);
   }
+  // The request came from the page, not from an input event: stand one in for the grab.
+  GdkEvent* trigger = gdk_event_new(GDK_BUTTON_PRESS);
+  if (surface != nullptr && seat != nullptr) {
+    trigger->button.window = GDK_WINDOW(g_object_ref(surface));
+    trigger->button.time = GDK_CURRENT_TIME;
+    trigger->button.button = GDK_BUTTON_SECONDARY;
+    trigger->button.x = at.x;
+    trigger->button.y = at.y;
+    gdk_event_set_device(trigger, gdk_seat_get_pointer(seat));
+  }
   gtk_menu_popup_at_rect(GTK_MENU(widget), surface, &at, GDK_GRAVITY_NORTH_WEST,
-                         GDK_GRAVITY_NORTH_WEST, nullptr);
+                         GDK_GRAVITY_NORTH_WEST, trigger);
+  gdk_event_free(trigger);
   if (!gtk_widget_get_visible(widget)) {
     // No grab (another pop-up holds it): the menu closes at once.
     on_deactivate(GTK_MENU_SHELL(widget), shown);

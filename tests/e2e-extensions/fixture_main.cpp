@@ -1,0 +1,43 @@
+// The shell with the fixture pages and the extensions the pages call (menu, dialog, clipboard,
+// opener, OS, process, updater), for the extensions' end-to-end suite.
+#include <cstring>
+
+#include "config/app/context.h"
+#include "platform/extensions/clipboard/extension.h"
+#include "platform/extensions/dialog/extension.h"
+#include "platform/extensions/menu/extension.h"
+#include "platform/extensions/opener/extension.h"
+#include "platform/extensions/os/extension.h"
+#include "platform/extensions/process/extension.h"
+#include "platform/extensions/updater/extension.h"
+#include "platform/shell/app.h"
+
+namespace quorla::e2e {
+const shell::AssetTable& fixture_assets();
+}
+
+int main(int argc, char** argv) {
+  bool automation = false;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--automation") == 0) {
+      automation = true;
+    }
+  }
+  auto context = quorla::config::build_app_context();
+  context.assets = &quorla::e2e::fixture_assets();
+  auto app = quorla::shell::Builder(std::move(context))
+                 .automation(automation)
+                 .extension(quorla::ext::updater::updater_extension())
+                 .extension(quorla::ext::process::process_extension())
+                 .extension(quorla::ext::dialog::dialog_extension())
+                 .extension(quorla::ext::clipboard::clipboard_extension())
+                 .extension(quorla::ext::opener::opener_extension())
+                 .extension(quorla::ext::os::os_extension())
+                 .extension(quorla::ext::menu::menu_extension())
+                 .build();
+  if (!app) {
+    std::fprintf(stderr, "%s\n", app.error().c_str());
+    return 1;
+  }
+  return app->run();
+}
