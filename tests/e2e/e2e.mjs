@@ -217,6 +217,43 @@ test('window commands act on the calling window', fixtureApp, async (s) => {
   assert.deepEqual(await sizeAfter({ width: 600, height: 400 }), { width: 1000, height: 700 });
 });
 
+test('the main window opens centred at 1000 x 700; focus moves with events', fixtureApp, async (s) => {
+  await s.waitFor('return window.__probe;', 'the page module');
+  assert.deepEqual(await invoke(s, 'plugin:window|inner_size', {}), { value: { width: 1000, height: 700 } });
+  assert.deepEqual(await invoke(s, 'plugin:window|outer_position', {}), { value: { x: 300, y: 150 } });
+  const handles = await s.handles();
+  const labelOf = async (handle) => {
+    await s.switchTo(handle);
+    await s.waitFor('return window.__probe;', 'the page module');
+    return s.execute('return window.__QUORLA_IPC__.metadata.currentWindow.label;');
+  };
+  const byLabel = {};
+  for (const handle of handles) byLabel[await labelOf(handle)] = handle;
+  const watchFocus = `
+    const ipc = window.__QUORLA_IPC__;
+    const own = { kind: 'Window', label: ipc.metadata.currentWindow.label };
+    window.__focus = [];
+    for (const [event, value] of [['quorla://focus', true], ['quorla://blur', false]]) {
+      await ipc.invoke('plugin:event|listen', { event, target: own,
+        handler: ipc.transformCallback(() => window.__focus.push(value)) });
+    }`;
+  await s.switchTo(byLabel.main);
+  await s.run(watchFocus);
+  await s.switchTo(byLabel['quick-pane']);
+  await s.run(watchFocus);
+  // The quick pane may show itself; the main window may not hide itself.
+  const shown = await s.run(`
+    const ipc = window.__QUORLA_IPC__;
+    await ipc.invoke('plugin:window|show', {});
+    await ipc.invoke('plugin:window|set_focus', {});
+    return ipc.invoke('plugin:window|is_visible', {});`);
+  assert.deepEqual(shown, { value: true });
+  await s.waitFor('return window.__focus.includes(true);', 'focus in the quick pane');
+  await s.switchTo(byLabel.main);
+  await s.waitFor('return window.__focus.at(-1) === false;', 'blur in the main window');
+  assert.deepEqual(await invoke(s, 'plugin:window|is_focused', {}), { value: false });
+});
+
 test('foreign pages are never loaded, in the window or in frames', fixtureApp, async (s) => {
   await s.waitFor('return window.__probe;', 'the page module');
   const foreign = await foreignServer();
