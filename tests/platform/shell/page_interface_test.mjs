@@ -1,0 +1,105 @@
+// Runs the injected page interface in a bare JavaScript context with a fake message handler.
+//   node page_interface_test.mjs SCRIPT_FILE
+import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
+import { createContext, runInContext } from 'node:vm';
+import { webcrypto } from 'node:crypto';
+
+const source = readFileSync(process.argv[2], 'utf8');
+
+function page({ protocol = 'quorla-app:', host = 'localhost', answer } = {}) {
+  const posted = [];
+  const window = {
+    location: { protocol, host },
+    webkit: {
+      messageHandlers: {
+        quorla: {
+          postMessage(text) {
+            posted.push(text);
+            return Promise.resolve(answer(JSON.parse(text)));
+          },
+        },
+      },
+    },
+  };
+  const context = createContext({ window, crypto: webcrypto, JSON, Object, Map, Promise, Error, Uint32Array, Array, String });
+  runInContext(source, context);
+  return { window, posted, ipc: window.__QUORLA_IPC__ };
+}
+
+const cases = [];
+const test = (name, body) => cases.push([name, body]);
+
+test('defines a frozen interface with the window label and platform', () => {
+  const { ipc, window } = page({ answer: () => '{"ok":null}' });
+  assert.equal(ipc.metadata.currentWindow.label, 'main');
+  assert.equal(ipc.os.platform, 'linux');
+  assert.ok(Object.isFrozen(ipc) && Object.isFrozen(ipc.metadata) && Object.isFrozen(ipc.os));
+  assert.equal(Object.getOwnPropertyDescriptor(window, '__QUORLA_IPC__').writable, false);
+});
+
+test('only pages of our origin get it', () => {
+  for (const [protocol, host] of [['https:', 'localhost'], ['quorla-app:', 'evil'], ['about:', '']]) {
+    assert.equal(page({ protocol, host, answer: () => '' }).ipc, undefined, `${protocol}//${host}`);
+  }
+});
+
+test('invoke sends one JSON text and settles with the envelope', async () => {
+  const { ipc, posted } = page({
+    answer: (m) => (m.cmd === 'bad' ? '{"err":{"type":"notConfigured"}}' : JSON.stringify({ ok: m.args })),
+  });
+  assert.deepEqual(await ipc.invoke('echo', { a: [1, 'x'] }), { a: [1, 'x'] });
+  assert.deepEqual(await ipc.invoke('echo'), {});
+  await assert.rejects(ipc.invoke('bad', {}), (error) => {
+    assert.deepEqual(error, { type: 'notConfigured' });
+    return true;
+  });
+  const sent = JSON.parse(posted[0]);
+  assert.deepEqual(Object.keys(sent), ['cmd', 'args', 'page']);
+  assert.match(sent.page, /^[0-9a-f]{32}$/);
+});
+
+test('unserialisable arguments reject with an error and send nothing', async () => {
+  const { ipc, posted } = page({ answer: () => '{"ok":null}' });
+  const cyclic = {};
+  cyclic.self = cyclic;
+  await assert.rejects(ipc.invoke('echo', { n: 1n }), TypeError);
+  await assert.rejects(ipc.invoke('echo', cyclic), TypeError);
+  assert.equal(posted.length, 0);
+});
+
+test('a malformed answer rejects with an error', async () => {
+  const { ipc } = page({ answer: () => 'not json' });
+  await assert.rejects(ipc.invoke('x', {}), /malformed answer/);
+});
+
+test('deliveries reach registered callbacks of this page only; once callbacks go away', async () => {
+  const { ipc, window, posted } = page({ answer: () => '{"ok":null}' });
+  await ipc.invoke('x', {});
+  const pageId = JSON.parse(posted[0]).page;
+  const seen = [];
+  const always = ipc.transformCallback((v) => seen.push(['always', v]));
+  const once = ipc.transformCallback((v) => seen.push(['once', v]), true);
+  assert.notEqual(always, once);
+  const deliver = window.__QUORLA_IPC_DELIVER__;
+  deliver(pageId, always, '{"n":1}');
+  deliver('another-page', always, '{"n":2}');
+  deliver(pageId, once, '3');
+  deliver(pageId, once, '4');
+  ipc.unregisterCallback(always);
+  deliver(pageId, always, '5');
+  deliver(pageId, 12345, '6');
+  assert.deepEqual(seen, [['always', { n: 1 }], ['once', 3]]);
+});
+
+let failed = 0;
+for (const [name, body] of cases) {
+  try {
+    await body();
+    console.log(`ok   ${name}`);
+  } catch (error) {
+    failed += 1;
+    console.log(`FAIL ${name}\n${error.stack}`);
+  }
+}
+process.exit(failed ? 1 : 0);
