@@ -2,6 +2,7 @@
 //   node extensions.mjs BUILD_DIR        (under tests/e2e/run.sh: Xvfb, openbox, a session bus)
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
+import { mkdirSync } from 'node:fs';
 import { resolve } from 'node:path';
 
 import { sleep, startSession } from '../e2e/lib.mjs';
@@ -56,21 +57,64 @@ test('a menu set as the app menu shows in the window and reports its clicks', as
   });
 });
 
-test('a pop-up menu answers once it has closed', async (s) => {
+test('a pop-up menu answers once it has closed, and reports a choice', async (s) => {
   await s.waitFor('return window.__probe;', 'the page module');
-  await s.execute(`
+  const popup = () => s.execute(`
     const ipc = window.__QUORLA_IPC__;
     window.popupDone = null;
+    window.clicks = [];
     (async () => {
-      const [item] = await ipc.invoke('plugin:menu|new', { kind: 'MenuItem', options: { id: 'a', text: 'Alpha' } });
+      const handler = '__CHANNEL__:' + ipc.transformCallback((raw) => {
+        if ('message' in raw) window.clicks.push(raw.message);
+      });
+      const [item] = await ipc.invoke('plugin:menu|new', { kind: 'MenuItem', handler, options: { id: 'alpha', text: 'Alpha' } });
       const [menu] = await ipc.invoke('plugin:menu|new', { kind: 'Menu', options: { items: [item] } });
       await ipc.invoke('plugin:menu|popup', { rid: menu, window: null, at: null });
       window.popupDone = 'closed';
+      // The menu is freed once closed.
+      window.afterClose = await ipc.invoke('plugin:menu|popup', { rid: menu }).catch((e) => e);
     })().catch((e) => { window.popupDone = 'error: ' + e; });`);
+  execFileSync('xdotool', ['mousemove', '--window', mainWindow(), '300', '200']);
+
+  await popup();
   await sleep(500);
   assert.equal(await s.execute('return window.popupDone;'), null);
   execFileSync('xdotool', ['key', 'Escape']);
   assert.equal(await s.waitFor('return window.popupDone;', 'the pop-up to close'), 'closed');
+  assert.deepEqual(await s.execute('return window.clicks;'), []);
+  assert.match(await s.waitFor('return window.afterClose;', 'the second pop-up'), /^No menu with resource id \d+$/);
+
+  await popup();
+  await sleep(500);
+  execFileSync('xdotool', ['mousemove_relative', '20', '12', 'mousedown', '1', 'sleep', '0.7', 'mouseup', '1']);
+  assert.equal(await s.waitFor('return window.popupDone;', 'the pop-up to close'), 'closed');
+  assert.deepEqual(await s.waitFor('return window.clicks.length ? window.clicks : null;', 'the choice'), ['alpha']);
+});
+
+test('the folder chooser answers the chosen folder, or null when cancelled', async (s) => {
+  await s.waitFor('return window.__probe;', 'the page module');
+  const folder = `${s.home}/Vault Tasks`;
+  mkdirSync(folder, { recursive: true });
+  const choose = (options) => s.execute(`
+    window.chosen = undefined;
+    window.__QUORLA_IPC__.invoke('plugin:dialog|open', { options: arguments[0] })
+      .then((path) => { window.chosen = { path }; }, (error) => { window.chosen = { error }; });`, options);
+  const dialog = () =>
+    execFileSync('xdotool', ['search', '--sync', '--onlyvisible', '--name', '^Choose a Folder$'], { timeout: 10000 })
+      .toString().trim().split('\n').pop();
+
+  await choose({ directory: true, multiple: false, defaultPath: s.home });
+  execFileSync('xdotool', ['windowactivate', '--sync', dialog(), 'key', '--delay', '100', 'Escape']);
+  assert.deepEqual(await s.waitFor('return window.chosen;', 'the cancelled dialog'), { path: null });
+
+  // Starting in the folder, the chooser's Select button picks it.
+  await choose({ directory: true, multiple: false, defaultPath: folder });
+  execFileSync('xdotool', ['windowactivate', '--sync', dialog(), 'key', '--delay', '300', 'alt+s']);
+  assert.deepEqual(await s.waitFor('return window.chosen;', 'the chosen folder'), { path: folder });
+
+  assert.deepEqual(await invoke(s, 'plugin:dialog|open', { options: { directory: 'yes' } }), {
+    thrown: 'invalid args `options.directory` for command `open`',
+  });
 });
 
 test('text written by the page can be read back from the X clipboard', async (s) => {
