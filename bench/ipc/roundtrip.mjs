@@ -21,13 +21,17 @@ try {
     const noop = await time(1000, () => ipc.invoke('echo', {}));
     const answer = await time(15, () => ipc.invoke('tasks', {}));
     const both = await time(15, () => ipc.invoke('echo', { tasks }));
-    return { bytes, count: tasks.length, noop, answer, both };`);
+    // The page's own cost of the same text, without the native side.
+    const text = JSON.stringify(tasks);
+    const parse = await time(15, async () => JSON.parse(text));
+    return { bytes, count: tasks.length, noop, answer, both, parse };`);
   if (result.thrown) throw new Error(JSON.stringify(result.thrown));
-  const { bytes, count, noop, answer, both } = result.value;
+  const { bytes, count, noop, answer, both, parse } = result.value;
   const ms = (v) => `${v.toFixed(2)} ms`;
   console.log(`ipc round trip, mean: no-op ${ms(noop)}`);
   console.log(`  ${count} tasks (${(bytes / 1e6).toFixed(2)} MB) answered: ${ms(answer)} = ${(answer / noop).toFixed(1)}x no-op`);
   console.log(`  ${count} tasks sent and echoed back: ${ms(both)} = ${(both / noop).toFixed(1)}x no-op`);
+  console.log(`  JSON.parse of the same text in the page: ${ms(parse)}; answer = ${(answer / parse).toFixed(1)}x parse`);
 } finally {
   await session.close();
 }

@@ -289,8 +289,18 @@ if (realPages) {
       const ipc = window.__QUORLA_IPC__;
       return [Object.isFrozen(ipc), ipc.metadata.currentWindow.label,
               r.headers.get('content-security-policy').startsWith("default-src 'self'; script-src 'self' 'unsafe-inline' 'sha256-"),
-              await ipc.invoke('plugin:app|version', {})];`);
-    assert.deepEqual(seen.value, [true, 'main', true, '0.1.2']);
+              await ipc.invoke('plugin:app|version', {}),
+              await ipc.invoke('plugin:window|unmaximize', {}).catch((e) => e)];`);
+    assert.deepEqual(seen.value, [true, 'main', true, '0.1.2', 'Command plugin:window|unmaximize not allowed by ACL']);
+    const blocked = await s.run(`
+      const script = document.createElement('script');
+      script.textContent = 'window.addedInline = true;';
+      document.body.appendChild(script);
+      await new Promise((r) => setTimeout(r, 100));
+      let evaluated;
+      try { evaluated = eval('"ran"'); } catch (e) { evaluated = e.name; }
+      return [window.addedInline === true, evaluated];`);
+    assert.deepEqual(blocked.value, [false, 'EvalError']);
   });
 }
 
