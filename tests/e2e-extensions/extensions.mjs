@@ -2,7 +2,11 @@
 //   node extensions.mjs BUILD_DIR        (under tests/e2e/run.sh: Xvfb, openbox, a session bus)
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdirSync } from 'node:fs';
+import { createHash, generateKeyPairSync, randomBytes, sign } from 'node:crypto';
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
+import { createServer } from 'node:https';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
 import { resolve } from 'node:path';
 
 import { sleep, startSession } from '../e2e/lib.mjs';
@@ -153,13 +157,112 @@ test('the OS locale and the updater are reachable', async (s) => {
   assert.deepEqual(await invoke(s, 'plugin:os|locale', {}), locale);
 });
 
+// A release service on 127.0.0.1 over HTTPS with a test CA, and a minisign key pair, made now.
+async function releaseService() {
+  const dir = mkdtempSync(join(tmpdir(), 'quorla-e2e-updater-'));
+  const openssl = (...args) => execFileSync('openssl', args, { cwd: dir, stdio: 'ignore' });
+  const ec = ['-newkey', 'ec', '-pkeyopt', 'ec_paramgen_curve:prime256v1', '-nodes'];
+  openssl('req', '-x509', ...ec, '-keyout', 'ca.key', '-out', 'ca.pem', '-days', '2', '-subj', '/CN=Quorla Test CA',
+    '-addext', 'basicConstraints=critical,CA:TRUE', '-addext', 'keyUsage=critical,keyCertSign,cRLSign');
+  openssl('req', ...ec, '-keyout', 'server.key', '-out', 'server.csr', '-subj', '/CN=127.0.0.1');
+  writeFileSync(join(dir, 'ext.cnf'), 'subjectAltName=IP:127.0.0.1\nbasicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\n');
+  openssl('x509', '-req', '-in', 'server.csr', '-CA', 'ca.pem', '-CAkey', 'ca.key', '-set_serial', '1', '-days', '2',
+    '-out', 'server.pem', '-extfile', 'ext.cnf');
+
+  const { publicKey, privateKey } = generateKeyPairSync('ed25519');
+  const keyId = randomBytes(8);
+  const rawPublic = Buffer.from(publicKey.export({ format: 'jwk' }).x, 'base64url');
+  const keyLine = Buffer.concat([Buffer.from('Ed'), keyId, rawPublic]).toString('base64');
+  const pubkey = Buffer.from(`untrusted comment: minisign public key: ${Buffer.from(keyId).reverse().toString('hex').toUpperCase()}\n${keyLine}\n`).toString('base64');
+  const signature = (data) => {
+    const sig = sign(null, createHash('blake2b512').update(data).digest(), privateKey);
+    const trusted = 'timestamp:1765800000\tfile:quorla-desktop';
+    const global = sign(null, Buffer.concat([sig, Buffer.from(trusted)]), privateKey);
+    const line = Buffer.concat([Buffer.from('ED'), keyId, sig]).toString('base64');
+    return Buffer.from(`untrusted comment: signature from a test key\n${line}\ntrusted comment: ${trusted}\n${global.toString('base64')}\n`).toString('base64');
+  };
+
+  const routes = new Map();
+  const server = createServer({ key: readFileSync(join(dir, 'server.key')), cert: readFileSync(join(dir, 'server.pem')) },
+    (req, res) => {
+      const body = routes.get(req.url);
+      if (body === undefined) return res.writeHead(404).end();
+      res.writeHead(200, { 'content-type': 'application/octet-stream', 'content-length': Buffer.byteLength(body) });
+      res.end(body);
+    });
+  await new Promise((done) => server.listen(0, '127.0.0.1', done));
+  const base = `https://127.0.0.1:${server.address().port}`;
+  writeFileSync(join(dir, 'settings.json'), JSON.stringify({ endpoints: [`${base}/latest.json`], pubkey }));
+  writeFileSync(join(dir, 'quorla-desktop'), '\x7fELF old release', { mode: 0o755 });
+  const release = (version, served, signed = served) => {
+    routes.set('/pkg/quorla-desktop', served);
+    routes.set('/latest.json', JSON.stringify({
+      version, notes: 'Faster boards', pub_date: '2026-12-01T10:00:00Z',
+      platforms: { 'linux-x86_64': { url: `${base}/pkg/quorla-desktop`, signature: signature(signed) } },
+    }));
+  };
+  return {
+    dir, release, installed: () => readFileSync(join(dir, 'quorla-desktop')),
+    close: () => { server.close(); rmSync(dir, { recursive: true, force: true }); },
+  };
+}
+
+const updateFlow = `
+  const ipc = window.__QUORLA_IPC__;
+  const update = await ipc.invoke('plugin:updater|check', {});
+  if (!update) return { update };
+  const events = [];
+  const onEvent = '__CHANNEL__:' + ipc.transformCallback((raw) => { if ('message' in raw) events.push(raw.message); });
+  try {
+    const installed = await ipc.invoke('plugin:updater|download_and_install', { onEvent, rid: update.rid });
+    return { update, installed, events };
+  } catch (error) {
+    return { update, error, events };
+  }`;
+
+test('the updater installs a signed release and refuses a tampered one', async () => {
+  const service = await releaseService();
+  const session = await startSession(app, { QUORLA_E2E_UPDATER_DIR: service.dir });
+  try {
+    await session.waitFor('return window.__probe;', 'the page module');
+    service.release('0.1.2', Buffer.from('\x7fELF same release'));
+    assert.deepEqual((await session.run(updateFlow)).value, { update: null });
+
+    const release = Buffer.concat([Buffer.from('\x7fELF release 0.2.0 '), randomBytes(300000)]);
+    service.release('0.2.0', release);
+    const { update, installed, events } = (await session.run(updateFlow)).value;
+    assert.equal(update.version, '0.2.0');
+    assert.equal(update.currentVersion, '0.1.2');
+    assert.equal(update.body, 'Faster boards');
+    assert.equal(installed, null);
+    assert.deepEqual(events[0], { event: 'Started', data: { contentLength: release.length } });
+    assert.deepEqual(events.at(-1), { event: 'Finished' });
+    const chunks = events.slice(1, -1);
+    assert.ok(chunks.every((e) => e.event === 'Progress'));
+    assert.equal(chunks.reduce((sum, e) => sum + e.data.chunkLength, 0), release.length);
+    assert.ok(service.installed().equals(release));
+    assert.equal(statSync(join(service.dir, 'quorla-desktop')).mode & 0o777, 0o755);
+
+    const tampered = Buffer.from(release);
+    tampered[100] ^= 1;
+    service.release('0.3.0', tampered, release);
+    const refused = (await session.run(updateFlow)).value;
+    assert.equal(refused.error, 'The signature does not match the package');
+    assert.deepEqual(refused.events.map((e) => e.event).filter((e) => e !== 'Progress'), ['Started']);
+    assert.ok(service.installed().equals(release));
+  } finally {
+    await session.close();
+    service.close();
+  }
+});
+
 const TEST_TIMEOUT_MS = 60000;
 let failed = 0;
 for (const { name, body } of tests) {
   const started = Date.now();
   let session;
   try {
-    session = await startSession(app);
+    session = body.length ? await startSession(app) : undefined;
     await Promise.race([
       body(session),
       sleep(TEST_TIMEOUT_MS).then(() => {

@@ -104,13 +104,23 @@ void download_and_install(const std::shared_ptr<State>& state, shell::App& app,
 
 }  // namespace
 
-shell::Extension updater_extension(std::optional<std::filesystem::path> executable) {
+shell::Extension updater_extension(UpdaterExtensionOptions overrides) {
   auto state = std::make_shared<State>();
+  if (overrides.tls_database != nullptr) {
+    g_object_ref(overrides.tls_database);
+  }
+  std::shared_ptr<UpdaterExtensionOptions> injected(
+      new UpdaterExtensionOptions(std::move(overrides)), [](UpdaterExtensionOptions* options) {
+        if (options->tls_database != nullptr) {
+          g_object_unref(options->tls_database);
+        }
+        delete options;
+      });
   shell::Extension extension;
   extension.name = "updater";
-  extension.setup = [state, executable](shell::App& app,
-                                        const json& value) -> std::expected<void, std::string> {
-    auto settings = UpdaterSettings::from_json(value);
+  extension.setup = [state, injected](shell::App& app,
+                                      const json& value) -> std::expected<void, std::string> {
+    auto settings = UpdaterSettings::from_json(injected->settings.value_or(value));
     if (!settings) {
       return std::unexpected(settings.error());
     }
@@ -121,7 +131,8 @@ shell::Extension updater_extension(std::optional<std::filesystem::path> executab
     UpdaterOptions options;
     options.current_version = *version;
     // Taken now: after an install the running image's link names the replaced file.
-    options.executable = executable.value_or(running_executable());
+    options.executable = injected->executable.value_or(running_executable());
+    options.tls_database = injected->tls_database;
     state->updater = std::make_unique<Updater>(std::move(*settings), std::move(options));
     return {};
   };

@@ -8,11 +8,21 @@
 #include <filesystem>
 #include <optional>
 
+#include <gio/gio.h>
+
 #include "platform/shell/app.h"
 
 namespace quorla::ext::updater {
 
-// `executable`: the file an install replaces; the running executable when not given.
-shell::Extension updater_extension(std::optional<std::filesystem::path> executable = {});
+// What tests put in place of the application's own: the settings (the hosting configuration's
+// when absent), the certificates to trust (the system's when null) and the file an install
+// replaces (the running executable when absent). The checks themselves stay as they are.
+struct UpdaterExtensionOptions {
+  std::optional<nlohmann::json> settings;
+  GTlsDatabase* tls_database = nullptr;
+  std::optional<std::filesystem::path> executable;
+};
+
+shell::Extension updater_extension(UpdaterExtensionOptions options = {});
 
 }  // namespace quorla::ext::updater
