@@ -37,6 +37,7 @@ struct WindowState;
 }  // namespace detail
 
 class App;
+class Window;
 
 // Who sent a request: the window label comes from the web view, never from the page.
 struct Caller {
@@ -88,6 +89,10 @@ struct Extension {
   // (null when it has none). An error ends start-up, named after the extension.
   std::function<std::expected<void, std::string>(App&, const nlohmann::json& settings)> setup;
   std::function<void(App&, const RunEvent&)> on_event;
+  // Called on the main thread for each window created after the extension was registered, once
+  // the window and its web view are built and before the window is first shown, so that the
+  // extension can adjust it (size, place, state).
+  std::function<void(App&, const Window&)> on_window_created;
 };
 
 // A function of one page, from a callback id the page sent. call() may be used from any

@@ -132,6 +132,15 @@ std::expected<Window, std::string> App::create_window(const WindowOptions& optio
   g_signal_connect(widget, "window-state-event", G_CALLBACK(on_state), window.get());
 
   gtk_widget_show_all(GTK_WIDGET(window->view));
+  {
+    // A copy: an extension may register another one from its hook.
+    auto extensions = app.extensions;
+    App handle = app.handle();
+    for (const auto& extension : extensions) {
+      if (extension.on_window_created)
+        extension.on_window_created(handle, Window(window));
+    }
+  }
   if (options.visible) {
     if (!options.focus)
       gtk_window_set_focus_on_map(gtk, FALSE);

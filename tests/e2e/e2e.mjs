@@ -7,6 +7,7 @@ import { createServer } from 'node:http';
 import { resolve } from 'node:path';
 
 import { sleep, startSession } from './lib.mjs';
+import { startupTests } from './startup.mjs';
 
 const buildDir = resolve(process.argv[2] ?? 'build');
 const realPages = process.argv.includes('--real-pages');
@@ -279,6 +280,8 @@ test('foreign pages are never loaded, in the window or in frames', fixtureApp, a
     await foreign.close();
   }
 });
+
+startupTests(test, fixtureApp);
 
 if (realPages) {
   test('the application serves its own pages with the page interface', realApp, async (s) => {

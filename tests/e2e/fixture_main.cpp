@@ -1,10 +1,16 @@
 // The application with the fixture pages and test commands, for the end-to-end suite: the same
 // shell and hosting configuration as quorla-desktop, with tests/e2e/fixture-dist as its assets.
 #include <cstring>
+#include <filesystem>
 #include <thread>
 
 #include "config/app/context.h"
+#include "platform/extensions/deep_link/deep_link_extension.h"
+#include "platform/extensions/log/log_extension.h"
+#include "platform/extensions/single_instance/single_instance_extension.h"
+#include "platform/extensions/window_state/window_state_extension.h"
 #include "platform/shell/app.h"
+#include "src/log/log.h"
 
 namespace quorla::e2e {
 const shell::AssetTable& fixture_assets();
@@ -71,6 +77,15 @@ void test_commands(App& app, Request request, Reply reply) {
     }();
     return reply.resolve(tasks);
   }
+  if (request.command == "native_log") {
+    auto text = request.args.value("text", std::string());
+    if (request.args.value("level", std::string()) == "warn") {
+      quorla::log::warn("e2e", "{}", text);
+    } else {
+      quorla::log::info("e2e", "{}", text);
+    }
+    return reply.resolve(nullptr);
+  }
   if (request.command == "native_emit") {
     app.emit(request.args.value("event", std::string()),
              request.args.value("payload", nlohmann::json()));
@@ -83,14 +98,38 @@ void test_commands(App& app, Request request, Reply reply) {
 
 int main(int argc, char** argv) {
   bool automation = false;
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--automation") == 0)
+  std::vector<std::string> args(argv + 1, argv + argc);
+  for (const auto& arg : args) {
+    if (arg == "--automation")
       automation = true;
   }
   auto context = quorla::config::build_app_context();
   context.assets = &quorla::e2e::fixture_assets();
+
+  // The start-up extensions, as the application registers them.
+  std::error_code ec;
+  auto claimed = quorla::ext::claim_single_instance(
+      context.identifier, {args, std::filesystem::current_path(ec).string()});
+  if (!claimed)
+    return 1;
+  if (claimed->handed_over())
+    return 0;
+  auto on_second_instance = [](App& app, std::vector<std::string>, std::string) {
+    app.post([app] {
+      if (auto main = app.window("main")) {
+        main->set_focus();
+        main->unminimize();
+      }
+    });
+  };
+
   auto app = quorla::shell::Builder(std::move(context))
                  .automation(automation)
+                 .extension(quorla::ext::single_instance_extension(std::move(*claimed),
+                                                                   on_second_instance))
+                 .extension(quorla::ext::deep_link_extension(args))
+                 .extension(quorla::ext::window_state_extension({.denylist = {"quick-pane"}}))
+                 .extension(quorla::ext::log_extension())
                  .command_handler(test_commands)
                  .setup([](App& app) -> std::expected<void, std::string> {
                    quorla::shell::WindowOptions pane;
@@ -106,5 +145,11 @@ int main(int argc, char** argv) {
                  .build();
   if (!app)
     return 1;
-  return app->run();
+  return app->run([](App& app, const quorla::shell::RunEvent& event) {
+    if (event.kind == quorla::shell::RunEvent::Kind::WindowCloseRequested &&
+        event.window == "main") {
+      if (auto saved = quorla::ext::save_window_state(app, quorla::ext::kStateAll); !saved)
+        quorla::log::warn("e2e", "Failed to save window state: {}", saved.error());
+    }
+  });
 }

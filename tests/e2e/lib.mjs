@@ -37,11 +37,13 @@ async function request(base, method, path, body) {
 }
 
 export class Session {
-  constructor(base, id, driver, home) {
+  constructor(base, id, driver, home, env, keepHome) {
     this.base = base;
     this.id = id;
     this.driver = driver;
     this.home = home;
+    this.env = env;
+    this.keepHome = keepHome;
   }
 
   command(method, path, body) {
@@ -94,7 +96,7 @@ export class Session {
       // The app may already be gone; the driver's process group goes below.
     }
     await stopGroup(this.driver);
-    rmSync(this.home, { recursive: true, force: true });
+    if (!this.keepHome) rmSync(this.home, { recursive: true, force: true });
   }
 }
 
@@ -117,9 +119,11 @@ async function stopGroup(child) {
   clearTimeout(timer);
 }
 
-// Starts WebKitWebDriver and the app binary under it (with --automation).
-export async function startSession(binary, extraEnv = {}) {
-  const home = mkdtempSync(join(tmpdir(), 'quorla-e2e-'));
+// Starts WebKitWebDriver and the app binary under it (with --automation). `options.home` reuses
+// the home folder of an earlier session (kept when this one closes).
+export async function startSession(binary, extraEnv = {}, options = {}) {
+  const keepHome = options.home !== undefined;
+  const home = options.home ?? mkdtempSync(join(tmpdir(), 'quorla-e2e-'));
   const env = { ...process.env, ...extraEnv, HOME: home };
   for (const [name, dir] of [
     ['XDG_CONFIG_HOME', '.config'],
@@ -160,10 +164,10 @@ export async function startSession(binary, extraEnv = {}) {
         },
       },
     });
-    return new Session(base, created.sessionId, driver, home);
+    return new Session(base, created.sessionId, driver, home, env, keepHome);
   } catch (error) {
     await stopGroup(driver);
-    rmSync(home, { recursive: true, force: true });
+    if (!keepHome) rmSync(home, { recursive: true, force: true });
     throw error;
   }
 }
