@@ -44,7 +44,11 @@ args=("$build")
 if [[ -f "$root/ui/dist/index.html" ]]; then args+=(--real-pages); fi
 export WEBKIT_DISABLE_COMPOSITING_MODE=1 NO_AT_BRIDGE=1
 timeout --kill-after=10 600 node "$script" "${args[@]}"
-# Without a script named, the extensions' suite runs too.
+# Without a script named, the extensions' suite and the application's own suite run too.
 if [[ -z "${2:-}" ]]; then
   timeout --kill-after=10 300 node "$root/tests/e2e-extensions/extensions.mjs" "$build"
+  # The application itself, with a fixture vault; needs the real pages.
+  if [[ -x "$build/quorla-desktop" && -f "$root/ui/dist/index.html" ]]; then
+    timeout --kill-after=10 600 node "$here/app.mjs" "$build"
+  fi
 fi

@@ -1,0 +1,258 @@
+#include "src/lib.h"
+
+#include <unistd.h>
+#include <asio/post.hpp>
+#include <asio/thread_pool.hpp>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+
+#include "config/app/context.h"
+#include "platform/extensions/clipboard/extension.h"
+#include "platform/extensions/deep_link/deep_link_extension.h"
+#include "platform/extensions/dialog/extension.h"
+#include "platform/extensions/log/log_extension.h"
+#include "platform/extensions/menu/extension.h"
+#include "platform/extensions/notifications/dbus_notifier.h"
+#include "platform/extensions/opener/extension.h"
+#include "platform/extensions/opener/launch.h"
+#include "platform/extensions/os/extension.h"
+#include "platform/extensions/process/extension.h"
+#include "platform/extensions/single_instance/single_instance_extension.h"
+#include "platform/extensions/updater/extension.h"
+#include "platform/extensions/window_state/window_state_extension.h"
+#include "src/bindings/dispatcher.h"
+#include "src/commands/preferences.h"
+#include "src/log/log.h"
+#include "src/quick_pane_host/shell_quick_pane_host.h"
+#include "src/stack_thread.h"
+
+namespace quorla {
+namespace {
+
+constexpr std::size_t kConfigThreadStack = 8 * 1024 * 1024;
+constexpr const char* kQuickPaneTarget = "quorla_desktop_lib::commands::quick_pane";
+
+// The answer channel of the dispatcher over the shell's reply.
+class ReplyResponder final : public bindings::Responder {
+ public:
+  explicit ReplyResponder(shell::Reply reply) : reply_(std::move(reply)) {}
+  void resolve(std::string json_text) override { reply_.resolve_json(std::move(json_text)); }
+  void reject(nlohmann::json error) override { reply_.reject(error); }
+
+ private:
+  shell::Reply reply_;
+};
+
+// "vault-changed" and the like reach every window.
+class ShellEventSink final : public vault::EventSink {
+ public:
+  explicit ShellEventSink(shell::App app) : app_(std::move(app)) {}
+  std::expected<void, std::string> emit(std::string_view event,
+                                        const nlohmann::json& payload) override {
+    app_.emit(event, payload);
+    return {};
+  }
+
+ private:
+  shell::App app_;
+};
+
+class DesktopNotifier final : public commands::Notifier {
+ public:
+  DesktopNotifier()
+      : dbus_("Quorla Desktop", [](const std::string& failure) {
+          log::warn("quorla_desktop_lib::commands::notifications", "{}", failure);
+        }) {}
+  void show(const std::string& title, const std::optional<std::string>& body) override {
+    dbus_.notify(title, body);
+  }
+
+ private:
+  ext::DbusNotifier dbus_;
+};
+
+class DesktopOpener final : public commands::Opener {
+ public:
+  void open_path(const std::string& path, Done done) override {
+    ext::opener::open_path(path, std::move(done));
+  }
+};
+
+// What the set-up step and the run-event handler share with the dispatcher, for the life of
+// the process (managed state of the application).
+struct Runtime {
+  std::shared_ptr<bindings::Services> services;
+  std::shared_ptr<desktop::ShellQuickPaneHost> quick_pane;
+};
+
+std::vector<std::string> arguments(int argc, char** argv) {
+  return std::vector<std::string>(argv, argv + argc);
+}
+
+std::string working_directory() {
+  std::error_code ec;
+  auto cwd = std::filesystem::current_path(ec);
+  return ec ? std::string() : cwd.string();
+}
+
+[[noreturn]] void fatal(const std::string& message) {
+  log::error(kLibLogTarget, "{}", message);
+  std::fprintf(stderr, "quorla-desktop: %s\n", message.c_str());
+  std::exit(1);
+}
+
+}  // namespace
+
+std::expected<void, std::string> setup_app(shell::App& app) {
+  log::info(kLibLogTarget, "Application starting up");
+  log::debug(kLibLogTarget, "App handle initialized for package: {}",
+             app.context().package.product_name);
+  Runtime& runtime = app.state<Runtime>();
+  const auto& environment = runtime.services->environment;
+
+  // The global-shortcut extension: X11 key grabs behind the quick pane's host.
+  auto host = desktop::ShellQuickPaneHost::create(app);
+  if (!host)
+    return std::unexpected(host.error());
+  runtime.quick_pane = *host;
+  runtime.services->quick_pane = *host;
+
+  auto preferences = commands::load_preferences_from_disk(environment);
+  std::string accelerator(commands::kDefaultQuickPaneShortcut);
+  if (preferences && preferences->quick_pane_shortcut)
+    accelerator = *preferences->quick_pane_shortcut;
+  log::info(kLibLogTarget, "Registering quick pane shortcut: {}", accelerator);
+  if (auto registered = commands::register_quick_pane_shortcut(**host, accelerator); !registered) {
+    // Without the shortcut the quick pane is still reachable from the page, so start-up goes
+    // on rather than leaving the user with no application at all.
+    log::error(kLibLogTarget, "Failed to register quick pane shortcut: {}", registered.error());
+  }
+
+  if (auto created = commands::create_quick_pane_panel(**host); !created)
+    log::error(kLibLogTarget, "Failed to create quick pane: {}", created.error());
+
+  preferences = commands::load_preferences_from_disk(environment);
+  if (!preferences || !preferences->tasks_dir || !preferences->projects_dir ||
+      !preferences->areas_dir) {
+    log::info(kLibLogTarget,
+              "Vault not configured - user needs to set directory paths in preferences");
+    return {};
+  }
+  log::info(kLibLogTarget, "Initializing vault from preferences: tasks={}, projects={}, areas={}",
+            *preferences->tasks_dir, *preferences->projects_dir, *preferences->areas_dir);
+  vault::VaultConfig config{*preferences->tasks_dir, *preferences->projects_dir,
+                            *preferences->areas_dir, preferences->ignore};
+  if (auto initialised = vault::init_vault_manager(app.state<vault::VaultManager>(),
+                                                   std::move(config), runtime.services->events);
+      !initialised) {
+    log::error(kLibLogTarget, "Failed to initialize vault: {}",
+               vault::vault_error_debug(initialised.error()));
+  }
+  return {};
+}
+
+void on_run_event(shell::App& app, const shell::RunEvent& event) {
+  if (event.kind != shell::RunEvent::Kind::WindowCloseRequested || event.window != "main")
+    return;
+  log::info(kLibLogTarget, "Main window close requested - performing cleanup");
+  if (auto saved = ext::save_window_state(app, ext::kStateAll); saved) {
+    log::info(kLibLogTarget, "Window state saved successfully");
+  } else {
+    log::warn(kLibLogTarget, "Failed to save window state: {}", saved.error());
+  }
+  Runtime* runtime = app.try_state<Runtime>();
+  if (runtime && runtime->quick_pane) {
+    if (auto panel = commands::get_quick_pane_panel(*runtime->quick_pane)) {
+      log::debug(kLibLogTarget, "Hiding quick-pane panel before close");
+      panel->hide();
+    }
+    runtime->quick_pane->unregister_all_shortcuts();
+    log::debug(kLibLogTarget, "Global shortcuts unregistered");
+  }
+  log::info(kLibLogTarget, "Cleanup complete, allowing close to proceed");
+}
+
+void on_second_instance(shell::App& app, const std::vector<std::string>&, const std::string&) {
+  // Runs on the listener thread: only post the two window requests, wait for neither.
+  app.post([app] {
+    if (auto main = app.window("main")) {
+      main->set_focus();
+      main->unminimize();
+    }
+  });
+}
+
+int run(int argc, char** argv) {
+  const auto args = arguments(argc, argv);
+  const bool automation =
+      std::find(args.begin(), args.end(), std::string("--automation")) != args.end();
+
+  // The task runtime for the asynchronous commands.
+  auto pool = std::make_shared<asio::thread_pool>(4);
+  auto services = std::make_shared<bindings::Services>();
+  services->vault_manager = std::make_shared<vault::VaultManager>();
+  services->environment = commands::UserEnvironment::from_process();
+  services->opener = std::make_shared<DesktopOpener>();
+  services->notifier = std::make_shared<DesktopNotifier>();
+  services->spawn = [pool](std::function<void()> task) { asio::post(*pool, std::move(task)); };
+  auto bindings = bindings::create_bindings_builder(services);
+
+  // A second launch hands its arguments to the running instance and ends here, before any
+  // window exists.
+  auto instance = ext::claim_single_instance(commands::kAppIdentifier, {args, working_directory()});
+  if (!instance)
+    fatal(instance.error());
+  if (instance->handed_over())
+    return 0;
+
+  auto context = run_on_thread_with_stack<shell::Context>(
+      kConfigThreadStack, [] { return config::build_app_context(); });
+  if (!context)
+    fatal("Failed to build the hosting configuration: " + context.error());
+
+  auto runtime = std::make_shared<Runtime>(Runtime{services, nullptr});
+  auto dispatcher = bindings.dispatcher;
+  shell::Builder builder(std::move(*context));
+  builder
+      .extension(ext::single_instance_extension(
+          std::move(*instance), [](shell::App& app, std::vector<std::string> launch_args,
+                                   std::string cwd) { on_second_instance(app, launch_args, cwd); }))
+      .extension(ext::deep_link_extension(std::vector<std::string>(args.begin() + 1, args.end())))
+      .extension(ext::window_state_extension({.denylist = {"quick-pane"}}))
+      .extension(ext::updater::updater_extension())
+      .extension(ext::process::process_extension())
+      .extension(ext::log_extension())
+      .extension(ext::menu::menu_extension())
+      .extension(ext::dialog::dialog_extension())
+      .extension(ext::clipboard::clipboard_extension())
+      .extension(ext::opener::opener_extension())
+      .extension(ext::os::os_extension())
+      .manage(services->vault_manager)
+      .manage(runtime)
+      .command_handler([dispatcher](shell::App&, shell::Request request, shell::Reply reply) {
+        auto responder = std::make_shared<ReplyResponder>(reply);
+        bool handled = dispatcher->invoke_handler(bindings::Request{
+            request.command, std::move(request.args), request.caller.window, responder});
+        if (!handled)
+          reply.reject_text("Command " + request.command + " not found");
+      })
+      .setup([services](shell::App& app) -> std::expected<void, std::string> {
+        services->events = std::make_shared<ShellEventSink>(app);
+        return setup_app(app);
+      })
+      .automation(automation);
+
+  auto app = builder.build();
+  if (!app)
+    fatal("error while building the application: " + app.error());
+  int code = app->run(on_run_event);
+  pool->join();
+  return code;
+}
+
+}  // namespace quorla

@@ -1,0 +1,179 @@
+// End-to-end tests of the application itself: start-up with a vault from the preferences,
+// the vault commands through the page interface, the watcher's event, the single-instance
+// hand-over and the close of the main window.
+//   node app.mjs BUILD_DIR
+import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
+import {
+  appendFileSync,
+  existsSync,
+  mkdirSync,
+  mkdtempSync,
+  readFileSync,
+  rmSync,
+  statSync,
+  writeFileSync,
+} from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
+import { sleep, startSession } from './lib.mjs';
+
+const buildDir = resolve(process.argv[2] ?? 'build');
+const app = `${buildDir}/quorla-desktop`;
+const identifier = 'app.quorla.desktop';
+
+const dataDir = (home) => join(home, '.local/share', identifier);
+const vaultDir = (home) => join(home, 'vault');
+
+// A small vault named in the preferences, so that start-up initialises it.
+function fixtureVault(home) {
+  const vault = vaultDir(home);
+  for (const dir of ['tasks', 'projects', 'areas']) mkdirSync(join(vault, dir), { recursive: true });
+  writeFileSync(join(vault, 'tasks', 'alpha.md'), '---\ntitle: Alpha\nstatus: inbox\n---\nFirst\n');
+  writeFileSync(
+    join(vault, 'tasks', 'beta.md'),
+    '---\ntitle: Beta\nstatus: in-progress\narea: "[[Work]]"\n---\n',
+  );
+  writeFileSync(join(vault, 'areas', 'work.md'), '---\ntitle: Work\nstatus: active\n---\n');
+  mkdirSync(dataDir(home), { recursive: true });
+  const preferences = {
+    theme: 'system',
+    quickPaneShortcut: null,
+    language: 'en',
+    tasksDir: join(vault, 'tasks'),
+    areasDir: join(vault, 'areas'),
+    projectsDir: join(vault, 'projects'),
+    ignore: null,
+    showObsidianFeatures: null,
+    permanentDeleteTasks: null,
+  };
+  writeFileSync(join(dataDir(home), 'preferences.json'), JSON.stringify(preferences, null, 2));
+}
+
+const invoke = (s, cmd, args = {}) =>
+  s.run(
+    `try { return { ok: await window.__QUORLA_IPC__.invoke(args[0], args[1]) }; }
+     catch (error) { return { error }; }`,
+    cmd,
+    args,
+  ).then((r) => r.value);
+
+async function waitUntil(check, what, timeoutMs = 10000) {
+  const deadline = Date.now() + timeoutMs;
+  for (;;) {
+    const value = await check();
+    if (value) return value;
+    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
+    await sleep(100);
+  }
+}
+
+const tests = [];
+const test = (name, body) => tests.push({ name, body });
+
+test('the page reads the vault named in the preferences and sees outside edits', async (s) => {
+  await s.waitFor('return document.readyState === "complete";', 'the main page');
+  const listed = await invoke(s, 'list_tasks');
+  assert.deepEqual(listed.ok.map((t) => t.title).sort(), ['Alpha', 'Beta']);
+  const beta = listed.ok.find((t) => t.title === 'Beta');
+  assert.equal(beta.area, '[[Work]]');
+  assert.equal(beta.status, 'in-progress');
+
+  const created = await invoke(s, 'create_task', { options: { title: 'Gamma' } });
+  assert.equal(created.ok.title, 'Gamma');
+  assert.match(readFileSync(created.ok.path, 'utf8'), /^---\ntitle: Gamma\n/);
+
+  // Listen, let the echo of our own write pass, then change a file from outside.
+  await s.run(`
+    window.__changes = 0;
+    const ipc = window.__QUORLA_IPC__;
+    const handler = ipc.transformCallback(() => { window.__changes += 1; });
+    await ipc.invoke('plugin:event|listen', { event: 'vault-changed', target: { kind: 'Any' }, handler });`);
+  await sleep(600);
+  await s.execute('window.__changes = 0;');
+  const edited = Date.now();
+  appendFileSync(join(vaultDir(s.home), 'tasks', 'alpha.md'), 'More\n');
+  await s.waitFor('return window.__changes > 0;', 'vault-changed after an outside edit', 5000);
+  console.log(`     vault-changed ${Date.now() - edited} ms after the edit`);
+
+  const refreshed = await invoke(s, 'refresh_vault');
+  assert.equal(refreshed.ok, null);
+  const alpha = (await invoke(s, 'list_tasks')).ok.find((t) => t.title === 'Alpha');
+  assert.equal(alpha.body, 'First\nMore');
+
+  const refused = await invoke(s, 'get_task', {});
+  assert.equal(
+    refused.error,
+    'invalid args `id` for command `get_task`: command get_task missing required key id',
+  );
+});
+
+test('a second start hands over and exits; the first window comes to the front', async (s) => {
+  await s.waitFor('return document.readyState === "complete";', 'the main page');
+  await invoke(s, 'plugin:window|minimize');
+  await waitUntil(async () => (await invoke(s, 'plugin:window|is_minimized')).ok, 'minimised');
+
+  const second = spawn(app, [], { env: s.env, stdio: 'ignore' });
+  const code = await Promise.race([
+    new Promise((done) => second.once('exit', (c) => done(c))),
+    sleep(15000).then(() => 'still running'),
+  ]);
+  if (code === 'still running') second.kill('SIGKILL');
+  assert.equal(code, 0, 'the second start ends after handing over');
+  await waitUntil(async () => !(await invoke(s, 'plugin:window|is_minimized')).ok, 'un-minimised');
+});
+
+test('closing main saves the window state, logs the clean-up and ends the app', async (s) => {
+  await s.waitFor('return document.readyState === "complete";', 'the main page');
+  const socket = join(s.home, 'run', identifier, 'instance.sock');
+  assert.ok(existsSync(socket), 'the running instance listens');
+  // The answer may never arrive: the window goes away with it.
+  s.run(`window.__QUORLA_IPC__.invoke('plugin:window|close', {}); return null;`).catch(() => {});
+  await waitUntil(() => !existsSync(socket), 'the process to end', 15000);
+
+  const state = JSON.parse(
+    readFileSync(join(s.home, '.config', identifier, '.window-state.json'), 'utf8'),
+  );
+  assert.ok(state.main, 'the main window is recorded');
+  assert.equal(state['quick-pane'], undefined, 'the quick pane never is');
+
+  const logFile = join(dataDir(s.home), 'logs', 'quorla-desktop.log');
+  const log = readFileSync(logFile, 'utf8');
+  const order = [
+    'Application starting up',
+    'Initializing vault from preferences: tasks=',
+    'Main window close requested - performing cleanup',
+    'Window state saved successfully',
+    'Cleanup complete, allowing close to proceed',
+  ].map((line) => log.indexOf(line));
+  assert.ok(order.every((at) => at >= 0), `every line is logged:\n${log}`);
+  assert.deepEqual([...order].sort((a, b) => a - b), order, 'in this order');
+  assert.ok(statSync(logFile).size <= 5000000);
+});
+
+const TEST_TIMEOUT_MS = 60000;
+let failed = 0;
+for (const { name, body } of tests) {
+  const started = Date.now();
+  let session;
+  const home = mkdtempSync(join(tmpdir(), 'quorla-app-e2e-'));
+  try {
+    fixtureVault(home);
+    session = await startSession(app, {}, { home });
+    await Promise.race([
+      body(session),
+      sleep(TEST_TIMEOUT_MS).then(() => {
+        throw new Error(`timed out after ${TEST_TIMEOUT_MS} ms`);
+      }),
+    ]);
+    console.log(`ok   ${name} (${Date.now() - started} ms)`);
+  } catch (error) {
+    failed += 1;
+    console.log(`FAIL ${name}\n     ${error.stack ?? error}`);
+  } finally {
+    if (session) await session.close();
+    rmSync(home, { recursive: true, force: true });
+  }
+}
+console.log(failed ? `${failed} of ${tests.length} application tests failed` : `${tests.length} application tests passed`);
+process.exit(failed ? 1 : 0);
