@@ -1,6 +1,8 @@
 #include "src/lib.h"
 
 #include <unistd.h>
+#include <algorithm>
+
 #include <asio/post.hpp>
 #include <asio/thread_pool.hpp>
 
@@ -205,10 +207,12 @@ int run(int argc, char** argv) {
   // A second launch hands its arguments to the running instance and ends here, before any
   // window exists.
   auto instance = ext::claim_single_instance(commands::kAppIdentifier, {args, working_directory()});
-  if (!instance)
-    fatal(instance.error());
-  if (instance->handed_over())
+  if (!instance) {
+    // Without the socket a second launch opens a second window; that beats not starting at all.
+    log::error(kLibLogTarget, "Single-instance check unavailable: {}", instance.error());
+  } else if (instance->handed_over()) {
     return 0;
+  }
 
   auto context = run_on_thread_with_stack<shell::Context>(
       kConfigThreadStack, [] { return config::build_app_context(); });
@@ -218,10 +222,11 @@ int run(int argc, char** argv) {
   auto runtime = std::make_shared<Runtime>(Runtime{services, nullptr});
   auto dispatcher = bindings.dispatcher;
   shell::Builder builder(std::move(*context));
+  if (instance)
+    builder.extension(ext::single_instance_extension(
+        std::move(*instance), [](shell::App& app, std::vector<std::string> launch_args,
+                                 std::string cwd) { on_second_instance(app, launch_args, cwd); }));
   builder
-      .extension(ext::single_instance_extension(
-          std::move(*instance), [](shell::App& app, std::vector<std::string> launch_args,
-                                   std::string cwd) { on_second_instance(app, launch_args, cwd); }))
       .extension(ext::deep_link_extension(std::vector<std::string>(args.begin() + 1, args.end())))
       .extension(ext::window_state_extension({.denylist = {"quick-pane"}}))
       .extension(ext::updater::updater_extension())
