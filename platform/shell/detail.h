@@ -15,6 +15,7 @@ struct WindowState {
   std::string label;
   GtkWidget* window = nullptr;
   WebKitWebView* view = nullptr;
+  WebKitUserContentManager* content = nullptr;  // a reference, given up when the window goes
   std::uint64_t view_id = 0;
   std::uint64_t generation = 0;  // counts committed pages; callbacks of older pages are dropped
   bool alive = true;

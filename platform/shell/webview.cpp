@@ -181,6 +181,7 @@ std::expected<void, std::string> attach_web_view(AppState& app, WindowState& win
   }
   g_signal_connect(content, "script-message-with-reply-received::quorla", G_CALLBACK(on_message),
                    &window);
+  window.content = WEBKIT_USER_CONTENT_MANAGER(g_object_ref(content));
   const std::string script = page_interface_script(window.label);
   // WebKit's URL patterns do not match custom schemes, so the script checks the page's own
   // location before defining anything; the native side checks the view's URI on every call.

@@ -25,6 +25,12 @@ void on_destroy(GtkWidget*, gpointer data) {
   if (auto it = app.windows.find(window->label); it != app.windows.end())
     keep = it->second;
   window->alive = false;
+  // WebKit may keep the content manager a while longer: no message may reach a freed window.
+  if (window->content != nullptr) {
+    g_signal_handlers_disconnect_by_data(window->content, window);
+    g_object_unref(window->content);
+    window->content = nullptr;
+  }
   window->view = nullptr;
   app.listeners.drop_view(window->view_id);
   app.windows.erase(window->label);
@@ -119,6 +125,8 @@ std::expected<Window, std::string> App::create_window(const WindowOptions& optio
     make_transparent(widget);
 
   if (auto attached = detail::attach_web_view(app, *window, options); !attached) {
+    if (window->content != nullptr)
+      g_object_unref(window->content);
     gtk_widget_destroy(widget);
     return std::unexpected(attached.error());
   }
