@@ -138,8 +138,8 @@ test('channels deliver in order; a reloaded page loses its listeners', fixtureAp
     return [n, seen.length, inOrder, seen[n]];`);
   assert.deepEqual(counted.value, [200, 201, true, { index: 200, end: true }]);
   // An answer still pending when the page reloads does not reach the new page.
-  await s.execute(`window.__QUORLA_IPC__.invoke('echo_later', {}); location.reload();`);
-  await s.waitFor('return window.__probe && document.readyState === "complete";', 'the reloaded page');
+  await s.execute(`window.__oldPage = true; window.__QUORLA_IPC__.invoke('echo_later', {}); setTimeout(() => location.reload(), 0);`);
+  await s.waitFor('return !window.__oldPage && window.__probe && document.readyState === "complete";', 'the reloaded page');
   assert.deepEqual(await invoke(s, 'echo', { after: 'reload' }), { value: { after: 'reload' } });
 });
 

@@ -78,13 +78,21 @@ export class Session {
     return this.command('POST', '/window', { handle });
   }
 
-  // Polls `body` (sync) until it returns a truthy value; returns it.
+  // Polls `body` (sync) until it returns a truthy value; returns it. Errors while polling (a page
+  // being replaced) count as not yet.
   async waitFor(body, what, timeoutMs = 10000) {
     const deadline = Date.now() + timeoutMs;
+    let lastError;
     for (;;) {
-      const value = await this.execute(body);
-      if (value) return value;
-      if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
+      try {
+        const value = await this.execute(body);
+        if (value) return value;
+      } catch (error) {
+        lastError = error;
+      }
+      if (Date.now() > deadline) {
+        throw new Error(`timed out waiting for ${what}${lastError ? `: ${lastError.message}` : ''}`);
+      }
       await sleep(100);
     }
   }
