@@ -8,16 +8,7 @@ namespace {
 using T = TypeDesc;
 
 std::string doc(std::initializer_list<const char*> lines) {
-  std::string out;
-  bool first = true;
-  for (const char* line : lines) {
-    if (!first)
-      out += '\n';
-    first = false;
-    if (*line != '\0')
-      out += std::string(" ") + line;
-  }
-  return out;
+  return doc_text(lines);
 }
 
 ArgDesc req(std::string name, std::string key, TypeDesc type) {

@@ -6,12 +6,8 @@
 #include "src/bindings/type_description.h"
 
 namespace quorla::bindings {
-namespace {
 
-using T = TypeDesc;
-
-// Doc comments are kept as the source comments read: one blank before each line.
-std::string doc(std::initializer_list<const char*> lines) {
+std::string doc_text(std::initializer_list<const char*> lines) {
   std::string out;
   bool first = true;
   for (const char* line : lines) {
@@ -24,8 +20,16 @@ std::string doc(std::initializer_list<const char*> lines) {
   return out;
 }
 
-FieldDesc field(std::string name, TypeDesc type, std::string doc_text = {}) {
-  return {std::move(name), std::move(type), std::move(doc_text)};
+namespace {
+
+using T = TypeDesc;
+
+std::string doc(std::initializer_list<const char*> lines) {
+  return doc_text(lines);
+}
+
+FieldDesc field(std::string name, TypeDesc type, std::string text = {}) {
+  return {std::move(name), std::move(type), std::move(text)};
 }
 
 T opt_text() {
@@ -35,22 +39,22 @@ T opt_texts() {
   return T::nullable(T::list(T::text()));
 }
 
-RecordDesc record(std::string name, std::string file, std::string doc_text,
+RecordDesc record(std::string name, std::string file, std::string text,
                   std::vector<FieldDesc> fields) {
   RecordDesc r;
   r.name = std::move(name);
-  r.doc = std::move(doc_text);
+  r.doc = std::move(text);
   r.location = {std::move(file), 0, 0};
   r.shape = RecordDesc::Shape::record;
   r.fields = std::move(fields);
   return r;
 }
 
-RecordDesc tagged(std::string name, std::string file, std::string doc_text,
+RecordDesc tagged(std::string name, std::string file, std::string text,
                   std::vector<VariantDesc> variants) {
   RecordDesc r;
   r.name = std::move(name);
-  r.doc = std::move(doc_text);
+  r.doc = std::move(text);
   r.location = {std::move(file), 0, 0};
   r.shape = RecordDesc::Shape::tagged_union;
   r.tag_key = "type";
@@ -58,11 +62,11 @@ RecordDesc tagged(std::string name, std::string file, std::string doc_text,
   return r;
 }
 
-RecordDesc enumeration(std::string name, std::string doc_text,
+RecordDesc enumeration(std::string name, std::string text,
                        std::initializer_list<const char*> names) {
   RecordDesc r;
   r.name = std::move(name);
-  r.doc = std::move(doc_text);
+  r.doc = std::move(text);
   r.location = {"src/vault/entities", 0, 0};
   r.shape = RecordDesc::Shape::enumeration;
   for (const char* n : names)

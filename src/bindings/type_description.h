@@ -3,6 +3,7 @@
 // pages' typed client; nothing reads them while the application runs.
 #pragma once
 
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <string>
@@ -74,6 +75,10 @@ class RecordRegistry {
   std::map<std::string, RecordDesc> records_;
   std::vector<std::string> order_;
 };
+
+// Doc text from comment lines: each line keeps the one blank that follows the comment marker,
+// and an empty comment line stays an empty line.
+std::string doc_text(std::initializer_list<const char*> lines);
 
 // The description of a named record of the command surface; empty name when unknown.
 RecordDesc describe_record(const std::string& name);

@@ -9,7 +9,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { resolve } from 'node:path';
 
-import { sleep, startSession } from '../e2e/lib.mjs';
+import { runTests, sleep, startSession } from '../e2e/lib.mjs';
 
 const buildDir = resolve(process.argv[2] ?? 'build');
 const app = `${buildDir}/tests/e2e/quorla-extensions-fixture`;
@@ -256,26 +256,6 @@ test('the updater installs a signed release and refuses a tampered one', async (
   }
 });
 
-const TEST_TIMEOUT_MS = 60000;
-let failed = 0;
-for (const { name, body } of tests) {
-  const started = Date.now();
-  let session;
-  try {
-    session = body.length ? await startSession(app) : undefined;
-    await Promise.race([
-      body(session),
-      sleep(TEST_TIMEOUT_MS).then(() => {
-        throw new Error(`timed out after ${TEST_TIMEOUT_MS} ms`);
-      }),
-    ]);
-    console.log(`ok   ${name} (${Date.now() - started} ms)`);
-  } catch (error) {
-    failed += 1;
-    console.log(`FAIL ${name}\n     ${error.stack ?? error}`);
-  } finally {
-    if (session) await session.close();
-  }
-}
-console.log(failed ? `${failed} of ${tests.length} extension end-to-end tests failed` : `${tests.length} extension end-to-end tests passed`);
-process.exit(failed ? 1 : 0);
+await runTests(tests, 'extension end-to-end tests', (test) =>
+  test.body.length ? startSession(app) : undefined,
+);

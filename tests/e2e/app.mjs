@@ -16,7 +16,7 @@ import {
 } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
-import { sleep, startSession } from './lib.mjs';
+import { runTests, sleep, startSession, waitUntil } from './lib.mjs';
 
 const buildDir = resolve(process.argv[2] ?? 'build');
 const app = `${buildDir}/quorla-desktop`;
@@ -57,16 +57,6 @@ const invoke = (s, cmd, args = {}) =>
     cmd,
     args,
   ).then((r) => r.value);
-
-async function waitUntil(check, what, timeoutMs = 10000) {
-  const deadline = Date.now() + timeoutMs;
-  for (;;) {
-    const value = await check();
-    if (value) return value;
-    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
-    await sleep(100);
-  }
-}
 
 const tests = [];
 const test = (name, body) => tests.push({ name, body });
@@ -151,29 +141,18 @@ test('closing main saves the window state, logs the clean-up and ends the app', 
   assert.ok(statSync(logFile).size <= 5000000);
 });
 
-const TEST_TIMEOUT_MS = 60000;
-let failed = 0;
-for (const { name, body } of tests) {
-  const started = Date.now();
-  let session;
-  const home = mkdtempSync(join(tmpdir(), 'quorla-app-e2e-'));
-  try {
-    fixtureVault(home);
-    session = await startSession(app, {}, { home });
-    await Promise.race([
-      body(session),
-      sleep(TEST_TIMEOUT_MS).then(() => {
-        throw new Error(`timed out after ${TEST_TIMEOUT_MS} ms`);
-      }),
-    ]);
-    console.log(`ok   ${name} (${Date.now() - started} ms)`);
-  } catch (error) {
-    failed += 1;
-    console.log(`FAIL ${name}\n     ${error.stack ?? error}`);
-  } finally {
-    if (session) await session.close();
-    rmSync(home, { recursive: true, force: true });
-  }
-}
-console.log(failed ? `${failed} of ${tests.length} application tests failed` : `${tests.length} application tests passed`);
-process.exit(failed ? 1 : 0);
+await runTests(
+  tests,
+  'application tests',
+  async () => {
+    const home = mkdtempSync(join(tmpdir(), 'quorla-app-e2e-'));
+    try {
+      fixtureVault(home);
+      return await startSession(app, {}, { home });
+    } catch (error) {
+      rmSync(home, { recursive: true, force: true });
+      throw error;
+    }
+  },
+  (session) => rmSync(session.home, { recursive: true, force: true }),
+);

@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { createServer } from 'node:http';
 import { resolve } from 'node:path';
 
-import { sleep, startSession } from './lib.mjs';
+import { runTests, sleep, startSession } from './lib.mjs';
 import { startupTests } from './startup.mjs';
 
 const buildDir = resolve(process.argv[2] ?? 'build');
@@ -307,26 +307,4 @@ if (realPages) {
   });
 }
 
-const TEST_TIMEOUT_MS = 60000;
-let failed = 0;
-for (const { name, binary, body } of tests) {
-  const started = Date.now();
-  let session;
-  try {
-    session = await startSession(binary);
-    await Promise.race([
-      body(session),
-      sleep(TEST_TIMEOUT_MS).then(() => {
-        throw new Error(`timed out after ${TEST_TIMEOUT_MS} ms`);
-      }),
-    ]);
-    console.log(`ok   ${name} (${Date.now() - started} ms)`);
-  } catch (error) {
-    failed += 1;
-    console.log(`FAIL ${name}\n     ${error.stack ?? error}`);
-  } finally {
-    if (session) await session.close();
-  }
-}
-console.log(failed ? `${failed} of ${tests.length} end-to-end tests failed` : `${tests.length} end-to-end tests passed`);
-process.exit(failed ? 1 : 0);
+await runTests(tests, 'end-to-end tests', (test) => startSession(test.binary));

@@ -179,3 +179,48 @@ export async function startSession(binary, extraEnv = {}, options = {}) {
     throw error;
   }
 }
+
+// Polls `check` (async) until it returns a truthy value; returns it.
+export async function waitUntil(check, what, timeoutMs = 10000) {
+  const deadline = Date.now() + timeoutMs;
+  for (;;) {
+    const value = await check();
+    if (value) return value;
+    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
+    await sleep(100);
+  }
+}
+
+// Runs each test of a suite with the session `start(test)` gives (it may give none), within a
+// time limit; prints a line per test and the closing count, then ends the process with its
+// status. `after(session)` runs once a test's session is closed.
+export async function runTests(tests, suite, start, after = undefined) {
+  const TEST_TIMEOUT_MS = 60000;
+  let failed = 0;
+  for (const test of tests) {
+    const started = Date.now();
+    let session;
+    try {
+      session = await start(test);
+      await Promise.race([
+        test.body(session),
+        sleep(TEST_TIMEOUT_MS).then(() => {
+          throw new Error(`timed out after ${TEST_TIMEOUT_MS} ms`);
+        }),
+      ]);
+      console.log(`ok   ${test.name} (${Date.now() - started} ms)`);
+    } catch (error) {
+      failed += 1;
+      console.log(`FAIL ${test.name}\n     ${error.stack ?? error}`);
+    } finally {
+      if (session) {
+        await session.close();
+        if (after) after(session);
+      }
+    }
+  }
+  console.log(
+    failed ? `${failed} of ${tests.length} ${suite} failed` : `${tests.length} ${suite} passed`,
+  );
+  process.exit(failed ? 1 : 0);
+}

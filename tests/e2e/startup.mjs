@@ -5,7 +5,7 @@ import { spawn } from 'node:child_process';
 import { existsSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 
-import { sleep, startSession } from './lib.mjs';
+import { sleep, startSession, waitUntil } from './lib.mjs';
 
 const IDENTIFIER = 'app.quorla.desktop';
 
@@ -25,16 +25,6 @@ function secondLaunch(binary, args, env, timeoutMs = 10000) {
       resolve(code);
     });
   });
-}
-
-async function waitUntil(check, what, timeoutMs = 10000) {
-  const deadline = Date.now() + timeoutMs;
-  for (;;) {
-    const value = await check();
-    if (value) return value;
-    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
-    await sleep(100);
-  }
 }
 
 const stateFile = (home) => join(home, '.config', IDENTIFIER, '.window-state.json');
