@@ -37,6 +37,14 @@ template <typename T>
 void answer_vault(Responder& responder, const std::expected<T, vault::VaultError>& result) {
   if (!result)
     return reject_typed(responder, vault::vault_error_to_json(result.error()));
+  // Records and lists of them are written straight to text: building their JSON objects first
+  // cost more than the writing itself on large vaults.
+  if constexpr (requires(std::string & out) { vault::append_json(out, *result); }) {
+    std::string text;
+    if (vault::append_json(text, *result))
+      return responder.resolve(std::move(text));
+    // A text that is not valid UTF-8: the encoder below gives the answer (its error).
+  }
   respond_value(responder, ordered_json(*result));
 }
 

@@ -115,6 +115,16 @@ nlohmann::ordered_json task_to_json(const Task& task);
 nlohmann::ordered_json project_to_json(const Project& project);
 nlohmann::ordered_json area_to_json(const Area& area);
 
+// Appends the compact JSON text of a record or a list, byte for byte what dump() of its JSON
+// object gives, without building that object. False, with `out` left partly written, when a text
+// is not valid UTF-8: dump() refuses such a text, so callers fall back to it for its error.
+bool append_json(std::string& out, const Task& task);
+bool append_json(std::string& out, const Project& project);
+bool append_json(std::string& out, const Area& area);
+bool append_json(std::string& out, const std::vector<Task>& tasks);
+bool append_json(std::string& out, const std::vector<Project>& projects);
+bool append_json(std::string& out, const std::vector<Area>& areas);
+
 // Hooks so that nlohmann converts records, lists of records and statuses directly.
 void to_json(nlohmann::ordered_json& json, const Task& task);
 void to_json(nlohmann::ordered_json& json, const Project& project);
