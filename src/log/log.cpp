@@ -50,6 +50,10 @@ void write(Level level, std::string_view target, std::string_view message) {
   }
 }
 
+bool enabled(Level level) {
+  return spdlog::default_logger_raw()->should_log(to_spdlog(level));
+}
+
 struct Capture::State {
   mutable std::mutex mutex;
   std::vector<Record> records;

@@ -27,6 +27,10 @@ struct Record {
 // Writes one message. Never throws.
 void write(Level level, std::string_view target, std::string_view message);
 
+// Whether a message at `level` would reach any sink; lets hot paths skip formatting one that
+// would be dropped.
+bool enabled(Level level);
+
 template <typename... Args>
 void error(std::string_view target, fmt::format_string<Args...> format, Args&&... args) {
   write(Level::error, target, fmt::format(format, std::forward<Args>(args)...));
@@ -41,6 +45,8 @@ void info(std::string_view target, fmt::format_string<Args...> format, Args&&...
 }
 template <typename... Args>
 void debug(std::string_view target, fmt::format_string<Args...> format, Args&&... args) {
+  if (!enabled(Level::debug))
+    return;
   write(Level::debug, target, fmt::format(format, std::forward<Args>(args)...));
 }
 

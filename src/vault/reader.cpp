@@ -11,7 +11,6 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
-#include <span>
 #include <vector>
 
 namespace quorla::vault {
@@ -70,34 +69,55 @@ bool is_delimiter(std::string_view line) {
 }
 
 // Lines end at a line feed, which takes a carriage return just before it along; a final line
-// feed does not start another, empty line.
-std::vector<std::string_view> split_lines(std::string_view text) {
-  std::vector<std::string_view> lines;
-  while (!text.empty()) {
-    std::size_t end = text.find('\n');
+// feed does not start another, empty line. The lines of `region` joined with single line feeds
+// are therefore the region with each "\r\n" made "\n" and one final line feed dropped.
+std::string join_lines(std::string_view region) {
+  if (region.find('\r') == std::string_view::npos) {
+    if (region.ends_with('\n'))
+      region.remove_suffix(1);
+    return std::string(region);
+  }
+  std::string out;
+  out.reserve(region.size());
+  while (!region.empty()) {
+    std::size_t end = region.find('\n');
     if (end == std::string_view::npos) {
-      lines.push_back(text);
+      out += region;
       break;
     }
-    std::string_view line = text.substr(0, end);
+    std::string_view line = region.substr(0, end);
     if (line.ends_with('\r'))
       line.remove_suffix(1);
-    lines.push_back(line);
-    text.remove_prefix(end + 1);
+    out += line;
+    region.remove_prefix(end + 1);
+    if (!region.empty())
+      out += '\n';
   }
-  return lines;
+  return out;
 }
 
-std::string join_body(std::span<const std::string_view> lines) {
-  std::string body;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (i > 0)
-      body += '\n';
-    body += lines[i];
+// The joined lines of `region` without the line feeds at their start.
+std::string join_body(std::string_view region) {
+  if (region.find('\r') == std::string_view::npos) {
+    if (region.ends_with('\n'))
+      region.remove_suffix(1);
+    std::size_t start = region.find_first_not_of('\n');
+    return std::string(start == std::string_view::npos ? std::string_view() : region.substr(start));
   }
+  std::string body = join_lines(region);
   std::size_t start = body.find_first_not_of('\n');
   body.erase(0, start == std::string::npos ? body.size() : start);
   return body;
+}
+
+// The lines of `region` joined, with white space trimmed from both ends.
+std::string join_trimmed(std::string_view region) {
+  if (region.find('\r') == std::string_view::npos) {
+    if (region.ends_with('\n'))
+      region.remove_suffix(1);
+    return std::string(trim(region));
+  }
+  return std::string(trim(join_lines(region)));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -374,25 +394,24 @@ SplitText split_frontmatter(std::string_view text) {
   if (text.size() <= 3)
     return SplitText{};
   std::size_t first_end = text.find('\n');
-  if (first_end == std::string_view::npos || !is_delimiter(text.substr(0, first_end))) {
-    std::vector<std::string_view> lines = split_lines(text);
-    return SplitText{std::nullopt, join_body(lines)};
-  }
-  std::vector<std::string_view> lines = split_lines(text.substr(first_end + 1));
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (!is_delimiter(lines[i]))
-      continue;
-    std::string yaml;
-    for (std::size_t j = 0; j < i; ++j) {
-      if (j > 0)
-        yaml += '\n';
-      yaml += lines[j];
+  if (first_end == std::string_view::npos || !is_delimiter(text.substr(0, first_end)))
+    return SplitText{std::nullopt, join_body(text)};
+  const std::string_view after = text.substr(first_end + 1);
+  std::size_t start = 0;
+  while (start < after.size()) {
+    std::size_t end = after.find('\n', start);
+    std::size_t next = end == std::string_view::npos ? after.size() : end + 1;
+    std::string_view line = after.substr(start, next - start);
+    if (end != std::string_view::npos) {
+      line.remove_suffix(1);
+      if (line.ends_with('\r'))
+        line.remove_suffix(1);
     }
-    std::span<const std::string_view> rest(lines.begin() + static_cast<std::ptrdiff_t>(i) + 1,
-                                           lines.end());
-    return SplitText{std::string(trim(yaml)), join_body(rest)};
+    if (is_delimiter(line))
+      return SplitText{join_trimmed(after.substr(0, start)), join_body(after.substr(next))};
+    start = next;
   }
-  return SplitText{std::nullopt, join_body(lines)};
+  return SplitText{std::nullopt, join_body(after)};
 }
 
 std::string entity_id_from_path(std::string_view path) {
@@ -457,12 +476,15 @@ std::expected<std::string, VaultError> read_entity_file(std::string_view path) {
     return std::unexpected(read_error(owned, errno_text(EISDIR)));
   if (!S_ISREG(info.st_mode))
     return std::unexpected(read_error(owned, "not a regular file"));
+  // Read straight into the text, sized by the file's length; the loop still goes on to the end
+  // in case the file grew since fstat.
   std::string text;
-  if (info.st_size > 0)
-    text.reserve(static_cast<std::size_t>(info.st_size));
-  std::array<char, 65536> buffer{};
+  std::size_t used = 0;
+  text.resize(info.st_size > 0 ? static_cast<std::size_t>(info.st_size) + 1 : 4096);
   while (true) {
-    ssize_t count = ::read(fd.get(), buffer.data(), buffer.size());
+    if (used == text.size())
+      text.resize(text.size() * 2);
+    ssize_t count = ::read(fd.get(), text.data() + used, text.size() - used);
     if (count < 0) {
       if (errno == EINTR)
         continue;
@@ -470,8 +492,9 @@ std::expected<std::string, VaultError> read_entity_file(std::string_view path) {
     }
     if (count == 0)
       break;
-    text.append(buffer.data(), static_cast<std::size_t>(count));
+    used += static_cast<std::size_t>(count);
   }
+  text.resize(used);
   if (auto ok = check_utf8(text, path); !ok)
     return std::unexpected(ok.error());
   return text;
