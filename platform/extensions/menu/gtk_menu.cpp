@@ -69,7 +69,7 @@ void show_accelerator_text(GtkWidget* item, const std::string& text) {
 void fill(GtkMenuShell* shell, const MenuStore& store, const Node& menu, const MenuTarget& target);
 
 GtkWidget* platform_item(const Node& node, const MenuTarget& target) {
-  struct Spec {
+  struct Predefined {
     const char* text;
     std::function<void()> run;
     guint key = 0;
@@ -84,7 +84,7 @@ GtkWidget* platform_item(const Node& node, const MenuTarget& target) {
     };
   };
   GtkWindow* window = target.window;
-  Spec spec;
+  Predefined predefined;
   switch (node.predefined) {
     case PredefinedItem::Separator:
       return gtk_separator_menu_item_new();
@@ -94,48 +94,50 @@ GtkWidget* platform_item(const Node& node, const MenuTarget& target) {
       // Application hiding belongs to macOS: with no dock, a hidden window could not come back.
       return nullptr;
     case PredefinedItem::Quit:
-      spec = {"Quit", target.quit};
+      predefined = {"Quit", target.quit};
       break;
     case PredefinedItem::CloseWindow:
-      spec = {"Close Window", [window] {
-                if (window != nullptr) {
-                  gtk_window_close(window);
-                }
-              }};
+      predefined = {"Close Window", [window] {
+                      if (window != nullptr) {
+                        gtk_window_close(window);
+                      }
+                    }};
       break;
     case PredefinedItem::Minimize:
-      spec = {"Minimize", [window] {
-                if (window != nullptr) {
-                  gtk_window_iconify(window);
-                }
-              }};
+      predefined = {"Minimize", [window] {
+                      if (window != nullptr) {
+                        gtk_window_iconify(window);
+                      }
+                    }};
       break;
     case PredefinedItem::Undo:
-      spec = {"Undo", edit(WEBKIT_EDITING_COMMAND_UNDO), GDK_KEY_z, GDK_CONTROL_MASK};
+      predefined = {"Undo", edit(WEBKIT_EDITING_COMMAND_UNDO), GDK_KEY_z, GDK_CONTROL_MASK};
       break;
     case PredefinedItem::Redo:
-      spec = {"Redo", edit(WEBKIT_EDITING_COMMAND_REDO), GDK_KEY_z,
-              GDK_CONTROL_MASK | GDK_SHIFT_MASK};
+      predefined = {"Redo", edit(WEBKIT_EDITING_COMMAND_REDO), GDK_KEY_z,
+                    GDK_CONTROL_MASK | GDK_SHIFT_MASK};
       break;
     case PredefinedItem::Cut:
-      spec = {"Cut", edit(WEBKIT_EDITING_COMMAND_CUT), GDK_KEY_x, GDK_CONTROL_MASK};
+      predefined = {"Cut", edit(WEBKIT_EDITING_COMMAND_CUT), GDK_KEY_x, GDK_CONTROL_MASK};
       break;
     case PredefinedItem::Copy:
-      spec = {"Copy", edit(WEBKIT_EDITING_COMMAND_COPY), GDK_KEY_c, GDK_CONTROL_MASK};
+      predefined = {"Copy", edit(WEBKIT_EDITING_COMMAND_COPY), GDK_KEY_c, GDK_CONTROL_MASK};
       break;
     case PredefinedItem::Paste:
-      spec = {"Paste", edit(WEBKIT_EDITING_COMMAND_PASTE), GDK_KEY_v, GDK_CONTROL_MASK};
+      predefined = {"Paste", edit(WEBKIT_EDITING_COMMAND_PASTE), GDK_KEY_v, GDK_CONTROL_MASK};
       break;
     case PredefinedItem::SelectAll:
-      spec = {"Select All", edit(WEBKIT_EDITING_COMMAND_SELECT_ALL), GDK_KEY_a, GDK_CONTROL_MASK};
+      predefined = {"Select All", edit(WEBKIT_EDITING_COMMAND_SELECT_ALL), GDK_KEY_a,
+                    GDK_CONTROL_MASK};
       break;
   }
-  GtkWidget* item = gtk_menu_item_new_with_label(node.text.empty() ? spec.text : node.text.c_str());
-  if (spec.key != 0) {
-    show_accelerator(item, spec.key, static_cast<GdkModifierType>(spec.modifiers));
+  GtkWidget* item =
+      gtk_menu_item_new_with_label(node.text.empty() ? predefined.text : node.text.c_str());
+  if (predefined.key != 0) {
+    show_accelerator(item, predefined.key, static_cast<GdkModifierType>(predefined.modifiers));
   }
   g_signal_connect_data(item, "activate", G_CALLBACK(on_platform_activate),
-                        new PlatformAction{std::move(spec.run)}, &free_platform_action,
+                        new PlatformAction{std::move(predefined.run)}, &free_platform_action,
                         GConnectFlags(0));
   return item;
 }
