@@ -20,6 +20,36 @@ export default tseslint.config(
     },
   },
   {
+    // Doors to the native side: only the data layer, the commands, the start-up, the platform
+    // wrappers and the quick pane (which has no data layer) send commands. Everything else goes
+    // through them; the records' types may be imported anywhere.
+    files: ["**/*.{ts,tsx}"],
+    ignores: [
+      "main/data/**",
+      "main/commands/**",
+      "main/startup/**",
+      "shared/platform/**",
+      "shared/bindings.ts",
+      "quick-pane/**",
+      "test/**",
+      "**/*.test.{ts,tsx}",
+    ],
+    rules: {
+      "@typescript-eslint/no-restricted-imports": [
+        "error",
+        {
+          patterns: [
+            {
+              regex: "(^|/)(ipc|bindings)$",
+              allowTypeImports: true,
+              message: "Reach the native side through main/data, main/commands or shared/platform.",
+            },
+          ],
+        },
+      ],
+    },
+  },
+  {
     files: ["*.config.{js,ts}"],
     languageOptions: { globals: { ...globals.node } },
   },

@@ -50,7 +50,7 @@ export default defineConfig({
         extends: true,
         test: {
           name: "kiritimati",
-          include: ["shared/date*.test.{ts,tsx}"],
+          include: ["shared/dates/**/*.test.{ts,tsx}"],
           env: { TZ: "Pacific/Kiritimati" },
         },
       },

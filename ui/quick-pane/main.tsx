@@ -1,6 +1,6 @@
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
-import "../shared/i18n";
+import "../shared/i18n/i18n";
 import { applyStoredTheme } from "../shared/theme";
 import "../styles/quick-pane.css";
 

@@ -1,4 +1,5 @@
-import type { EventTarget, InvokeArgs, QuorlaIpc } from "../shared/ipc";
+import type { InvokeArgs, QuorlaIpc } from "../shared/ipc";
+import type { EventTarget } from "../shared/platform/events";
 
 type Handler = (args: InvokeArgs) => unknown;
 
@@ -53,7 +54,8 @@ export class FakeIpc implements QuorlaIpc {
   }
 
   invoke(cmd: string, args: InvokeArgs = {}): Promise<unknown> {
-    this.calls.push({ cmd, args: structuredClone(args) });
+    // Recorded as the transport carries it: as JSON (channels become their id text).
+    this.calls.push({ cmd, args: JSON.parse(JSON.stringify(args)) as InvokeArgs });
     const handler = this.#handlers.get(cmd);
     if (!handler) return Promise.reject(`Command ${cmd} not found`);
     return new Promise((resolve, reject) => {

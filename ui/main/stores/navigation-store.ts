@@ -1,8 +1,8 @@
 import { create } from "zustand";
 import { devtools } from "zustand/middleware";
 import type { Area, Project } from "../../shared/bindings";
-import { queryClient } from "../query-client";
-import { vaultKeys } from "../vault-data";
+import { queryClient } from "../data/query-client";
+import { vaultKeys } from "../data/keys";
 
 export type NavView = "today" | "this-week" | "inbox" | "calendar";
 

@@ -1,8 +1,8 @@
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import { area, project } from "../../test/fixtures";
-import { applyDisplayOrder } from "../display-order";
-import { queryClient } from "../query-client";
-import { vaultKeys } from "../vault-data";
+import { applyDisplayOrder } from "./display-order";
+import { queryClient } from "../data/query-client";
+import { vaultKeys } from "../data/keys";
 import { DISPLAY_ORDER_STORAGE_KEY, useDisplayOrderStore } from "./display-order-store";
 import { useNavigationStore, type Selection } from "./navigation-store";
 import { useTaskDetailStore } from "./task-detail-store";

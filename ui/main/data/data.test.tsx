@@ -1,0 +1,329 @@
+import { act, renderHook, waitFor } from "@testing-library/react";
+import type { QueryClient } from "@tanstack/react-query";
+import { toast } from "sonner";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import type { Task, TaskUpdate } from "../../shared/bindings";
+import { installFakeIpc, type FakeIpc } from "../../test/fake-ipc";
+import { area, project, task } from "../../test/fixtures";
+import { queryWrapper } from "../../test/query-wrapper";
+import { createQueryClient } from "./query-client";
+import { appendTaskToCache } from "./cache";
+import { describeVaultError } from "./errors";
+import { vaultKeys } from "./keys";
+import { createEntityLookups, useVaultData } from "./lookups";
+import { useUpdateProject } from "./projects";
+import { isWithinOwnMutationWindow, markOwnMutation } from "./own-writes";
+import { useCreateTask, useDeleteTask, useTasks, useUpdateTask } from "./tasks";
+
+vi.mock("sonner", async () => ({ toast: (await import("../../test/toast-mock")).toastMock() }));
+
+const writeError = { type: "writeError", path: "/vault/tasks/a.md", message: "disk full" };
+const fullUpdate = (id: string, fields: Partial<TaskUpdate>): TaskUpdate => ({
+  id,
+  title: null,
+  status: null,
+  project: null,
+  area: null,
+  scheduled: null,
+  due: null,
+  deferUntil: null,
+  body: null,
+  ...fields,
+});
+
+describe("describeVaultError", () => {
+  it.each([
+    [
+      { type: "notConfigured", message: "Vault not initialized" },
+      "Vault not configured. Please set up your task directories in preferences.",
+    ],
+    [{ type: "fileNotFound", path: "/a.md" }, "File not found: /a.md"],
+    [
+      { type: "entityNotFound", entity_type: "Task", id: "0123456789abcdef" },
+      "Task not found: 0123456789abcdef",
+    ],
+    [{ type: "readError", path: "/a", message: "denied" }, "Failed to read file: denied"],
+    [{ type: "writeError", path: "/a", message: "full" }, "Failed to write file: full"],
+    [{ type: "parseError", path: "/a", message: "bad yaml" }, "Failed to parse file: bad yaml"],
+    [
+      { type: "validationError", field: "entity_type", message: "Unknown entity type: x" },
+      "Validation error (entity_type): Unknown entity type: x",
+    ],
+    [{ type: "watcherError", message: "gone" }, "File watcher error: gone"],
+    [{ type: "internal", message: "oops" }, "Internal error: oops"],
+    [{ type: "somethingNew", message: "?" }, "Unknown error occurred"],
+    ["invalid args `id` for command `get_task`", "Unknown error occurred"],
+    [null, "Unknown error occurred"],
+  ])("words %j as %j", (error, wording) => {
+    expect(describeVaultError(error)).toBe(wording);
+  });
+});
+
+describe("entity lookups", () => {
+  const areas = [
+    area("a1", { title: "Work" }),
+    area("a2", { title: "Home", status: "archived" }),
+    area("a3", { title: "work" }),
+  ];
+  const projects = [
+    project("p1", { title: "Launch", area: "[[Work]]", status: "in-progress" }),
+    project("p2", { title: "Chores", area: "[[Homework]]", status: "done" }),
+    project("p3", { title: "Loose", area: "", status: "paused" }),
+    project("p4", { title: "Empty" }),
+  ];
+  const tasks = [
+    task("t1", { project: "[[Launch]]", status: "done" }),
+    task("t2", { project: "[[Launch]]", status: "dropped" }),
+    task("t3", { project: "[[Launch]]", status: "ready" }),
+    task("t4", { area: "[[Work]]" }),
+    task("t5", { area: "[[Work]]", project: "[[Launch]]" }),
+    task("t6", { area: "", project: null }),
+  ];
+  const lookups = createEntityLookups(tasks, projects, areas);
+  const ids = (items: { id: string }[]) => items.map((item) => item.id);
+
+  it("matches references by substring of the title, case-sensitively", () => {
+    // "[[Homework]]" holds "work" but not "Work": a substring counts, a different case does not.
+    expect(ids(lookups.getProjectsByAreaId("a1"))).toEqual(["p1"]);
+    expect(ids(lookups.getProjectsByAreaId("a3"))).toEqual(["p2"]);
+    expect(ids(lookups.getProjectsByAreaId("a2"))).toEqual(["p2"]);
+    expect(ids(lookups.getProjectsByAreaId("nope"))).toEqual([]);
+    expect(ids(lookups.getAreaDirectTasks("a1"))).toEqual(["t4"]);
+    expect(ids(lookups.getTasksByProjectId("p1"))).toEqual(["t1", "t2", "t3", "t5"]);
+  });
+
+  it("finds orphans and active entities", () => {
+    expect(ids(lookups.getOrphanProjects())).toEqual(["p3", "p4"]);
+    expect(ids(lookups.getOrphanTasks())).toEqual(["t6"]);
+    expect(ids(lookups.getActiveProjects())).toEqual(["p1", "p4"]);
+    expect(ids(lookups.getActiveAreas())).toEqual(["a1", "a3"]);
+    expect(lookups.getTaskById("t3")?.status).toBe("ready");
+    expect(lookups.getAreaById("zz")).toBeUndefined();
+  });
+
+  it("computes completion and counts", () => {
+    const three = createEntityLookups(tasks.slice(0, 3), projects, areas);
+    expect(three.getProjectCompletion("p1")).toBe(67);
+    expect(three.getTaskCounts("p1")).toEqual({ taskCount: 3, completedTaskCount: 2 });
+    expect(lookups.getProjectCompletion("p4")).toBe(0);
+    expect(lookups.getProjectCompletion("missing")).toBe(0);
+    expect(lookups.getTaskCounts("missing")).toEqual({ taskCount: 0, completedTaskCount: 0 });
+  });
+});
+
+describe("vault data layer", () => {
+  let ipc: FakeIpc;
+  let client: QueryClient;
+  const toastError = vi.mocked(toast.error);
+
+  beforeEach(() => {
+    ipc = installFakeIpc();
+    client = createQueryClient();
+    toastError.mockClear();
+  });
+  afterEach(() => {
+    client.clear();
+    vi.useRealTimers();
+  });
+
+  const hook = <T,>(fn: () => T) => renderHook(fn, { wrapper: queryWrapper(client) });
+  const cachedTasks = () => client.getQueryData<Task[]>(vaultKeys.tasks());
+
+  it("loads the lists and reports a failed load with a toast per attempt", async () => {
+    vi.useFakeTimers({ shouldAdvanceTime: true });
+    ipc.on("list_tasks", () => [task("a")]).on("list_projects", () => []);
+    ipc.on("list_areas", () => {
+      throw { type: "notConfigured", message: "Vault not initialized" };
+    });
+    const { result } = hook(() => useVaultData());
+    await vi.advanceTimersByTimeAsync(1_500);
+    await waitFor(() => expect(result.current.isError).toBe(true));
+    expect(result.current.tasks.map((t) => t.id)).toEqual(["a"]);
+    expect(result.current.areas).toEqual([]);
+    expect(result.current.error?.message).toBe(
+      "Vault not configured. Please set up your task directories in preferences.",
+    );
+    expect(toastError.mock.calls).toEqual([
+      [
+        "Loading areas failed",
+        {
+          description: "Vault not configured. Please set up your task directories in preferences.",
+        },
+      ],
+      [
+        "Loading areas failed",
+        {
+          description: "Vault not configured. Please set up your task directories in preferences.",
+        },
+      ],
+    ]);
+  });
+
+  it("counts a rejection with an Error object as a failed attempt without a toast", async () => {
+    vi.useFakeTimers({ shouldAdvanceTime: true });
+    ipc.on("list_tasks", () => {
+      throw new Error("transport");
+    });
+    const { result } = hook(() => useTasks());
+    await vi.advanceTimersByTimeAsync(1_500);
+    await waitFor(() => expect(result.current.isError).toBe(true));
+    expect(ipc.callsOf("list_tasks")).toHaveLength(2);
+    expect(toastError).not.toHaveBeenCalled();
+  });
+
+  it("changes the list only on the answer when there is no per-task entry", async () => {
+    client.setQueryData(vaultKeys.tasks(), [task("a", { title: "Old" })]);
+    let answer!: (value: Task) => void;
+    ipc.on("update_task", () => new Promise<Task>((resolve) => (answer = resolve)));
+    const { result } = hook(() => useUpdateTask());
+    act(() => result.current.mutate(fullUpdate("a", { title: "New" })));
+    await waitFor(() => expect(ipc.callsOf("update_task")).toHaveLength(1));
+    expect(cachedTasks()?.[0].title).toBe("Old");
+    answer(task("a", { title: "New" }));
+    await waitFor(() => expect(cachedTasks()?.[0].title).toBe("New"));
+    // The success wrote the per-task entry, so the next update shows at once.
+    expect(client.getQueryData(vaultKeys.task("a"))).toMatchObject({ title: "New" });
+    ipc.on("update_task", () => new Promise(() => {}));
+    act(() => result.current.mutate(fullUpdate("a", { title: "Newer" })));
+    await waitFor(() => expect(cachedTasks()?.[0].title).toBe("Newer"));
+  });
+
+  it("applies an update optimistically from the per-task entry, an empty text clearing the reference", async () => {
+    const before = task("a", { project: "[[Launch]]", due: "2025-03-10", title: "T" });
+    client.setQueryData(vaultKeys.tasks(), [task("z"), before]);
+    client.setQueryData(vaultKeys.task("a"), before);
+    let answer!: (value: Task) => void;
+    ipc.on("update_task", () => new Promise<Task>((resolve) => (answer = resolve)));
+    const { result } = hook(() => useUpdateTask());
+    act(() => result.current.mutate(fullUpdate("a", { project: "", title: "", body: "" })));
+    await waitFor(() => expect(cachedTasks()?.[1].project).toBeNull());
+    expect(cachedTasks()?.[1]).toMatchObject({ title: "", body: "", due: "2025-03-10" });
+    expect(ipc.callsOf("update_task")[0]).toEqual({
+      update: fullUpdate("a", { project: "", title: "", body: "" }),
+    });
+    answer({ ...before, project: null, title: "" });
+    await waitFor(() => expect(result.current.isSuccess).toBe(true));
+    expect(cachedTasks()?.[1].project).toBeNull();
+  });
+
+  it("retries a failed update once, toasting each attempt, then rolls back", async () => {
+    vi.useFakeTimers({ shouldAdvanceTime: true });
+    const before = task("a", { status: "ready" });
+    client.setQueryData(vaultKeys.tasks(), [before]);
+    client.setQueryData(vaultKeys.task("a"), before);
+    ipc.on("update_task", () => {
+      throw writeError;
+    });
+    const { result } = hook(() => useUpdateTask());
+    act(() => result.current.mutate(fullUpdate("a", { status: "done" })));
+    await waitFor(() => expect(cachedTasks()?.[0].status).toBe("done"));
+    expect(toastError).toHaveBeenCalledTimes(1);
+    await vi.advanceTimersByTimeAsync(1_000);
+    await waitFor(() => expect(result.current.isError).toBe(true));
+    expect(ipc.callsOf("update_task")).toHaveLength(2);
+    expect(toastError).toHaveBeenCalledTimes(2);
+    expect(toastError).toHaveBeenLastCalledWith("Updating task failed", {
+      description: "Failed to write file: disk full",
+    });
+    expect(result.current.error?.message).toBe("Failed to write file: disk full");
+    expect(cachedTasks()).toEqual([before]);
+    expect(client.getQueryData(vaultKeys.task("a"))).toEqual(before);
+  });
+
+  it("puts a task whose delete failed back at its old place, without its per-task entry", async () => {
+    vi.useFakeTimers({ shouldAdvanceTime: true });
+    const list = [task("a"), task("b"), task("c")];
+    client.setQueryData(vaultKeys.tasks(), list);
+    client.setQueryData(vaultKeys.task("b"), list[1]);
+    ipc.on("delete_task", () => {
+      throw writeError;
+    });
+    const { result } = hook(() => useDeleteTask());
+    act(() => result.current.mutate("b"));
+    await waitFor(() => expect(cachedTasks()?.map((t) => t.id)).toEqual(["a", "c"]));
+    expect(ipc.callsOf("delete_task")[0]).toEqual({ id: "b", permanent: true });
+    await vi.advanceTimersByTimeAsync(1_000);
+    await waitFor(() => expect(result.current.isError).toBe(true));
+    expect(cachedTasks()?.map((t) => t.id)).toEqual(["a", "b", "c"]);
+    expect(client.getQueryData(vaultKeys.task("b"))).toBeUndefined();
+    expect(toastError.mock.calls.map((call) => call[0])).toEqual([
+      "Deleting task failed",
+      "Deleting task failed",
+    ]);
+  });
+
+  it("starts a one-task list when creating with no list cached, and never lists a task twice", async () => {
+    const created = task("n", { title: "" });
+    ipc.on("create_task", () => created);
+    const { result } = hook(() => useCreateTask());
+    await act(() => result.current.mutateAsync({ title: "" }));
+    expect(cachedTasks()).toEqual([created]);
+    expect(client.getQueryData(vaultKeys.task("n"))).toEqual(created);
+
+    // A refetch that already holds the new task: the answer replaces it by id.
+    client.setQueryData(vaultKeys.tasks(), [task("a"), { ...created, title: "from disk" }]);
+    await act(() => result.current.mutateAsync({ title: "" }));
+    expect(cachedTasks()?.map((t) => [t.id, t.title])).toEqual([
+      ["a", "Task a"],
+      ["n", ""],
+    ]);
+    appendTaskToCache(created, client);
+    expect(cachedTasks()).toHaveLength(2);
+  });
+
+  it("updates a project optimistically and restores both snapshots on failure", async () => {
+    vi.useFakeTimers({ shouldAdvanceTime: true });
+    const before = project("p", { area: "[[Work]]", description: "d" });
+    client.setQueryData(vaultKeys.projects(), [before]);
+    client.setQueryData(vaultKeys.project("p"), before);
+    ipc.on("update_project", () => {
+      throw writeError;
+    });
+    const { result } = hook(() => useUpdateProject());
+    act(() =>
+      result.current.mutate({
+        id: "p",
+        title: null,
+        status: "done",
+        area: "",
+        description: null,
+        startDate: null,
+        endDate: null,
+        body: null,
+      }),
+    );
+    await waitFor(() =>
+      expect(client.getQueryData(vaultKeys.project("p"))).toMatchObject({
+        status: "done",
+        area: null,
+        description: "d",
+      }),
+    );
+    await vi.advanceTimersByTimeAsync(1_000);
+    await waitFor(() => expect(result.current.isError).toBe(true));
+    expect(client.getQueryData(vaultKeys.projects())).toEqual([before]);
+    expect(client.getQueryData(vaultKeys.project("p"))).toEqual(before);
+    expect(toastError).toHaveBeenCalledWith("Updating project failed", {
+      description: "Failed to write file: disk full",
+    });
+  });
+});
+
+describe("own-mutation window", () => {
+  afterEach(() => {
+    vi.useRealTimers();
+  });
+
+  it.each([
+    [0, true],
+    [499, true],
+    [500, false],
+    [2_000, false],
+  ])("%i ms after an own change is inside the window: %s", (elapsed, inside) => {
+    vi.useFakeTimers();
+    vi.setSystemTime(1_000_000);
+    markOwnMutation();
+    vi.setSystemTime(1_000_000 + elapsed);
+    expect(isWithinOwnMutationWindow()).toBe(inside);
+  });
+});

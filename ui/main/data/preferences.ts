@@ -1,0 +1,55 @@
+import { useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
+import { toast } from "sonner";
+import { commands, type AppPreferences } from "../../shared/bindings";
+import { t } from "../../shared/i18n/i18n";
+import { preferenceKeys } from "./keys";
+
+export const defaultPreferences: AppPreferences = {
+  theme: "system",
+  quickPaneShortcut: null,
+  language: null,
+  tasksDir: null,
+  areasDir: null,
+  projectsDir: null,
+  ignore: null,
+  showObsidianFeatures: null,
+  permanentDeleteTasks: null,
+};
+
+export const preferencesQuery = {
+  queryKey: preferenceKeys.preferences(),
+  staleTime: 300_000,
+  gcTime: 600_000,
+  queryFn: async (): Promise<AppPreferences> => {
+    const result = await commands.loadPreferences();
+    return result.status === "ok" ? result.data : { ...defaultPreferences };
+  },
+};
+
+export function usePreferences() {
+  return useQuery(preferencesQuery);
+}
+
+function errorText(error: unknown): string {
+  return typeof error === "string" ? error : JSON.stringify(error);
+}
+
+/** Stores a whole preferences record; callers pass the current record with their change applied. */
+export function useSavePreferences() {
+  const client = useQueryClient();
+  return useMutation({
+    mutationFn: async (preferences: AppPreferences) => {
+      const result = await commands.savePreferences(preferences);
+      if (result.status === "error") {
+        const text = errorText(result.error);
+        toast.error("Failed to save preferences", { description: text });
+        throw new Error(text);
+      }
+      return preferences;
+    },
+    onSuccess: (preferences) => {
+      client.setQueryData(preferenceKeys.preferences(), preferences);
+      toast.success(t("toast.success.preferencesSaved"));
+    },
+  });
+}

@@ -1,0 +1,54 @@
+import { useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
+import { commands, type Project, type ProjectUpdate } from "../../shared/bindings";
+import { replaceProjectInCache } from "./cache";
+import { unwrapOrReport } from "./errors";
+import { vaultKeys } from "./keys";
+import { listQuery } from "./list-query";
+import { applyClearable, beginOptimisticUpdate, keep, rollBack } from "./optimistic";
+import { markOwnMutation } from "./own-writes";
+
+export const projectsQuery = () =>
+  listQuery<Project>(vaultKeys.projects(), commands.listProjects, "Loading projects");
+
+export function useProjects() {
+  return useQuery(projectsQuery());
+}
+
+export function applyProjectUpdate(project: Project, update: ProjectUpdate): Project {
+  return {
+    ...project,
+    title: keep(project.title, update.title),
+    status: keep(project.status, update.status),
+    area: applyClearable(project.area, update.area),
+    description: applyClearable(project.description, update.description),
+    startDate: applyClearable(project.startDate, update.startDate),
+    endDate: applyClearable(project.endDate, update.endDate),
+    body: keep(project.body, update.body),
+  };
+}
+
+export function useUpdateProject() {
+  const client = useQueryClient();
+  const target = (id: string) => ({
+    listKey: vaultKeys.projects(),
+    entryKey: vaultKeys.project(id),
+  });
+  return useMutation({
+    mutationFn: async (update: ProjectUpdate) =>
+      unwrapOrReport(await commands.updateProject(update), "Updating project"),
+    onMutate: (update) => {
+      markOwnMutation();
+      return beginOptimisticUpdate<Project>(
+        client,
+        target(update.id),
+        (project) => applyProjectUpdate(project, update),
+        (project) => replaceProjectInCache(project, client),
+      );
+    },
+    onSuccess: (project) => {
+      markOwnMutation();
+      replaceProjectInCache(project, client);
+    },
+    onError: (_error, update, snapshot) => rollBack(client, target(update.id), snapshot),
+  });
+}

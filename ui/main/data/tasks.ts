@@ -1,0 +1,96 @@
+import { useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
+import {
+  commands,
+  type CreateTaskOptions,
+  type Task,
+  type TaskUpdate,
+} from "../../shared/bindings";
+import { appendTaskToCache, removeTaskFromCache, replaceTaskInCache } from "./cache";
+import { unwrapOrReport } from "./errors";
+import { vaultKeys } from "./keys";
+import { listQuery } from "./list-query";
+import { applyClearable, beginOptimisticUpdate, keep, rollBack } from "./optimistic";
+import { markOwnMutation } from "./own-writes";
+
+export const tasksQuery = () =>
+  listQuery<Task>(vaultKeys.tasks(), commands.listTasks, "Loading tasks");
+
+export function useTasks() {
+  return useQuery(tasksQuery());
+}
+
+/** The record an update would give: null keeps a field, the empty text clears an optional one. */
+export function applyTaskUpdate(task: Task, update: TaskUpdate): Task {
+  return {
+    ...task,
+    title: keep(task.title, update.title),
+    status: keep(task.status, update.status),
+    project: applyClearable(task.project, update.project),
+    area: applyClearable(task.area, update.area),
+    scheduled: applyClearable(task.scheduled, update.scheduled),
+    due: applyClearable(task.due, update.due),
+    deferUntil: applyClearable(task.deferUntil, update.deferUntil),
+    body: keep(task.body, update.body),
+  };
+}
+
+export function useCreateTask() {
+  const client = useQueryClient();
+  return useMutation({
+    mutationFn: async (options: CreateTaskOptions) =>
+      unwrapOrReport(await commands.createTask(options), "Creating task"),
+    onMutate: () => {
+      markOwnMutation();
+    },
+    onSuccess: (task) => {
+      markOwnMutation();
+      appendTaskToCache(task, client);
+    },
+  });
+}
+
+export function useUpdateTask() {
+  const client = useQueryClient();
+  const target = (id: string) => ({ listKey: vaultKeys.tasks(), entryKey: vaultKeys.task(id) });
+  return useMutation({
+    mutationFn: async (update: TaskUpdate) =>
+      unwrapOrReport(await commands.updateTask(update), "Updating task"),
+    onMutate: (update) => {
+      markOwnMutation();
+      return beginOptimisticUpdate<Task>(
+        client,
+        target(update.id),
+        (task) => applyTaskUpdate(task, update),
+        (task) => replaceTaskInCache(task, client),
+      );
+    },
+    onSuccess: (task) => {
+      markOwnMutation();
+      replaceTaskInCache(task, client);
+    },
+    onError: (_error, update, snapshot) => rollBack(client, target(update.id), snapshot),
+  });
+}
+
+/** Deletes permanently: it discards a task that was just created and abandoned. */
+export function useDeleteTask() {
+  const client = useQueryClient();
+  return useMutation({
+    mutationFn: async (id: string) => {
+      unwrapOrReport(await commands.deleteTask(id, true), "Deleting task");
+    },
+    onMutate: async (id) => {
+      markOwnMutation();
+      await client.cancelQueries({ queryKey: vaultKeys.tasks(), exact: true });
+      const list = client.getQueryData<Task[]>(vaultKeys.tasks());
+      removeTaskFromCache(id, client);
+      return { list };
+    },
+    onSuccess: () => {
+      markOwnMutation();
+    },
+    onError: (_error, _id, snapshot) => {
+      if (snapshot?.list) client.setQueryData(vaultKeys.tasks(), snapshot.list);
+    },
+  });
+}
