@@ -4,51 +4,22 @@
 //   node app.mjs BUILD_DIR
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
-import {
-  appendFileSync,
-  existsSync,
-  mkdirSync,
-  mkdtempSync,
-  readFileSync,
-  rmSync,
-  statSync,
-  writeFileSync,
-} from 'node:fs';
-import { tmpdir } from 'node:os';
+import { appendFileSync, existsSync, readFileSync, statSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { runTests, sleep, startSession, waitUntil } from './lib.mjs';
+import { IDENTIFIER, dataDir, readEntityFile } from './vault.mjs';
 
 const buildDir = resolve(process.argv[2] ?? 'build');
 const app = `${buildDir}/quorla-desktop`;
-const identifier = 'app.quorla.desktop';
-
-const dataDir = (home) => join(home, '.local/share', identifier);
-const vaultDir = (home) => join(home, 'vault');
 
 // A small vault named in the preferences, so that start-up initialises it.
-function fixtureVault(home) {
-  const vault = vaultDir(home);
-  for (const dir of ['tasks', 'projects', 'areas']) mkdirSync(join(vault, dir), { recursive: true });
-  writeFileSync(join(vault, 'tasks', 'alpha.md'), '---\ntitle: Alpha\nstatus: inbox\n---\nFirst\n');
-  writeFileSync(
-    join(vault, 'tasks', 'beta.md'),
-    '---\ntitle: Beta\nstatus: in-progress\narea: "[[Work]]"\n---\n',
-  );
-  writeFileSync(join(vault, 'areas', 'work.md'), '---\ntitle: Work\nstatus: active\n---\n');
-  mkdirSync(dataDir(home), { recursive: true });
-  const preferences = {
-    theme: 'system',
-    quickPaneShortcut: null,
-    language: 'en',
-    tasksDir: join(vault, 'tasks'),
-    areasDir: join(vault, 'areas'),
-    projectsDir: join(vault, 'projects'),
-    ignore: null,
-    showObsidianFeatures: null,
-    permanentDeleteTasks: null,
-  };
-  writeFileSync(join(dataDir(home), 'preferences.json'), JSON.stringify(preferences, null, 2));
-}
+const vault = {
+  tasks: {
+    'alpha.md': '---\ntitle: Alpha\nstatus: inbox\n---\nFirst\n',
+    'beta.md': '---\ntitle: Beta\nstatus: in-progress\narea: "[[Work]]"\n---\n',
+  },
+  areas: { 'work.md': '---\ntitle: Work\nstatus: active\n---\n' },
+};
 
 const invoke = (s, cmd, args = {}) =>
   s.run(
@@ -71,7 +42,9 @@ test('the page reads the vault named in the preferences and sees outside edits',
 
   const created = await invoke(s, 'create_task', { options: { title: 'Gamma' } });
   assert.equal(created.ok.title, 'Gamma');
-  assert.match(readFileSync(created.ok.path, 'utf8'), /^---\ntitle: Gamma\n/);
+  const written = readEntityFile(created.ok.path);
+  assert.match(written.text, /^---\ntitle: Gamma\n/);
+  assert.equal(written.fields.status, 'inbox');
 
   // Listen, let the echo of our own write pass, then change a file from outside.
   await s.run(`
@@ -82,7 +55,7 @@ test('the page reads the vault named in the preferences and sees outside edits',
   await sleep(600);
   await s.execute('window.__changes = 0;');
   const edited = Date.now();
-  appendFileSync(join(vaultDir(s.home), 'tasks', 'alpha.md'), 'More\n');
+  appendFileSync(join(s.vault.tasks, 'alpha.md'), 'More\n');
   await s.waitFor('return window.__changes > 0;', 'vault-changed after an outside edit', 5000);
   console.log(`     vault-changed ${Date.now() - edited} ms after the edit`);
 
@@ -115,14 +88,14 @@ test('a second start hands over and exits; the first window comes to the front',
 
 test('closing main saves the window state, logs the clean-up and ends the app', async (s) => {
   await s.waitFor('return document.readyState === "complete";', 'the main page');
-  const socket = join(s.home, 'run', identifier, 'instance.sock');
+  const socket = join(s.home, 'run', IDENTIFIER, 'instance.sock');
   assert.ok(existsSync(socket), 'the running instance listens');
   // The answer may never arrive: the window goes away with it.
   s.run(`window.__QUORLA_IPC__.invoke('plugin:window|close', {}); return null;`).catch(() => {});
   await waitUntil(() => !existsSync(socket), 'the process to end', 15000);
 
   const state = JSON.parse(
-    readFileSync(join(s.home, '.config', identifier, '.window-state.json'), 'utf8'),
+    readFileSync(join(s.home, '.config', IDENTIFIER, '.window-state.json'), 'utf8'),
   );
   assert.ok(state.main, 'the main window is recorded');
   assert.equal(state['quick-pane'], undefined, 'the quick pane never is');
@@ -141,18 +114,4 @@ test('closing main saves the window state, logs the clean-up and ends the app', 
   assert.ok(statSync(logFile).size <= 5000000);
 });
 
-await runTests(
-  tests,
-  'application tests',
-  async () => {
-    const home = mkdtempSync(join(tmpdir(), 'quorla-app-e2e-'));
-    try {
-      fixtureVault(home);
-      return await startSession(app, {}, { home });
-    } catch (error) {
-      rmSync(home, { recursive: true, force: true });
-      throw error;
-    }
-  },
-  (session) => rmSync(session.home, { recursive: true, force: true }),
-);
+await runTests(tests, 'application tests', () => startSession(app, {}, { vault }));

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # End-to-end tests: the real executables under Xvfb with openbox and a D-Bus session, driven
 # by WebKitWebDriver. Usage: tests/e2e/run.sh [BUILD_DIR [NODE_SCRIPT]]; NODE_SCRIPT (default
-# the suite, e2e.mjs) runs in the same environment with BUILD_DIR as its argument.
+# the suite, e2e.mjs) runs in the same environment with BUILD_DIR as its argument. Screenshots
+# of failed tests go to $E2E_ARTIFACTS (default: a temporary folder the run names).
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
@@ -47,8 +48,10 @@ timeout --kill-after=10 600 node "$script" "${args[@]}"
 # Without a script named, the extensions' suite and the application's own suite run too.
 if [[ -z "${2:-}" ]]; then
   timeout --kill-after=10 300 node "$root/tests/e2e-extensions/extensions.mjs" "$build"
-  # The application itself, with a fixture vault; needs the real pages.
+  # The application itself, with a fixture vault, and the helpers that drive its window; both
+  # need the real pages.
   if [[ -x "$build/quorla-desktop" && -f "$root/ui/dist/index.html" ]]; then
     timeout --kill-after=10 600 node "$here/app.mjs" "$build"
+    timeout --kill-after=10 300 node "$here/ui-helpers.mjs" "$build"
   fi
 fi
