@@ -19,6 +19,22 @@ export function useTasks() {
   return useQuery(tasksQuery());
 }
 
+/** A `TaskUpdate` that changes the given fields and keeps every other (all nine keys sent). */
+export function taskUpdate(id: string, changes: Omit<Partial<TaskUpdate>, "id">): TaskUpdate {
+  return {
+    id,
+    title: null,
+    status: null,
+    project: null,
+    area: null,
+    scheduled: null,
+    due: null,
+    deferUntil: null,
+    body: null,
+    ...changes,
+  };
+}
+
 /** The record an update would give: null keeps a field, the empty text clears an optional one. */
 export function applyTaskUpdate(task: Task, update: TaskUpdate): Task {
   return {

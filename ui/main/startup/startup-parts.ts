@@ -1,4 +1,6 @@
 import type { ComponentType } from "react";
+import { registerAllCommands } from "../commands";
+import { useEscapeGuard } from "../commands/escape-guard";
 import { MainLayout } from "../shell/main-layout";
 
 /**
@@ -18,9 +20,9 @@ export interface StartupParts {
 }
 
 export const defaultStartupParts: StartupParts = {
-  useEscapeGuard: () => {},
+  useEscapeGuard,
   useDeepLinks: () => {},
-  registerStaticCommands: () => {},
+  registerStaticCommands: registerAllCommands,
   buildApplicationMenu: () => Promise.resolve(),
   installMenuRebuildTriggers: () => {},
   startAutomaticUpdateCheck: () => {},

@@ -1,0 +1,79 @@
+import { t, type TextKey } from "../../shared/i18n/i18n";
+import { getCurrentWindow, type WindowHandle } from "../../shared/platform/window";
+import type { CommandDefinition } from "./types";
+
+// The shell refuses with a text of its own (not an Error): that text is the message to show.
+function failureMessage(error: unknown): string {
+  if (error instanceof Error) return error.message;
+  if (typeof error === "string" && error !== "") return error;
+  return "Unknown error";
+}
+
+/**
+ * A command on the page's own window. A refusal of the shell is reported by a toast with its
+ * message, and the command itself still succeeds.
+ */
+function windowCommand(
+  id: string,
+  labelKey: TextKey,
+  descriptionKey: TextKey,
+  failureKey: TextKey,
+  act: (window: WindowHandle) => Promise<void>,
+  shortcut?: string,
+): CommandDefinition {
+  return {
+    id,
+    labelKey,
+    descriptionKey,
+    ...(shortcut ? { shortcut } : {}),
+    execute: async (context) => {
+      try {
+        await act(getCurrentWindow());
+      } catch (error) {
+        context.showToast(t(failureKey, { message: failureMessage(error) }), "error");
+      }
+    },
+  };
+}
+
+/** Close, minimise, maximise and full screen of the current window. */
+export const windowCommands: CommandDefinition[] = [
+  windowCommand(
+    "window-close",
+    "commands.windowClose.label",
+    "commands.windowClose.description",
+    "toast.error.windowCloseFailed",
+    (window) => window.close(),
+    "CmdOrCtrl+W",
+  ),
+  windowCommand(
+    "window-minimize",
+    "commands.windowMinimize.label",
+    "commands.windowMinimize.description",
+    "toast.error.windowMinimizeFailed",
+    (window) => window.minimize(),
+    "CmdOrCtrl+M",
+  ),
+  windowCommand(
+    "window-toggle-maximize",
+    "commands.windowToggleMaximize.label",
+    "commands.windowToggleMaximize.description",
+    "toast.error.windowMaximizeFailed",
+    (window) => window.toggleMaximize(),
+  ),
+  windowCommand(
+    "window-fullscreen",
+    "commands.windowFullscreen.label",
+    "commands.windowFullscreen.description",
+    "toast.error.fullscreenEnterFailed",
+    (window) => window.setFullscreen(true),
+    "F11",
+  ),
+  windowCommand(
+    "window-exit-fullscreen",
+    "commands.windowExitFullscreen.label",
+    "commands.windowExitFullscreen.description",
+    "toast.error.fullscreenExitFailed",
+    (window) => window.setFullscreen(false),
+  ),
+];
