@@ -53,5 +53,6 @@ if [[ -z "${2:-}" ]]; then
   if [[ -x "$build/quorla-desktop" && -f "$root/ui/dist/index.html" ]]; then
     timeout --kill-after=10 600 node "$here/app.mjs" "$build"
     timeout --kill-after=10 300 node "$here/ui-helpers.mjs" "$build"
+    timeout --kill-after=10 300 node "$here/commands.mjs" "$build"
   fi
 fi

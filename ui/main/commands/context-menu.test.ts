@@ -8,9 +8,10 @@ import { preferenceKeys, vaultKeys } from "../data/keys";
 import { defaultPreferences } from "../data/preferences";
 import { queryClient } from "../data/query-client";
 import { useTaskDetailStore } from "../stores/task-detail-store";
-import { createCommandContext } from "./context";
+import { createCommandContext, getCommandContext } from "./context";
 import {
   contextMenuGroups,
+  entityContextMenuHandler,
   openAreaContextMenu,
   openProjectContextMenu,
   openTaskContextMenu,
@@ -244,6 +245,21 @@ describe("context menus", () => {
     menus.popups[0].close();
     await first;
     expect(context.getContextMenuTarget()).toBeNull();
+  });
+
+  it("opens from an element's right-click instead of the web view's own menu", async () => {
+    const row = document.createElement("div");
+    row.addEventListener("contextmenu", entityContextMenuHandler("task", task("t")));
+    document.body.append(row);
+    const kept = row.dispatchEvent(
+      new MouseEvent("contextmenu", { bubbles: true, cancelable: true }),
+    );
+    expect(kept).toBe(false);
+    await vi.waitFor(() => expect(menus.popups).toHaveLength(1));
+    expect(menus.shown()).toContain("Delete Task");
+    expect(getCommandContext().getContextMenuTarget()?.entity.id).toBe("t");
+    menus.popups[0].close();
+    await vi.waitFor(() => expect(getCommandContext().getContextMenuTarget()).toBeNull());
   });
 
   describe("two right-clicks in quick succession", () => {

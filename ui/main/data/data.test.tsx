@@ -2,7 +2,7 @@ import { act, renderHook, waitFor } from "@testing-library/react";
 import type { QueryClient } from "@tanstack/react-query";
 import { toast } from "sonner";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import type { Task, TaskUpdate } from "../../shared/bindings";
+import type { Task } from "../../shared/bindings";
 import { installFakeIpc, type FakeIpc } from "../../test/fake-ipc";
 import { area, project, task } from "../../test/fixtures";
 import { queryWrapper } from "../../test/query-wrapper";
@@ -13,23 +13,11 @@ import { vaultKeys } from "./keys";
 import { createEntityLookups, useVaultData } from "./lookups";
 import { useUpdateProject } from "./projects";
 import { isWithinOwnMutationWindow, markOwnMutation } from "./own-writes";
-import { useCreateTask, useDeleteTask, useTasks, useUpdateTask } from "./tasks";
+import { taskUpdate, useCreateTask, useDeleteTask, useTasks, useUpdateTask } from "./tasks";
 
 vi.mock("sonner", async () => ({ toast: (await import("../../test/toast-mock")).toastMock() }));
 
 const writeError = { type: "writeError", path: "/vault/tasks/a.md", message: "disk full" };
-const fullUpdate = (id: string, fields: Partial<TaskUpdate>): TaskUpdate => ({
-  id,
-  title: null,
-  status: null,
-  project: null,
-  area: null,
-  scheduled: null,
-  due: null,
-  deferUntil: null,
-  body: null,
-  ...fields,
-});
 
 describe("describeVaultError", () => {
   it.each([
@@ -176,7 +164,7 @@ describe("vault data layer", () => {
     let answer!: (value: Task) => void;
     ipc.on("update_task", () => new Promise<Task>((resolve) => (answer = resolve)));
     const { result } = hook(() => useUpdateTask());
-    act(() => result.current.mutate(fullUpdate("a", { title: "New" })));
+    act(() => result.current.mutate(taskUpdate("a", { title: "New" })));
     await waitFor(() => expect(ipc.callsOf("update_task")).toHaveLength(1));
     expect(cachedTasks()?.[0].title).toBe("Old");
     answer(task("a", { title: "New" }));
@@ -184,7 +172,7 @@ describe("vault data layer", () => {
     // The success wrote the per-task entry, so the next update shows at once.
     expect(client.getQueryData(vaultKeys.task("a"))).toMatchObject({ title: "New" });
     ipc.on("update_task", () => new Promise(() => {}));
-    act(() => result.current.mutate(fullUpdate("a", { title: "Newer" })));
+    act(() => result.current.mutate(taskUpdate("a", { title: "Newer" })));
     await waitFor(() => expect(cachedTasks()?.[0].title).toBe("Newer"));
   });
 
@@ -195,11 +183,11 @@ describe("vault data layer", () => {
     let answer!: (value: Task) => void;
     ipc.on("update_task", () => new Promise<Task>((resolve) => (answer = resolve)));
     const { result } = hook(() => useUpdateTask());
-    act(() => result.current.mutate(fullUpdate("a", { project: "", title: "", body: "" })));
+    act(() => result.current.mutate(taskUpdate("a", { project: "", title: "", body: "" })));
     await waitFor(() => expect(cachedTasks()?.[1].project).toBeNull());
     expect(cachedTasks()?.[1]).toMatchObject({ title: "", body: "", due: "2025-03-10" });
     expect(ipc.callsOf("update_task")[0]).toEqual({
-      update: fullUpdate("a", { project: "", title: "", body: "" }),
+      update: taskUpdate("a", { project: "", title: "", body: "" }),
     });
     answer({ ...before, project: null, title: "" });
     await waitFor(() => expect(result.current.isSuccess).toBe(true));
@@ -215,7 +203,7 @@ describe("vault data layer", () => {
       throw writeError;
     });
     const { result } = hook(() => useUpdateTask());
-    act(() => result.current.mutate(fullUpdate("a", { status: "done" })));
+    act(() => result.current.mutate(taskUpdate("a", { status: "done" })));
     await waitFor(() => expect(cachedTasks()?.[0].status).toBe("done"));
     expect(toastError).toHaveBeenCalledTimes(1);
     await vi.advanceTimersByTimeAsync(1_000);
