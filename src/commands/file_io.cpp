@@ -10,15 +10,11 @@
 #include <map>
 #include <mutex>
 
+#include "src/base/files.h"
 #include "src/commands/text.h"
 
 namespace quorla::commands {
 namespace {
-
-bool names_directory(const std::filesystem::path& path) {
-  struct stat info {};
-  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
 
 class FileDescriptor {
  public:
@@ -88,49 +84,13 @@ class PathLockGuard {
   std::string key_;
 };
 
-// Returns 0 or the errno of the failing step.
-int write_all(const std::filesystem::path& path, std::string_view text) {
-  FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
-  if (fd.get() < 0) {
-    return errno;
-  }
-  // A temporary file left by an earlier failed write keeps its mode through O_TRUNC.
-  if (fchmod(fd.get(), 0600) != 0) {
-    return errno;
-  }
-  while (!text.empty()) {
-    ssize_t written = ::write(fd.get(), text.data(), text.size());
-    if (written < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
-      return errno;
-    }
-    text.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return fd.close();
-}
-
 }  // namespace
 
 std::expected<void, std::string> create_private_directories(const std::filesystem::path& dir) {
-  if (names_directory(dir)) {
-    return {};
+  if (auto made = base::create_private_directories(dir); !made) {
+    return std::unexpected(os_description(made.error()));
   }
-  auto parent = dir.parent_path();
-  if (!parent.empty() && parent != dir) {
-    if (auto made = create_private_directories(parent); !made) {
-      return made;
-    }
-  }
-  if (::mkdir(dir.c_str(), 0700) == 0) {
-    return {};
-  }
-  int error = errno;
-  if (error == EEXIST && names_directory(dir)) {
-    return {};
-  }
-  return std::unexpected(os_description(error));
+  return {};
 }
 
 std::expected<std::string, std::string> read_text_file(const std::filesystem::path& path,
@@ -190,17 +150,22 @@ std::expected<void, ReplaceFailure> replace_file(const std::filesystem::path& ta
                                                  const std::filesystem::path& temp,
                                                  std::string_view text) {
   PathLockGuard guard(temp.native());
-  if (int error = write_all(temp, text); error != 0) {
-    return std::unexpected(ReplaceFailure{ReplaceFailure::Stage::write, os_description(error), {}});
-  }
-  if (::rename(temp.c_str(), target.c_str()) == 0) {
+  auto replaced = base::replace_file(target, temp, text, base::NewFileMode::private_file);
+  if (replaced) {
     return {};
   }
-  ReplaceFailure failure{ReplaceFailure::Stage::rename, os_description(errno), {}};
-  if (::unlink(temp.c_str()) != 0) {
-    failure.cleanup_failure = os_description(errno);
+  const base::ReplaceFailure& failure = replaced.error();
+  // Until the rename the old file stands; after it, only the directory's flush failed.
+  bool before_rename = failure.stage == base::ReplaceFailure::Stage::write ||
+                       failure.stage == base::ReplaceFailure::Stage::sync;
+  ReplaceFailure result{
+      before_rename ? ReplaceFailure::Stage::write : ReplaceFailure::Stage::rename,
+      os_description(failure.error),
+      {}};
+  if (failure.cleanup_error) {
+    result.cleanup_failure = os_description(*failure.cleanup_error);
   }
-  return std::unexpected(failure);
+  return std::unexpected(result);
 }
 
 }  // namespace quorla::commands

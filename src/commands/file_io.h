@@ -32,9 +32,11 @@ struct ReplaceFailure {
   std::optional<std::string> cleanup_failure;
 };
 
-// Writes text to temp (created 0600 or truncated), then renames it over target. A failed write
-// leaves the temporary file; a failed rename removes it. Calls for the same temporary file run one
-// at a time in this process, so two saves of one file never interleave.
+// Replaces target with text through temp (base::replace_file: flushed before the rename, the
+// directory after it; a new file is 0600, an existing one keeps its mode). Every failure removes
+// the temporary file. The write stage covers everything before the rename, the rename stage the
+// rename and the directory's flush. Calls for the same temporary file run one at a time in this
+// process, so two saves of one file never interleave.
 std::expected<void, ReplaceFailure> replace_file(const std::filesystem::path& target,
                                                  const std::filesystem::path& temp,
                                                  std::string_view text);

@@ -1,17 +1,15 @@
 #include "src/vault/writer.h"
 
+#include "src/base/files.h"
 #include "src/vault/reader.h"
 #include "src/vault/yaml_text.h"
 
-#include <fcntl.h>
 #include <fmt/format.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <uuid/uuid.h>
 
-#include <cerrno>
 #include <cmath>
-#include <cstring>
 #include <ctime>
 #include <system_error>
 
@@ -158,54 +156,6 @@ class Emitter {
 
   std::string out_;
 };
-
-// --- Files --------------------------------------------------------------------------------
-
-// Closes a descriptor once, on every path.
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  ~FileDescriptor() {
-    if (fd_ >= 0) {
-      ::close(fd_);
-    }
-  }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  int get() const { return fd_; }
-  // Closes now and reports the error of the close.
-  int close() {
-    int result = ::close(fd_);
-    fd_ = -1;
-    return result == 0 ? 0 : errno;
-  }
-
- private:
-  int fd_;
-};
-
-int write_all(int fd, std::string_view content) {
-  while (!content.empty()) {
-    ssize_t written = ::write(fd, content.data(), content.size());
-    if (written < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
-      return errno;
-    }
-    content.remove_prefix(static_cast<size_t>(written));
-  }
-  return 0;
-}
-
-int sync_to_disk(int fd) {
-  while (::fsync(fd) != 0) {
-    if (errno != EINTR) {
-      return errno;
-    }
-  }
-  return 0;
-}
 
 bool is_done_or_dropped(const yaml::Value* status) {
   const std::string* text = status ? status->as_string() : nullptr;
@@ -360,33 +310,24 @@ std::expected<void, VaultError> write_file_atomic(const fs::path& target,
   if (error) {
     return std::unexpected(write_error("Failed to create directory: ", error.message()));
   }
-  fs::path temporary = directory / (".tmp-" + new_uuid());
-  int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    return std::unexpected(write_error("Failed to write temp file: ", os_error_text(errno)));
+  fs::path temporary = directory / (std::string(kTemporaryPrefix) + new_uuid());
+  auto replaced = base::replace_file(target, temporary, content, base::NewFileMode::from_umask);
+  if (replaced) {
+    return {};
   }
-  FileDescriptor file(fd);
-  // A partly written temporary file is of no use to anyone: it goes on every failure.
-  auto fail = [&](std::string_view what, int why) {
-    if (file.get() >= 0) {
-      file.close();
-    }
-    ::unlink(temporary.c_str());
-    return std::unexpected(write_error(what, os_error_text(why)));
-  };
-  if (int why = write_all(file.get(), content)) {
-    return fail("Failed to write temp file: ", why);
+  const base::ReplaceFailure& failure = replaced.error();
+  switch (failure.stage) {
+    case base::ReplaceFailure::Stage::write:
+      return std::unexpected(
+          write_error("Failed to write temp file: ", os_error_text(failure.error)));
+    case base::ReplaceFailure::Stage::rename:
+      return std::unexpected(write_error("Failed to rename file: ", os_error_text(failure.error)));
+    case base::ReplaceFailure::Stage::sync:
+    case base::ReplaceFailure::Stage::sync_directory:
+      break;
   }
-  if (int why = sync_to_disk(file.get())) {
-    return fail("Failed to sync file to disk: ", why);
-  }
-  if (int why = file.close()) {
-    return fail("Failed to write temp file: ", why);
-  }
-  if (::rename(temporary.c_str(), target.c_str()) != 0) {
-    return fail("Failed to rename file: ", errno);
-  }
-  return {};
+  return std::unexpected(
+      write_error("Failed to sync file to disk: ", os_error_text(failure.error)));
 }
 
 std::string format_timestamp(std::chrono::system_clock::time_point time) {

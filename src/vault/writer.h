@@ -58,8 +58,13 @@ std::expected<void, VaultError> update_frontmatter_fields(const std::string& pat
                                                           std::span<const FieldUpdate> updates,
                                                           const Clock& clock = system_clock());
 
-// Writes `content` to a ".tmp-<uuid>" file beside `target`, flushes it to the disk and renames it
-// over `target`. On failure the target is untouched and the temporary file is gone.
+// The temporary files of write_file_atomic are named ".tmp-" and a new random version-4 UUID in
+// its lower-case hyphenated form.
+inline constexpr std::string_view kTemporaryPrefix = ".tmp-";
+
+// Writes `content` to a temporary file beside `target`, flushes it to the disk, gives it the
+// target's mode and owner (a new file gets 0666 less the umask), renames it over `target` and
+// flushes the directory. On failure the target is untouched and the temporary file is gone.
 std::expected<void, VaultError> write_file_atomic(const std::filesystem::path& target,
                                                   std::string_view content);
 

@@ -1,10 +1,17 @@
 #include "platform/extensions/log/log_sinks.h"
 
+#include <fcntl.h>
 #include <spdlog/sinks/base_sink.h>
 #include <spdlog/sinks/rotating_file_sink.h>
 #include <spdlog/sinks/stdout_sinks.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <mutex>
+#include <system_error>
+
+#include "src/base/files.h"
 
 namespace quorla::ext {
 namespace {
@@ -41,15 +48,31 @@ class PageSink final : public spdlog::sinks::base_sink<std::mutex> {
   PageLogForwarder forward_;
 };
 
+// The log holds task titles and vault paths: its files are as private as the rest of the app's
+// data. A file is created 0600 before the sink opens it (at start and after each rotation), and
+// one left by an earlier version is made 0600 once open.
+spdlog::file_event_handlers private_files() {
+  spdlog::file_event_handlers handlers;
+  handlers.before_open = [](const spdlog::filename_t& name) {
+    int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd >= 0)
+      ::close(fd);
+  };
+  handlers.after_open = [](const spdlog::filename_t&, std::FILE* file) {
+    (void)::fchmod(::fileno(file), 0600);
+  };
+  return handlers;
+}
+
 }  // namespace
 
 std::expected<void, std::string> install_log_targets(const std::filesystem::path& log_dir,
                                                      PageLogForwarder to_pages,
                                                      std::size_t max_file_bytes) {
-  std::error_code ec;
-  std::filesystem::create_directories(log_dir, ec);
-  if (ec)
-    return std::unexpected("cannot create log directory " + log_dir.string() + ": " + ec.message());
+  if (auto made = base::create_private_directories(log_dir); !made) {
+    return std::unexpected("cannot create log directory " + log_dir.string() + ": " +
+                           std::error_code(made.error(), std::generic_category()).message());
+  }
   try {
     auto logger = spdlog::default_logger();
     auto& sinks = logger->sinks();
@@ -59,7 +82,8 @@ std::expected<void, std::string> install_log_targets(const std::filesystem::path
       sinks.push_back(std::make_shared<PageSink>(std::move(to_pages)));
     // One previous file is kept beside the current one; neither passes the limit.
     sinks.push_back(std::make_shared<spdlog::sinks::rotating_file_sink_mt>(
-        (log_dir / kLogFileName).string(), max_file_bytes, 1));
+        (log_dir / kLogFileName).string(), max_file_bytes, 1, /*rotate_on_open=*/false,
+        private_files()));
     logger->set_pattern("[%Y-%m-%d][%H:%M:%S][%l]%v");
     logger->set_level(spdlog::level::info);
     logger->flush_on(spdlog::level::info);

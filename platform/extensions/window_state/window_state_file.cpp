@@ -2,9 +2,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include <cstdio>
+#include "src/base/files.h"
+
 #include <fstream>
 #include <sstream>
+#include <system_error>
 
 namespace quorla::ext {
 
@@ -66,20 +68,18 @@ std::expected<void, std::string> write_window_states(const std::filesystem::path
     return std::unexpected("cannot create " + file.parent_path().string() + ": " + ec.message());
   auto temp = file;
   temp += ".tmp";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    out << json.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
-    out.close();
-    if (!out) {
-      std::filesystem::remove(temp, ec);
-      return std::unexpected("cannot write " + temp.string());
+  std::string text = json.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+  auto replaced = base::replace_file(file, temp, text, base::NewFileMode::from_umask);
+  if (!replaced) {
+    std::string why = std::error_code(replaced.error().error, std::generic_category()).message();
+    switch (replaced.error().stage) {
+      case base::ReplaceFailure::Stage::write:
+      case base::ReplaceFailure::Stage::sync:
+        return std::unexpected("cannot write " + temp.string() + ": " + why);
+      case base::ReplaceFailure::Stage::rename:
+      case base::ReplaceFailure::Stage::sync_directory:
+        return std::unexpected("cannot replace " + file.string() + ": " + why);
     }
-  }
-  std::filesystem::rename(temp, file, ec);
-  if (ec) {
-    std::error_code ignored;
-    std::filesystem::remove(temp, ignored);
-    return std::unexpected("cannot replace " + file.string() + ": " + ec.message());
   }
   return {};
 }

@@ -1,0 +1,47 @@
+// Files the app writes itself: vault notes, preferences, recovery documents, the window state.
+// Each is replaced whole through a temporary file beside it that is flushed to the disk before
+// the rename, and the directory is flushed after it, so that after a crash or a power loss the
+// path holds the old content or the new one, never a part of it or nothing. A file that exists
+// keeps its mode and, where the process may set it, its owner. Nothing here logs; failures are
+// errno values, worded by the callers.
+#pragma once
+
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <string_view>
+
+namespace quorla::base {
+
+// How a file that does not exist yet is created.
+enum class NewFileMode {
+  from_umask,    // 0666 less the process's umask, as any editor creates a note
+  private_file,  // 0600 whatever the umask: the app's own data
+};
+
+struct ReplaceFailure {
+  enum class Stage {
+    write,           // creating, filling or closing the temporary file
+    sync,            // flushing the temporary file to the disk
+    rename,          // moving it over the target
+    sync_directory,  // flushing the directory after the rename: the new content is in place
+  };
+  Stage stage;
+  int error;
+  // Why the temporary file could not be removed after the failure, if it could not.
+  std::optional<int> cleanup_error;
+};
+
+// Writes `content` to `temporary` (created or truncated), gives it the target's mode and owner
+// or, for a new target, `mode`, flushes it, renames it over `target` and flushes the directory.
+// Before the rename every failure removes the temporary file and leaves the target untouched.
+// A directory that cannot be opened or does not support flushing is not flushed.
+std::expected<void, ReplaceFailure> replace_file(const std::filesystem::path& target,
+                                                 const std::filesystem::path& temporary,
+                                                 std::string_view content, NewFileMode mode);
+
+// Creates the directory and every missing parent with mode 0700. An existing directory, also one
+// that another thread made meanwhile, is success. Fails with the errno of the failing step.
+std::expected<void, int> create_private_directories(const std::filesystem::path& dir);
+
+}  // namespace quorla::base

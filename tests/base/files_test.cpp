@@ -1,0 +1,171 @@
+#include "src/base/files.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace quorla::base {
+namespace {
+
+namespace fs = std::filesystem;
+
+class Files : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "quorla-base-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  static std::string read(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+  static void write(const fs::path& path, std::string_view text) {
+    std::ofstream(path, std::ios::binary) << text;
+  }
+  static unsigned mode_of(const fs::path& path) {
+    struct stat info {};
+    EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
+    return info.st_mode & 07777;
+  }
+  std::vector<std::string> names() const {
+    std::vector<std::string> found;
+    for (const auto& entry : fs::directory_iterator(dir_))
+      found.push_back(entry.path().filename().string());
+    std::sort(found.begin(), found.end());
+    return found;
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(Files, NewFilesTakeTheirModeAndExistingOnesKeepTheirs) {
+  struct Case {
+    const char* name;
+    NewFileMode mode;
+    mode_t umask;
+    std::optional<mode_t> existing;  // nothing: the target is new
+    unsigned expected;
+  };
+  const std::vector<Case> cases = {
+      {"note under umask 022", NewFileMode::from_umask, 022, std::nullopt, 0644},
+      {"note under umask 077", NewFileMode::from_umask, 077, std::nullopt, 0600},
+      {"app data under umask 0", NewFileMode::private_file, 0, std::nullopt, 0600},
+      {"private note", NewFileMode::from_umask, 022, 0600, 0600},
+      {"group-readable note", NewFileMode::from_umask, 077, 0640, 0640},
+      {"odd but chosen", NewFileMode::from_umask, 022, 0604, 0604},
+      {"executable script", NewFileMode::from_umask, 022, 0755, 0755},
+      {"app data the user opened up", NewFileMode::private_file, 022, 0644, 0644},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::path target = dir_ / c.name;
+    if (c.existing) {
+      write(target, "old");
+      ASSERT_EQ(::chmod(target.c_str(), *c.existing), 0);
+    }
+    mode_t saved = ::umask(c.umask);
+    auto replaced = replace_file(target, dir_ / "temp", "new", c.mode);
+    ::umask(saved);
+    ASSERT_TRUE(replaced.has_value()) << replaced.error().error;
+    EXPECT_EQ(read(target), "new");
+    EXPECT_EQ(mode_of(target), c.expected);
+    EXPECT_FALSE(fs::exists(dir_ / "temp"));
+  }
+}
+
+TEST_F(Files, ALeftoverTemporaryFileDoesNotLendItsMode) {
+  write(dir_ / "temp", "stale");
+  ASSERT_EQ(::chmod((dir_ / "temp").c_str(), 0666), 0);
+  ASSERT_TRUE(replace_file(dir_ / "prefs", dir_ / "temp", "{}", NewFileMode::private_file));
+  EXPECT_EQ(mode_of(dir_ / "prefs"), 0600u);
+  EXPECT_EQ(read(dir_ / "prefs"), "{}");
+}
+
+TEST_F(Files, TheOwnerAndGroupAreKeptWhereTheProcessMaySetThem) {
+  if (::geteuid() != 0)
+    GTEST_SKIP() << "only root can give a file to another user";
+  fs::path target = dir_ / "theirs.md";
+  write(target, "old");
+  ASSERT_EQ(::chown(target.c_str(), 65534, 65534), 0);
+  ASSERT_EQ(::chmod(target.c_str(), 0600), 0);
+  ASSERT_TRUE(replace_file(target, dir_ / "temp", "new", NewFileMode::from_umask));
+  struct stat info {};
+  ASSERT_EQ(::stat(target.c_str(), &info), 0);
+  EXPECT_EQ(info.st_uid, 65534u);
+  EXPECT_EQ(info.st_gid, 65534u);
+  EXPECT_EQ(info.st_mode & 07777, 0600u);
+}
+
+TEST_F(Files, FailuresBeforeTheRenameLeaveTheTargetAndNoTemporaryFile) {
+  write(dir_ / "note.md", "old");
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  auto saved_handler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = saved;
+  small.rlim_cur = 16;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  auto too_large = replace_file(dir_ / "note.md", dir_ / "temp", std::string(4096, 'x'),
+                                NewFileMode::from_umask);
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, saved_handler);
+  ASSERT_FALSE(too_large.has_value());
+  EXPECT_EQ(too_large.error().stage, ReplaceFailure::Stage::write);
+  EXPECT_EQ(too_large.error().error, EFBIG);
+  EXPECT_EQ(read(dir_ / "note.md"), "old");
+
+  fs::create_directory(dir_ / "taken");
+  write(dir_ / "taken" / "inside", "x");
+  auto onto_directory = replace_file(dir_ / "taken", dir_ / "temp", "new", NewFileMode::from_umask);
+  ASSERT_FALSE(onto_directory.has_value());
+  EXPECT_EQ(onto_directory.error().stage, ReplaceFailure::Stage::rename);
+  EXPECT_FALSE(onto_directory.error().cleanup_error.has_value());
+
+  auto no_directory =
+      replace_file(dir_ / "missing" / "note.md", dir_ / "missing" / "temp", "x",
+                   NewFileMode::private_file);
+  ASSERT_FALSE(no_directory.has_value());
+  EXPECT_EQ(no_directory.error().stage, ReplaceFailure::Stage::write);
+  EXPECT_EQ(no_directory.error().error, ENOENT);
+
+  EXPECT_EQ(names(), (std::vector<std::string>{"note.md", "taken"}));
+}
+
+TEST_F(Files, PrivateDirectoriesAreMadeWithEveryMissingParent) {
+  mode_t saved = ::umask(0);
+  auto made = create_private_directories(dir_ / "a" / "b" / "c");
+  ::umask(saved);
+  ASSERT_TRUE(made.has_value()) << made.error();
+  for (const fs::path& path : {dir_ / "a", dir_ / "a" / "b", dir_ / "a" / "b" / "c"})
+    EXPECT_EQ(mode_of(path), 0700u) << path;
+
+  // An existing directory is left as it is.
+  fs::create_directory(dir_ / "open");
+  ASSERT_EQ(::chmod((dir_ / "open").c_str(), 0755), 0);
+  EXPECT_TRUE(create_private_directories(dir_ / "open").has_value());
+  EXPECT_EQ(mode_of(dir_ / "open"), 0755u);
+
+  // A file in the way, at the place itself or above it.
+  write(dir_ / "plain", "");
+  for (const fs::path& path : {dir_ / "plain", dir_ / "plain" / "x"}) {
+    auto made_there = create_private_directories(path);
+    ASSERT_FALSE(made_there.has_value()) << path;
+    EXPECT_EQ(made_there.error(), EEXIST) << path;
+  }
+}
+
+}  // namespace
+}  // namespace quorla::base
