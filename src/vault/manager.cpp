@@ -6,6 +6,7 @@
 #include "src/log/log.h"
 #include "src/vault/reader.h"
 #include "src/vault/scanner.h"
+#include "src/vault/writer.h"
 
 namespace quorla::vault {
 namespace {
@@ -28,6 +29,16 @@ Scanned scan_all(const VaultConfig& config) {
   scanned.projects = scan_projects_directory(config.projects_dir, config.ignore);
   scanned.areas = scan_areas_directory(config.areas_dir, config.ignore);
   return scanned;
+}
+
+// Temporary files of writes that a crash or a kill cut off before their rename: nothing else
+// removes them, and sync tools and other editors see them in the user's folders.
+void remove_leftovers(const VaultConfig& config) {
+  for (const std::string* dir : {&config.tasks_dir, &config.projects_dir, &config.areas_dir}) {
+    if (std::size_t removed = remove_leftover_temporary_files(*dir); removed > 0) {
+      log::info(kTarget, "Removed {} leftover temporary files from {}", removed, *dir);
+    }
+  }
 }
 
 template <typename Entity>
@@ -68,6 +79,8 @@ std::expected<void, VaultError> init_vault_manager(VaultManager& manager, VaultC
       return std::unexpected(not_configured_error("One or more vault directories do not exist"));
     }
   }
+
+  remove_leftovers(config);
 
   Scanned scanned = scan_all(config);
   log::info(kTarget, "Scanned vault: {} tasks, {} projects, {} areas", scanned.tasks.size(),

@@ -390,13 +390,26 @@ std::expected<void, VaultError> check_utf8(std::string_view text, std::string_vi
 
 }  // namespace
 
-SplitText split_frontmatter(std::string_view text) {
+namespace {
+
+// The offset just past the first line when it opens a front matter.
+std::optional<std::size_t> after_opening_line(std::string_view text) {
   if (text.size() <= 3)
-    return SplitText{};
+    return std::nullopt;
   std::size_t first_end = text.find('\n');
   if (first_end == std::string_view::npos || !is_delimiter(text.substr(0, first_end)))
-    return SplitText{std::nullopt, join_body(text)};
-  const std::string_view after = text.substr(first_end + 1);
+    return std::nullopt;
+  return first_end + 1;
+}
+
+// The front matter's lines, and the offset of the first byte after its closing line, in the
+// text after the opening line; nothing when no line closes it.
+struct ClosedBlock {
+  std::string_view lines;
+  std::size_t body_offset;
+};
+
+std::optional<ClosedBlock> closed_block(std::string_view after) {
   std::size_t start = 0;
   while (start < after.size()) {
     std::size_t end = after.find('\n', start);
@@ -408,10 +421,34 @@ SplitText split_frontmatter(std::string_view text) {
         line.remove_suffix(1);
     }
     if (is_delimiter(line))
-      return SplitText{join_trimmed(after.substr(0, start)), join_body(after.substr(next))};
+      return ClosedBlock{after.substr(0, start), next};
     start = next;
   }
+  return std::nullopt;
+}
+
+}  // namespace
+
+SplitText split_frontmatter(std::string_view text) {
+  if (text.size() <= 3)
+    return SplitText{};
+  std::optional<std::size_t> opened = after_opening_line(text);
+  if (!opened)
+    return SplitText{std::nullopt, join_body(text)};
+  const std::string_view after = text.substr(*opened);
+  if (std::optional<ClosedBlock> block = closed_block(after))
+    return SplitText{join_trimmed(block->lines), join_body(after.substr(block->body_offset))};
   return SplitText{std::nullopt, join_body(after)};
+}
+
+std::string_view body_bytes(std::string_view text) {
+  std::optional<std::size_t> opened = after_opening_line(text);
+  if (!opened)
+    return text;
+  const std::string_view after = text.substr(*opened);
+  if (std::optional<ClosedBlock> block = closed_block(after))
+    return after.substr(block->body_offset);
+  return text;
 }
 
 std::string entity_id_from_path(std::string_view path) {

@@ -32,6 +32,10 @@ struct SplitText {
 // an empty line or a blank before the first line's hyphens means there is no front matter.
 SplitText split_frontmatter(std::string_view text);
 
+// The body as the file holds it, byte for byte: everything after the closing line, or the whole
+// text when there is no closed front matter. An update that keeps the body writes these bytes.
+std::string_view body_bytes(std::string_view text);
+
 // 16 lower-case hexadecimal digits of XXH64 (seed 0) over the path's bytes, exactly as given.
 std::string entity_id_from_path(std::string_view path);
 

@@ -71,27 +71,6 @@ std::expected<Entity, VaultError> write_new_entity(
   return entity;
 }
 
-// Replaces the body of the file at `path`, writing its front matter again as it now stands. Any
-// failure to read the file, a missing file included, is a ReadError here.
-std::expected<void, VaultError> rewrite_body(const std::string& path, const std::string& body) {
-  auto content = read_entity_file(path);
-  if (!content) {
-    if (content.error().kind() == VaultError::Kind::FileNotFound) {
-      return std::unexpected(read_error(path, os_error_text(ENOENT)));
-    }
-    return std::unexpected(content.error());
-  }
-  auto document = parse_frontmatter(*content);
-  if (!document) {
-    return std::unexpected(document.error());
-  }
-  auto yaml_text = serialize_frontmatter(document->frontmatter);
-  if (!yaml_text) {
-    return std::unexpected(yaml_text.error());
-  }
-  return write_file_atomic(path, compose_markdown(*yaml_text, body));
-}
-
 // An empty text asks for the key's removal.
 std::optional<std::string> unless_empty(const std::optional<std::string>& value) {
   if (value && value->empty()) {
@@ -100,19 +79,19 @@ std::optional<std::string> unless_empty(const std::optional<std::string>& value)
   return value;
 }
 
-// Applies the field updates and the body to the entity's file and reads it back.
+// Applies the field updates and the body to the entity's file in one write and reads it back.
+// A body-only update meets a missing file as any other failure to read it: a ReadError.
 template <typename Entity>
 std::expected<Entity, VaultError> update_entity_file(
     const std::string& path, const std::vector<FieldUpdate>& updates,
     const std::optional<std::string>& body, const Clock& clock,
     std::expected<Entity, VaultError> (*parse)(std::string_view)) {
-  if (!updates.empty()) {
-    if (auto updated = update_frontmatter_fields(path, updates, clock); !updated) {
-      return std::unexpected(updated.error());
-    }
-  }
-  if (body) {
-    if (auto rewritten = rewrite_body(path, *body); !rewritten) {
+  if (!updates.empty() || body) {
+    auto rewritten = rewrite_entity_file(path, updates, body, clock);
+    if (!rewritten) {
+      if (updates.empty() && rewritten.error().kind() == VaultError::Kind::FileNotFound) {
+        return std::unexpected(read_error(path, os_error_text(ENOENT)));
+      }
       return std::unexpected(rewritten.error());
     }
   }

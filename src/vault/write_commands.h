@@ -24,8 +24,9 @@ std::expected<Task, VaultError> create_task(VaultManager& manager, const CreateT
 std::expected<Project, VaultError> create_project(VaultManager& manager,
                                                   const CreateProjectOptions& options);
 
-// Changes the given fields of the cached entity's file; a given body replaces the whole body in
-// a second write. The file keeps its name and so the entity its id.
+// Changes the given fields of the cached entity's file and, when one is given, replaces its body,
+// in one atomic write; a body that is not given keeps its bytes. The file keeps its name and so
+// the entity its id.
 std::expected<Task, VaultError> update_task(VaultManager& manager, const TaskUpdate& update,
                                             const Clock& clock = system_clock());
 std::expected<Project, VaultError> update_project(VaultManager& manager,

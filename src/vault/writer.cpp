@@ -239,18 +239,11 @@ std::string compose_markdown(std::string_view yaml_text, std::string_view body) 
   return text;
 }
 
-std::expected<void, VaultError> update_frontmatter_fields(const std::string& path,
-                                                          std::span<const FieldUpdate> updates,
-                                                          const Clock& clock) {
-  auto content = read_entity_file(path);
-  if (!content) {
-    return std::unexpected(content.error());
-  }
-  auto document = parse_frontmatter(*content);
-  if (!document) {
-    return std::unexpected(document.error());
-  }
-  yaml::Mapping& frontmatter = document->frontmatter;
+namespace {
+
+// The field changes in order, then "updated-at" and, once done or dropped, "completed-at".
+void apply_field_updates(yaml::Mapping& frontmatter, std::span<const FieldUpdate> updates,
+                         const Clock& clock) {
   for (const FieldUpdate& update : updates) {
     bool given = update.value && !update.value->empty();
     if (update.key == "title") {
@@ -286,11 +279,97 @@ std::expected<void, VaultError> update_frontmatter_fields(const std::string& pat
   if (is_done_or_dropped(status) && !has_completed_at) {
     frontmatter.push_back({yaml::Value("completed-at"), yaml::Value(now_timestamp(clock))});
   }
-  auto yaml_text = serialize_frontmatter(frontmatter);
+}
+
+// Reads the file, edits its front matter when `edit_fields`, and writes the whole new text once.
+std::expected<void, VaultError> rewrite(const std::string& path,
+                                        std::span<const FieldUpdate> updates, bool edit_fields,
+                                        const std::optional<std::string>& body,
+                                        const Clock& clock) {
+  auto content = read_entity_file(path);
+  if (!content) {
+    return std::unexpected(content.error());
+  }
+  auto document = parse_frontmatter(*content);
+  if (!document) {
+    return std::unexpected(document.error());
+  }
+  if (edit_fields) {
+    apply_field_updates(document->frontmatter, updates, clock);
+  }
+  auto yaml_text = serialize_frontmatter(document->frontmatter);
   if (!yaml_text) {
     return std::unexpected(yaml_text.error());
   }
-  return write_file_atomic(path, compose_markdown(*yaml_text, document->body));
+  // A body that is not replaced keeps its bytes, line endings and blank lines included: the
+  // user's note changes only where the user changed it.
+  std::string_view new_body = body ? std::string_view(*body) : body_bytes(*content);
+  return write_file_atomic(path, compose_markdown(*yaml_text, new_body));
+}
+
+}  // namespace
+
+std::expected<void, VaultError> update_frontmatter_fields(const std::string& path,
+                                                          std::span<const FieldUpdate> updates,
+                                                          const Clock& clock) {
+  return rewrite(path, updates, /*edit_fields=*/true, std::nullopt, clock);
+}
+
+std::expected<void, VaultError> rewrite_entity_file(const std::string& path,
+                                                    std::span<const FieldUpdate> updates,
+                                                    const std::optional<std::string>& body,
+                                                    const Clock& clock) {
+  return rewrite(path, updates, /*edit_fields=*/!updates.empty(), body, clock);
+}
+
+bool is_temporary_file_name(std::string_view name) {
+  if (!name.starts_with(kTemporaryPrefix)) {
+    return false;
+  }
+  std::string_view uuid = name.substr(kTemporaryPrefix.size());
+  // xxxxxxxx-xxxx-4xxx-Vxxx-xxxxxxxxxxxx in lower case, V one of 8, 9, a, b.
+  if (uuid.size() != 36) {
+    return false;
+  }
+  for (std::size_t i = 0; i < uuid.size(); ++i) {
+    char c = uuid[i];
+    bool hyphen_place = i == 8 || i == 13 || i == 18 || i == 23;
+    if (hyphen_place != (c == '-')) {
+      return false;
+    }
+    if (!hyphen_place && !((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) {
+      return false;
+    }
+  }
+  return uuid[14] == '4' && std::string_view("89ab").find(uuid[19]) != std::string_view::npos;
+}
+
+std::size_t remove_leftover_temporary_files(const fs::path& directory,
+                                            std::chrono::system_clock::duration min_age,
+                                            std::chrono::system_clock::time_point now) {
+  std::size_t removed = 0;
+  std::error_code error;
+  fs::directory_iterator entries(directory, error);
+  if (error) {
+    return 0;
+  }
+  const auto cutoff = std::chrono::system_clock::to_time_t(
+      std::chrono::time_point_cast<std::chrono::seconds>(now - min_age));
+  for (const fs::directory_entry& entry : entries) {
+    if (!is_temporary_file_name(entry.path().filename().native())) {
+      continue;
+    }
+    // lstat: a link or a directory of that name is not ours.
+    struct stat info {};
+    if (::lstat(entry.path().c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
+        info.st_mtim.tv_sec > cutoff) {
+      continue;
+    }
+    if (::unlink(entry.path().c_str()) == 0) {
+      ++removed;
+    }
+  }
+  return removed;
 }
 
 std::expected<void, VaultError> write_file_atomic(const fs::path& target,

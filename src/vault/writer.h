@@ -53,10 +53,20 @@ std::expected<std::string, VaultError> serialize_frontmatter(const yaml::Mapping
 std::string compose_markdown(std::string_view yaml_text, std::string_view body);
 
 // Applies `updates` in order to the file at `path`, refreshes "updated-at", adds "completed-at"
-// once the status is done or dropped, and rewrites the file atomically with its body.
+// once the status is done or dropped, and rewrites the file atomically. The bytes after the
+// front matter's closing line (for a file without front matter, its whole text) stay as they are.
 std::expected<void, VaultError> update_frontmatter_fields(const std::string& path,
                                                           std::span<const FieldUpdate> updates,
                                                           const Clock& clock = system_clock());
+
+// One update of an entity file in a single atomic write: `updates`, when there are any, applied
+// as update_frontmatter_fields applies them, and the body replaced by `body` when one is given,
+// else kept byte for byte. Without updates the front matter keeps its values ("updated-at"
+// included) and is only written again in the writer's form.
+std::expected<void, VaultError> rewrite_entity_file(const std::string& path,
+                                                    std::span<const FieldUpdate> updates,
+                                                    const std::optional<std::string>& body,
+                                                    const Clock& clock = system_clock());
 
 // The temporary files of write_file_atomic are named ".tmp-" and a new random version-4 UUID in
 // its lower-case hyphenated form.
@@ -67,6 +77,21 @@ inline constexpr std::string_view kTemporaryPrefix = ".tmp-";
 // flushes the directory. On failure the target is untouched and the temporary file is gone.
 std::expected<void, VaultError> write_file_atomic(const std::filesystem::path& target,
                                                   std::string_view content);
+
+// True for exactly the names write_file_atomic gives its temporary files.
+bool is_temporary_file_name(std::string_view name);
+
+// How old a temporary file must be before it counts as left behind by a write that was cut off
+// (a crash, a kill, a power loss); a younger one may belong to a write in progress.
+inline constexpr std::chrono::minutes kLeftoverTemporaryAge{5};
+
+// Removes the regular files of `directory` (not of its subdirectories) that are named as
+// write_file_atomic's temporary files and were last changed at least `min_age` before `now`.
+// Answers how many it removed; a directory that cannot be listed has none.
+std::size_t remove_leftover_temporary_files(
+    const std::filesystem::path& directory,
+    std::chrono::system_clock::duration min_age = kLeftoverTemporaryAge,
+    std::chrono::system_clock::time_point now = std::chrono::system_clock::now());
 
 // UTC "%Y-%m-%dT%H:%M:%SZ", whole seconds.
 std::string format_timestamp(std::chrono::system_clock::time_point time);

@@ -157,6 +157,55 @@ TEST(VaultManager, InitOverEmptyAndLinkedDirectoriesSucceeds) {
       << "kept as given, not resolved";
 }
 
+TEST(VaultManager, InitRemovesOnlyTheWritersOldLeftovers) {
+  Vault vault;
+  const auto now = fs::file_time_type::clock::now();
+  auto put = [&](const fs::path& path, fs::file_time_type::duration age) {
+    write_file(path, "partial");
+    fs::last_write_time(path, now - age);
+  };
+  const std::string uuid = "3f2a9c4e-8b1d-4e6f-9a7c-0d5e1b2c3a4f";
+  put(vault.tasks / (".tmp-" + uuid), std::chrono::minutes(6));
+  put(vault.projects / ".tmp-0b6f4a52-91c3-4d7e-b8a0-5c2e9f1d3b7a", std::chrono::hours(48));
+  // A write of another process may be under way.
+  put(vault.tasks / ".tmp-9d8c7b6a-5f4e-4d3c-8b2a-1f0e9d8c7b6a", std::chrono::seconds(10));
+  // Not names of ours, or not regular files.
+  const std::vector<std::string> others = {".tmp-3F2A9C4E-8B1D-4E6F-9A7C-0D5E1B2C3A4F",
+                                           ".tmp-3f2a9c4e-8b1d-1e6f-9a7c-0d5e1b2c3a4f",
+                                           ".tmp-" + uuid + ".md", "tmp-" + uuid, ".tmp-notes"};
+  for (const std::string& name : others)
+    put(vault.tasks / name, std::chrono::hours(1));
+  fs::create_directory(vault.areas / (".tmp-" + uuid));
+  fs::create_directory(vault.tasks / "nested");
+  put(vault.tasks / "nested" / (".tmp-" + uuid), std::chrono::hours(1));
+  fs::create_symlink(vault.tasks / "nested" / (".tmp-" + uuid), vault.projects / (".tmp-" + uuid));
+
+  VaultManager manager;
+  log::Capture capture;
+  ASSERT_TRUE(init_vault_manager(manager, vault.config(), std::make_shared<RecordingSink>()));
+
+  auto names = [](const fs::path& dir) {
+    std::vector<std::string> found;
+    for (const auto& entry : fs::directory_iterator(dir))
+      found.push_back(entry.path().filename().string());
+    std::sort(found.begin(), found.end());
+    return found;
+  };
+  std::vector<std::string> tasks_left = others;
+  tasks_left.push_back(".tmp-9d8c7b6a-5f4e-4d3c-8b2a-1f0e9d8c7b6a");
+  tasks_left.push_back("nested");
+  std::sort(tasks_left.begin(), tasks_left.end());
+  EXPECT_EQ(names(vault.tasks), tasks_left);
+  EXPECT_EQ(names(vault.projects), std::vector<std::string>{".tmp-" + uuid});
+  EXPECT_EQ(names(vault.areas), std::vector<std::string>{".tmp-" + uuid});
+  EXPECT_TRUE(fs::exists(vault.tasks / "nested" / (".tmp-" + uuid)));
+  EXPECT_TRUE(capture.contains(log::Level::info, kTarget,
+                               "Removed 1 leftover temporary files from " + vault.tasks.string()));
+  EXPECT_TRUE(
+      capture.contains(log::Level::info, kTarget,
+                       "Removed 1 leftover temporary files from " + vault.projects.string()));
+}
+
 TEST(VaultManager, ListsAndLookupsAnswerFromTheCacheOfTheirOwnKind) {
   Vault vault;
   write_file(vault.tasks / "a.md", task_file("A"));

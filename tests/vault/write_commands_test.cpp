@@ -306,7 +306,7 @@ TEST_F(WriteCommands, NewFileThatDoesNotReadBackIsRemoved) {
   expect_flag_set_and_cleared();
 }
 
-TEST_F(WriteCommands, UpdateTaskWithFieldsAndBodyWritesTwiceAndReplacesTheCacheEntry) {
+TEST_F(WriteCommands, UpdateTaskWithFieldsAndBodyReplacesTheFileAndTheCacheEntry) {
   Task task = existing_task("chores.md",
                             "---\ntitle: Chores\nstatus: ready\nprojects:\n- '[[Old]]'\n"
                             "tags: [home]\n---\nOld body\n");
@@ -357,6 +357,130 @@ TEST_F(WriteCommands, UpdateWithOnlyTheIdWritesNothingAndBodyOnlyKeepsUpdatedAt)
   auto long_body = update_task(manager_, body_only, fixed_clock());
   ASSERT_TRUE(long_body.has_value());
   EXPECT_EQ(long_body->body, std::string(10000, 'b') + "\n\n# Heading \"quoted\" 🎉");
+}
+
+// Fields and a body together give the bytes that a field update followed by a body rewrite gave,
+// in one write.
+TEST_F(WriteCommands, FieldsAndBodyTogetherWriteWhatTwoStepsWrote) {
+  const std::vector<std::string> front_matters = {
+      "title: T\nstatus: ready\n",
+      "title: T\nstatus: ready\nratio: 1.50\nbig: 1e3\nodd: !custom {a: [1, ~]}\n",
+      "title: T\nstatus: ready\nnotes: |\n  two\n  lines\n\n? very long key\n: v\n",
+      "title: T\nstatus: ready\n1: one\n'2': two\nempty:\ntags: [a, 'b c']\n",
+  };
+  int n = 0;
+  for (const std::string& yaml : front_matters) {
+    SCOPED_TRACE(yaml);
+    const std::string name = "two-steps-" + std::to_string(n++) + ".md";
+    Task task = existing_task(name, "---\n" + yaml + "---\nold body\n");
+    const std::vector<FieldUpdate> fields = {
+        {"title", "New title"}, {"status", "done"}, {"area", "Home"}};
+    // The earlier two steps, on a copy.
+    const fs::path copy = root_.path() / name;
+    write_file(copy, read_file(task.path));
+    ASSERT_TRUE(update_frontmatter_fields(copy.string(), fields, fixed_clock()));
+    auto document = parse_frontmatter(read_file(copy));
+    ASSERT_TRUE(document.has_value());
+    const std::string two_steps =
+        compose_markdown(serialize_frontmatter(document->frontmatter).value(), "new\nbody");
+
+    TaskUpdate update;
+    update.id = task.id;
+    update.title = "New title";
+    update.status = TaskStatus::Done;
+    update.area = "Home";
+    update.body = "new\nbody";
+    ASSERT_TRUE(update_task(manager_, update, fixed_clock()));
+    EXPECT_EQ(read_file(task.path), two_steps);
+  }
+}
+
+// An update that sets no body leaves the bytes after the closing line as they are; the record's
+// body is still the reader's text.
+TEST_F(WriteCommands, KeyOnlyUpdatesKeepTheBodyBytes) {
+  struct Case {
+    std::string name;
+    std::string body_bytes;
+    std::string body;
+  };
+  const std::vector<Case> cases = {
+      {"final line break", "Body\n", "Body"},
+      {"no final line break", "Body", "Body"},
+      {"leading blank lines", "\n\nBody\n", "Body"},
+      {"several trailing line breaks", "Body\n\n\n", "Body\n\n"},
+      {"line feeds with carriage returns", "\r\nOne\r\nTwo\r\n\r\n", "One\nTwo\n"},
+      {"blank lines only", "  \n\n", "  \n"},
+      {"a line of hyphens", "a\n---\nb\n", "a\n---\nb"},
+      {"empty", "", ""},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string name = "keep-" + std::to_string(n++) + ".md";
+    Task task = existing_task(name, "---\r\ntitle: T\r\nstatus: inbox\r\n---\r\n" + c.body_bytes);
+    for (int round = 0; round < 3; ++round) {
+      TaskUpdate update;
+      update.id = task.id;
+      update.title = "T" + std::to_string(round);
+      update.status = round % 2 == 0 ? TaskStatus::Done : TaskStatus::Inbox;
+      auto updated = update_task(manager_, update, fixed_clock());
+      ASSERT_TRUE(updated.has_value()) << vault_error_display(updated.error());
+      EXPECT_EQ(updated->body, c.body);
+      std::string text = read_file(task.path);
+      EXPECT_TRUE(text.starts_with("---\ntitle: T" + std::to_string(round) + "\n")) << text;
+      EXPECT_EQ(body_bytes(text), c.body_bytes) << "round " << round;
+    }
+  }
+
+  // Without front matter the whole text is kept below the new one.
+  const std::string plain = "\r\nPlain notes\r\n\r\n";
+  Task plain_task = existing_task("plain.md", "---\ntitle: P\nstatus: inbox\n---\n");
+  write_file(plain_task.path, plain);
+  TaskUpdate update;
+  update.id = plain_task.id;
+  update.title = "P";
+  update.status = TaskStatus::Ready;
+  auto updated = update_task(manager_, update, fixed_clock());
+  ASSERT_TRUE(updated.has_value()) << vault_error_display(updated.error());
+  EXPECT_EQ(read_file(plain_task.path),
+            "---\ntitle: P\nstatus: ready\nupdated-at: 2024-01-15T10:30:00Z\n---\n" + plain);
+}
+
+// An edit of a note the user made private keeps it private, and keeps its owner.
+TEST_F(WriteCommands, UpdatesKeepTheFilesModeAndOwner) {
+  Task task = existing_task("private.md", "---\ntitle: Secret\nstatus: inbox\n---\nPIN\n");
+  ASSERT_EQ(::chmod(task.path.c_str(), 0600), 0);
+  const bool root = ::geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(::chown(task.path.c_str(), 65534, 65534), 0);
+  }
+  TaskUpdate update;
+  update.id = task.id;
+  update.status = TaskStatus::Done;
+  ASSERT_TRUE(update_task(manager_, update, fixed_clock()));
+  update.status = std::nullopt;
+  update.body = "PIN 1234";
+  ASSERT_TRUE(update_task(manager_, update, fixed_clock()));
+  struct stat info {};
+  ASSERT_EQ(::stat(task.path.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0600u);
+  if (root) {
+    EXPECT_EQ(info.st_uid, 65534u);
+    EXPECT_EQ(info.st_gid, 65534u);
+  }
+
+  ASSERT_EQ(::chmod(task.path.c_str(), 0640), 0);
+  update.body = "PIN 5678";
+  ASSERT_TRUE(update_task(manager_, update, fixed_clock()));
+  ASSERT_EQ(::stat(task.path.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+
+  // A new file is as the umask makes it.
+  mode_t saved = ::umask(027);
+  Task created = create({.title = "Fresh"});
+  ::umask(saved);
+  ASSERT_EQ(::stat(created.path.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
 }
 
 TEST_F(WriteCommands, UpdateOfAnUnknownIdTouchesNothing) {

@@ -535,13 +535,13 @@ TEST_F(UpdateFields, CompletedAtIsAddedOnceAndKept) {
   fs::path path = file("---\ntitle: T\nstatus: ready\n---\nBody\n");
   EXPECT_EQ(update(path, {{"status", "done"}}),
             "---\ntitle: T\nstatus: done\nupdated-at: 2024-01-15T10:30:00Z\n"
-            "completed-at: 2024-01-15T10:30:00Z\n---\nBody");
+            "completed-at: 2024-01-15T10:30:00Z\n---\nBody\n");
   EXPECT_EQ(update(path, {{"status", "dropped"}}, kMorning + 1h),
             "---\ntitle: T\nstatus: dropped\nupdated-at: 2024-01-15T11:30:00Z\n"
-            "completed-at: 2024-01-15T10:30:00Z\n---\nBody");
+            "completed-at: 2024-01-15T10:30:00Z\n---\nBody\n");
   EXPECT_EQ(update(path, {{"status", "ready"}}, kMorning + 2h),
             "---\ntitle: T\nstatus: ready\nupdated-at: 2024-01-15T12:30:00Z\n"
-            "completed-at: 2024-01-15T10:30:00Z\n---\nBody");
+            "completed-at: 2024-01-15T10:30:00Z\n---\nBody\n");
 }
 
 TEST_F(UpdateFields, ProjectStatusDoneAlsoGetsCompletedAt) {
@@ -583,25 +583,25 @@ TEST_F(UpdateFields, TitleIsSetEvenWhenEmptyAndNeverRemoved) {
   EXPECT_EQ(task->title, "NaN");
 }
 
-TEST_F(UpdateFields, CrlfFileIsRewrittenWithLineFeedsAndUnknownKeysSurvive) {
-  fs::path path = file(
-      "---\r\ntitle: T\r\nstatus: inbox\r\n# a comment\r\ntags: [a, b]\r\n"
-      "meta: {x: 1}\r\n---\r\n\r\nLine one\r\nLine two\r\n");
-  EXPECT_EQ(update(path, {{"status", "ready"}}),
-            "---\ntitle: T\nstatus: ready\ntags:\n- a\n- b\nmeta:\n  x: 1\n"
-            "updated-at: 2024-01-15T10:30:00Z\n---\nLine one\nLine two");
-}
-
-TEST_F(UpdateFields, BodyLosesLeadingBlankLinesAndFinalLineBreak) {
-  fs::path path = file("---\ntitle: T\nstatus: inbox\n---\n\nBody\n");
-  EXPECT_EQ(update(path, {}),
-            "---\ntitle: T\nstatus: inbox\nupdated-at: 2024-01-15T10:30:00Z\n---\nBody");
-}
-
-TEST_F(UpdateFields, FileWithoutFrontMatterGetsOneAboveItsText) {
-  fs::path path = file("Plain notes\nsecond line\n");
-  EXPECT_EQ(update(path, {{"title", "T"}}),
-            "---\ntitle: T\nupdated-at: 2024-01-15T10:30:00Z\n---\nPlain notes\nsecond line");
+TEST_F(UpdateFields, FrontMatterIsRewrittenAndTheBodyKeepsItsBytes) {
+  struct Case {
+    std::string text;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"---\r\ntitle: T\r\nstatus: inbox\r\n# a comment\r\ntags: [a, b]\r\n"
+       "meta: {x: 1}\r\n---\r\n\r\nLine one\r\nLine two\r\n",
+       "---\ntitle: T\nstatus: ready\ntags:\n- a\n- b\nmeta:\n  x: 1\n"
+       "updated-at: 2024-01-15T10:30:00Z\n---\n\r\nLine one\r\nLine two\r\n"},
+      {"---\ntitle: T\nstatus: inbox\n---  \n\nBody\n\n\n",
+       "---\ntitle: T\nstatus: ready\nupdated-at: 2024-01-15T10:30:00Z\n---\n\nBody\n\n\n"},
+      {"Plain notes\nsecond line\n",
+       "---\nstatus: ready\nupdated-at: 2024-01-15T10:30:00Z\n---\nPlain notes\nsecond line\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(update(file(c.text), {{"status", "ready"}}), c.expected);
+  }
 }
 
 TEST_F(UpdateFields, FailuresWriteNothing) {
