@@ -231,7 +231,8 @@ class Builder {
     yaml_parser_set_encoding(parser_.get(), YAML_UTF8_ENCODING);
   }
 
-  std::expected<std::vector<Value>, Error> run(bool first_only) {
+  // With `keep_first_only`, later documents are read (and must be well-formed) but not kept.
+  std::expected<std::vector<Value>, Error> run(bool keep_first_only) {
     if (!parser_)
       return std::unexpected(Error{"cannot initialise the YAML parser"});
     std::vector<Value> documents;
@@ -252,9 +253,8 @@ class Builder {
           root.reset();
           break;
         case YAML_DOCUMENT_END_EVENT:
-          documents.push_back(root ? std::move(*root) : Value());
-          if (first_only)
-            return documents;
+          if (!keep_first_only || documents.empty())
+            documents.push_back(root ? std::move(*root) : Value());
           break;
         case YAML_SCALAR_EVENT: {
           if (auto ok = add(scalar(event), anchor_of(event.data.scalar.anchor), root); !ok) {

@@ -120,7 +120,8 @@ Value type_plain_scalar(std::string_view text);
 std::expected<std::vector<Value>, Error> parse_documents(std::string_view text,
                                                          const Limits& limits = {});
 
-// Only the first document; what follows its end is not read. Nothing when there is none.
+// Only the first document, of a stream that must be well-formed to its end: a malformed later
+// document, or one that repeats a key, fails the whole text. Nothing when there is none.
 std::expected<std::optional<Value>, Error> parse_first_document(std::string_view text,
                                                                 const Limits& limits = {});
 

@@ -1,4 +1,5 @@
 #include "src/vault/reader.h"
+#include "src/vault/writer.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -102,7 +103,8 @@ TEST(ParseTask, FrontMatterTable) {
        }},
       {"positional form too short", "[t, done, ~, ~, ~, ~, ~, ~, ~]\n", std::nullopt},
       {"positional form too long", "[t, done, ~, ~, ~, ~, ~, ~, ~, ~, ~]\n", std::nullopt},
-      {"later documents ignored", "title: t\nstatus: inbox\n--- !other\n[\n", same},
+      {"later document ignored", "title: t\nstatus: inbox\n--- !other\n[1]\n", same},
+      {"malformed later document", "title: t\nstatus: inbox\n--- !other\n[\n", std::nullopt},
   };
   for (const TaskCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -119,6 +121,39 @@ TEST(ParseTask, FrontMatterTable) {
     expected.title = "t";
     (*c.expect)(expected);
     EXPECT_EQ(task_to_json(*task), task_to_json(expected));
+  }
+}
+
+// What follows the first document of a front matter: the reader reads the whole stream, so a
+// file it lists is one the writer can update, and content it would drop makes it unreadable.
+TEST(ParseTask, TextAfterTheFirstDocument) {
+  struct Case {
+    std::string yaml;
+    bool reads;  // as the task titled "a"; the writer takes exactly one document either way
+  };
+  const std::vector<Case> cases = {
+      {"{title: a, status: inbox}\ntitle: b\n", false},
+      {"{title: a, status: inbox} ]\n", false},
+      {"title: a\nstatus: inbox\n...\njunk\n", false},
+      {"title: a\nstatus: inbox\n--- {title: b, title: c}\n", false},
+      {"title: a\nstatus: inbox\n--- *nope\n", false},
+      {"title: a\nstatus: inbox\n--- {title: b}\n", true},
+      {"title: a\nstatus: inbox\n--- !other\n[1, 2]\n", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.yaml);
+    const std::string text = front(c.yaml);
+    auto task = parse_task_text(text, kPath);
+    if (c.reads) {
+      ASSERT_TRUE(task.has_value()) << vault_error_debug(task.error());
+      EXPECT_EQ(task->title, "a");
+    } else {
+      ASSERT_FALSE(task.has_value());
+      EXPECT_TRUE(is_frontmatter_error(task.error())) << vault_error_debug(task.error());
+    }
+    auto document = parse_frontmatter(text);
+    ASSERT_FALSE(document.has_value());
+    EXPECT_EQ(document.error().kind(), VaultError::Kind::ParseError);
   }
 }
 

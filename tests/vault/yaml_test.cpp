@@ -164,10 +164,13 @@ TEST(Parse, Documents) {
   EXPECT_EQ(parse_documents("# only a comment\n").value().size(), 0u);
   EXPECT_FALSE(parse_first_document("# only a comment\n").value().has_value());
   EXPECT_EQ(parse_documents("a: 1\n--- \nb: 2\n").value().size(), 2u);
-  // What follows the first document is not read.
-  auto first = parse_first_document("a: 1\n--- x: [\n");
+  // Later documents are read to the end of the stream, but only the first is kept.
+  auto first = parse_first_document("a: 1\n--- \nb: 2\n");
   ASSERT_TRUE(first.has_value());
   EXPECT_EQ(*first->value().find("a"), Value(1));
+  EXPECT_EQ(first->value().find("b"), nullptr);
+  EXPECT_FALSE(parse_first_document("a: 1\n--- x: [\n").has_value());
+  EXPECT_FALSE(parse_first_document("a: 1\n--- {b: 1, b: 2}\n").has_value());
   EXPECT_FALSE(parse_documents("a: 1\n--- x: [\n").has_value());
 }
 
