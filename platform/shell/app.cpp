@@ -100,6 +100,11 @@ void AppState::dispatch(WindowState& window, std::string text, Reply reply) {
         reply.reject_text(command_not_found(message->cmd));
         return;
       }
+      // The shell's and the extensions' commands read their arguments from an object.
+      if (!message->args.is_object()) {
+        reply.reject_text("command arguments must be an object");
+        return;
+      }
       PluginCommand handler = command->second;  // the handler may register commands itself
       handler(app,
               PluginCall{std::move(caller), std::move(message->cmd), std::move(message->args),

@@ -50,7 +50,7 @@ struct Caller {
 struct Request {
   Caller caller;
   std::string command;
-  nlohmann::json args;  // always an object
+  nlohmann::json args;  // as the page sent it: normally an object, but any JSON value
 };
 using CommandHandler = std::function<void(App&, Request, Reply)>;
 

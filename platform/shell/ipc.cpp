@@ -64,11 +64,10 @@ std::expected<Message, std::string> parse_message(std::string_view text) {
     return std::unexpected("request has no page id");
   }
   Message message{cmd->get<std::string>(), nlohmann::json::object(), page->get<std::string>()};
-  if (auto args = value.find("args"); args != value.end() && !args->is_null()) {
-    if (!args->is_object())
-      return std::unexpected("command arguments must be an object");
+  // A payload that is not an object is the command's to judge: it has none of the keys a
+  // command looks for.
+  if (auto args = value.find("args"); args != value.end() && !args->is_null())
     message.args = std::move(*args);
-  }
   return message;
 }
 

@@ -1,6 +1,6 @@
 // The wire form between the page interface and the shell. A page sends one JSON text per
-// request: {"cmd": text, "args": object, "page": page-instance id}. The shell answers with an
-// envelope text: {"ok": value} or {"err": value}.
+// request: {"cmd": text, "args": value (an object, normally), "page": page-instance id}. The shell
+// answers with an envelope text: {"ok": value} or {"err": value}.
 #pragma once
 
 #include <nlohmann/json.hpp>
@@ -17,7 +17,7 @@ inline constexpr std::size_t kMaxMessageDepth = 128;
 
 struct Message {
   std::string cmd;
-  nlohmann::json args;  // an object
+  nlohmann::json args;  // as sent; an empty object when absent or null
   std::string page;
 };
 

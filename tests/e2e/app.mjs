@@ -71,6 +71,27 @@ test('the page reads the vault named in the preferences and sees outside edits',
   );
 });
 
+test('payloads that are not objects are answered by the command rules', async (s) => {
+  await s.waitFor('return document.readyState === "complete";', 'the main page');
+  const missing = (cmd, key) =>
+    `invalid args \`${key}\` for command \`${cmd}\`: command ${cmd} missing required key ${key}`;
+  const cases = [
+    // A required key is missing from any payload that is not an object.
+    ['get_task', [1], { error: missing('get_task', 'id') }],
+    ['init_vault', 'text', { error: missing('init_vault', 'tasksDir') }],
+    ['greet', true, { error: missing('greet', 'name') }],
+    // Commands that run on the task runtime decode by the same rules.
+    ['save_emergency_data', 42, { error: missing('save_emergency_data', 'filename') }],
+    ['send_native_notification', [], { error: missing('send_native_notification', 'title') }],
+    // An optional key is absent; a command without keys runs.
+    ['update_quick_pane_shortcut', [], { ok: null }],
+    ['is_vault_configured', ['x'], { ok: true }],
+  ];
+  for (const [cmd, payload, expected] of cases) {
+    assert.deepEqual(await invoke(s, cmd, payload), expected, `${cmd} with ${JSON.stringify(payload)}`);
+  }
+});
+
 test('a second start hands over and exits; the first window comes to the front', async (s) => {
   await s.waitFor('return document.readyState === "complete";', 'the main page');
   await invoke(s, 'plugin:window|minimize');
@@ -112,6 +133,9 @@ test('closing main saves the window state, logs the clean-up and ends the app', 
   assert.ok(order.every((at) => at >= 0), `every line is logged:\n${log}`);
   assert.deepEqual([...order].sort((a, b) => a - b), order, 'in this order');
   assert.ok(statSync(logFile).size <= 5000000);
+  // The log names tasks and vault paths: it is its user's alone.
+  assert.equal(statSync(logFile).mode & 0o777, 0o600);
+  assert.equal(statSync(join(dataDir(s.home), 'logs')).mode & 0o777, 0o700);
 });
 
 await runTests(tests, 'application tests', () => startSession(app, {}, { vault }));

@@ -113,10 +113,13 @@ test('malformed requests are refused without harm', fixtureApp, async (s) => {
       (v) => ['answer', v], (e) => ['error', String(e.message)]);
     const deep = '{"cmd":"echo","page":"p","args":{"a":' + '['.repeat(5000) + ']'.repeat(5000) + '}}';
     return [await post('not json'), await post('[1]'), await post('{"cmd":"echo","page":"p","args":[]}'),
+            await post('{"cmd":"plugin:app|version","page":"p","args":[]}'),
             await post(deep), await post(42), await post({ cmd: 'echo' })];`);
   assert.deepEqual(raw.value, [
     ['answer', '{"err":"request is not valid JSON"}'],
     ['answer', '{"err":"request is not an object"}'],
+    // An application command judges its own payload; the shell's commands take objects only.
+    ['answer', '{"ok":[]}'],
     ['answer', '{"err":"command arguments must be an object"}'],
     ['answer', '{"err":"request nested too deeply"}'],
     ['error', 'a request must be a JSON text'],

@@ -19,6 +19,14 @@ TEST(Message, WellFormedRequestsAreRead) {
     ASSERT_TRUE(bare) << no_args;
     EXPECT_EQ(bare->args, nlohmann::json::object()) << no_args;
   }
+
+  // A payload that is not an object reaches the command as sent: the dispatcher answers it by
+  // its own rules (a required key is missing, an optional one absent).
+  for (const char* text : {"[1]", "\"text\"", "42", "true", "[]"}) {
+    auto message = parse_message(std::string(R"({"cmd":"x","page":"p","args":)") + text + "}");
+    ASSERT_TRUE(message) << text;
+    EXPECT_EQ(message->args, nlohmann::json::parse(text)) << text;
+  }
 }
 
 TEST(Message, MalformedRequestsAreRefusedWithAText) {
@@ -38,8 +46,6 @@ TEST(Message, MalformedRequestsAreRefusedWithAText) {
       {R"({"cmd":")" + std::string(300, 'x') + R"(","page":"p"})", "request has no command name"},
       {R"({"cmd":"x"})", "request has no page id"},
       {R"({"cmd":"x","page":"a b"})", "request has no page id"},
-      {R"({"cmd":"x","page":"p","args":[1]})", "command arguments must be an object"},
-      {R"({"cmd":"x","page":"p","args":"text"})", "command arguments must be an object"},
   };
   for (const auto& c : cases) {
     auto message = parse_message(c.text);
