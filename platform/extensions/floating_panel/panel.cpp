@@ -14,10 +14,7 @@ FloatingPanel::FloatingPanel(GtkWindow* window) : window_(window) {
   g_object_add_weak_pointer(G_OBJECT(window_), reinterpret_cast<gpointer*>(&window_));
   gtk_window_set_decorated(window_, FALSE);
   gtk_window_set_type_hint(window_, GDK_WINDOW_TYPE_HINT_UTILITY);
-  gtk_window_set_keep_above(window_, TRUE);
-  gtk_window_stick(window_);
-  gtk_window_set_skip_taskbar_hint(window_, TRUE);
-  gtk_window_set_skip_pager_hint(window_, TRUE);
+  apply_window_manager_state();
   focus_out_handler_ =
       g_signal_connect(window_, "focus-out-event", G_CALLBACK(&FloatingPanel::on_focus_out), this);
 }
@@ -33,9 +30,22 @@ bool FloatingPanel::is_visible() const {
   return window_ != nullptr && gtk_widget_get_visible(GTK_WIDGET(window_));
 }
 
+// A window manager drops the state of a window when it is unmapped (openbox forgets "on every
+// workspace", and GTK then remembers the window as not sticky), so the state goes with every
+// showing, not only the first.
+void FloatingPanel::apply_window_manager_state() {
+  gtk_window_set_keep_above(window_, floating_);
+  gtk_window_stick(window_);
+  gtk_window_set_skip_taskbar_hint(window_, TRUE);
+  gtk_window_set_skip_pager_hint(window_, TRUE);
+}
+
 void FloatingPanel::show_and_make_key() {
   if (window_ == nullptr) {
     return;
+  }
+  if (!gtk_widget_get_visible(GTK_WIDGET(window_))) {
+    apply_window_manager_state();
   }
   gtk_widget_show(GTK_WIDGET(window_));
   // The shortcut's key event went to our root-window filter, not to a GTK window, so GTK's user
@@ -61,6 +71,7 @@ void FloatingPanel::hide() {
 }
 
 void FloatingPanel::set_floating(bool value) {
+  floating_ = value;
   if (window_ != nullptr) {
     gtk_window_set_keep_above(window_, value);
   }

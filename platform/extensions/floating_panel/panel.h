@@ -25,7 +25,9 @@ class FloatingPanel {
 
   GtkWindow* window() const { return window_; }  // null once the window is destroyed
   bool is_visible() const;
-  // Maps the panel, raises it and gives it the keyboard with its content focused.
+  // Maps the panel with its window-manager state (above, on every workspace, outside the taskbar
+  // and pager: set again at every showing), raises it and gives it the keyboard with its content
+  // focused.
   void show_and_make_key();
   void resign_key();
   void hide();
@@ -36,10 +38,14 @@ class FloatingPanel {
 
  private:
   explicit FloatingPanel(GtkWindow* window);
+  // Above other windows (unless set_floating(false)), on every workspace, outside the taskbar
+  // and the pager.
+  void apply_window_manager_state();
   static gboolean on_focus_out(GtkWidget*, GdkEvent*, gpointer self);
 
   GtkWindow* window_;
   gulong focus_out_handler_ = 0;
+  bool floating_ = true;
   bool hides_on_deactivate_ = false;
 };
 

@@ -97,6 +97,21 @@ class FloatingPanelX11 : public ::testing::Test {
   }
   Window xid() { return GDK_WINDOW_XID(gtk_widget_get_window(GTK_WIDGET(window_))); }
 
+  // The window manager's view of the shown panel: on every workspace, outside taskbar and pager,
+  // and above the other windows when it floats.
+  void expect_panel_state(bool above) {
+    auto matches = [&] {
+      auto state = atom_list(xid(), "_NET_WM_STATE");
+      // openbox puts a sticky window on every workspace instead of listing the sticky state.
+      bool sticky = has(state, "_NET_WM_STATE_STICKY") || desktop_of(xid()) == 0xFFFFFFFFL;
+      return sticky && has(state, "_NET_WM_STATE_ABOVE") == above &&
+             has(state, "_NET_WM_STATE_SKIP_TASKBAR") && has(state, "_NET_WM_STATE_SKIP_PAGER");
+    };
+    EXPECT_TRUE(wait_for(matches))
+        << "window manager state: " << testing::PrintToString(atom_list(xid(), "_NET_WM_STATE"))
+        << " desktop " << desktop_of(xid());
+  }
+
   GtkWindow* window_ = nullptr;
   GtkWidget* entry_ = nullptr;
   std::shared_ptr<FloatingPanel> panel_;
@@ -114,24 +129,30 @@ TEST_F(FloatingPanelX11, StaysHiddenUntilShownThenFloatsOnEveryWorkspaceWithTheK
 
   EXPECT_EQ(atom_list(xid(), "_NET_WM_WINDOW_TYPE"),
             (std::vector<std::string>{"_NET_WM_WINDOW_TYPE_UTILITY"}));
-  ASSERT_TRUE(wait_for([&] {
-    auto state = atom_list(xid(), "_NET_WM_STATE");
-    // openbox puts a sticky window on every workspace instead of listing the sticky state.
-    bool sticky = has(state, "_NET_WM_STATE_STICKY") || desktop_of(xid()) == 0xFFFFFFFFL;
-    return sticky && has(state, "_NET_WM_STATE_ABOVE") &&
-           has(state, "_NET_WM_STATE_SKIP_TASKBAR") && has(state, "_NET_WM_STATE_SKIP_PAGER");
-  })) << "window manager state lacks a hint: "
-      << testing::PrintToString(atom_list(xid(), "_NET_WM_STATE")) << " desktop "
-      << desktop_of(xid());
+  expect_panel_state(true);
 
-  panel_->resign_key();
+  // Every later showing is a panel on every workspace again, with the keyboard.
+  for (int cycle = 1; cycle <= 2; ++cycle) {
+    SCOPED_TRACE("after hide number " + std::to_string(cycle));
+    panel_->resign_key();
+    panel_->hide();
+    EXPECT_FALSE(panel_->is_visible());
+    ASSERT_TRUE(wait_for([&] { return !gtk_window_is_active(window_); }));
+    ASSERT_TRUE(wait_for([&] { return atom_list(xid(), "_NET_WM_STATE").empty(); }))
+        << "the window manager still lists a state for the hidden panel";
+
+    panel_->show_and_make_key();
+    ASSERT_TRUE(wait_for([&] { return gtk_window_is_active(window_); }));
+    expect_panel_state(true);
+  }
+
+  // A panel that does not float is still on every workspace, but not above the others.
+  panel_->set_floating(false);
   panel_->hide();
-  EXPECT_FALSE(panel_->is_visible());
   ASSERT_TRUE(wait_for([&] { return !gtk_window_is_active(window_); }));
-
-  // Shown again after a hide: still a panel with the keyboard.
   panel_->show_and_make_key();
   ASSERT_TRUE(wait_for([&] { return gtk_window_is_active(window_); }));
+  expect_panel_state(false);
 }
 
 TEST_F(FloatingPanelX11, HidesOnDeactivateOnlyWhenAsked) {
