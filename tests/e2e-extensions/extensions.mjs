@@ -3,7 +3,7 @@
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { createHash, generateKeyPairSync, randomBytes, sign } from 'node:crypto';
-import { mkdirSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:https';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -174,9 +174,10 @@ async function releaseService() {
   const rawPublic = Buffer.from(publicKey.export({ format: 'jwk' }).x, 'base64url');
   const keyLine = Buffer.concat([Buffer.from('Ed'), keyId, rawPublic]).toString('base64');
   const pubkey = Buffer.from(`untrusted comment: minisign public key: ${Buffer.from(keyId).reverse().toString('hex').toUpperCase()}\n${keyLine}\n`).toString('base64');
-  const signature = (data) => {
+  // As a release is signed: the trusted comment names the version.
+  const signature = (data, version) => {
     const sig = sign(null, createHash('blake2b512').update(data).digest(), privateKey);
-    const trusted = 'timestamp:1765800000\tfile:quorla-desktop';
+    const trusted = `timestamp:1765800000\tfile:quorla-desktop\tversion:${version}`;
     const global = sign(null, Buffer.concat([sig, Buffer.from(trusted)]), privateKey);
     const line = Buffer.concat([Buffer.from('ED'), keyId, sig]).toString('base64');
     return Buffer.from(`untrusted comment: signature from a test key\n${line}\ntrusted comment: ${trusted}\n${global.toString('base64')}\n`).toString('base64');
@@ -194,11 +195,11 @@ async function releaseService() {
   const base = `https://127.0.0.1:${server.address().port}`;
   writeFileSync(join(dir, 'settings.json'), JSON.stringify({ endpoints: [`${base}/latest.json`], pubkey }));
   writeFileSync(join(dir, 'quorla-desktop'), '\x7fELF old release', { mode: 0o755 });
-  const release = (version, served, signed = served) => {
+  const release = (version, served, signed = served, signedVersion = version) => {
     routes.set('/pkg/quorla-desktop', served);
     routes.set('/latest.json', JSON.stringify({
       version, notes: 'Faster boards', pub_date: '2026-12-01T10:00:00Z',
-      platforms: { 'linux-x86_64': { url: `${base}/pkg/quorla-desktop`, signature: signature(signed) } },
+      platforms: { 'linux-x86_64': { url: `${base}/pkg/quorla-desktop`, signature: signature(signed, signedVersion) } },
     }));
   };
   return {
@@ -250,6 +251,16 @@ test('the updater installs a signed release and refuses a tampered one', async (
     assert.equal(refused.error, 'The signature does not match the package');
     assert.deepEqual(refused.events.map((e) => e.event).filter((e) => e !== 'Progress'), ['Started']);
     assert.ok(service.installed().equals(release));
+
+    // An older release, validly signed, under a manifest that claims a newer version.
+    const older = Buffer.concat([Buffer.from('\x7fELF release 0.1.5 '), randomBytes(1000)]);
+    service.release('0.4.0', older, older, '0.1.5');
+    const downgrade = (await session.run(updateFlow)).value;
+    assert.equal(downgrade.update.version, '0.4.0');
+    assert.equal(downgrade.error,
+      "The package is signed as version 0.1.5, not as the release manifest's version 0.4.0");
+    assert.ok(service.installed().equals(release));
+    assert.deepEqual(readdirSync(service.dir).filter((name) => name.startsWith('.quorla-desktop')), []);
   } finally {
     await session.close();
     service.close();

@@ -72,9 +72,9 @@ std::expected<PublicKey, std::string> PublicKey::from_base64_file(std::string_vi
   return from_key_line(lines[1]);
 }
 
-std::expected<void, std::string> verify_signature(const PublicKey& key,
-                                                  std::string_view signature_base64,
-                                                  std::span<const std::uint8_t> data) {
+std::expected<std::string, std::string> verify_signature(const PublicKey& key,
+                                                         std::string_view signature_base64,
+                                                         std::span<const std::uint8_t> data) {
   if (!sodium_ready()) {
     return std::unexpected(std::string("The signature library could not be initialised"));
   }
@@ -121,7 +121,7 @@ std::expected<void, std::string> verify_signature(const PublicKey& key,
                                   signed_comment.size(), key.key.data()) != 0) {
     return std::unexpected(std::string("The signature's trusted comment was altered"));
   }
-  return {};
+  return std::string(trusted);
 }
 
 }  // namespace quorla::ext::updater

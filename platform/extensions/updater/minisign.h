@@ -26,10 +26,10 @@ struct PublicKey {
 
 // Verifies `signature_base64` (the standard base64 encoding of a minisign signature file)
 // over `data`. Succeeds only when the key ids match, the signature verifies and the trusted
-// comment is the one that was signed.
-std::expected<void, std::string> verify_signature(const PublicKey& key,
-                                                  std::string_view signature_base64,
-                                                  std::span<const std::uint8_t> data);
+// comment is the one that was signed, and answers that comment (after "trusted comment: ").
+std::expected<std::string, std::string> verify_signature(const PublicKey& key,
+                                                         std::string_view signature_base64,
+                                                         std::span<const std::uint8_t> data);
 
 // Standard base64 without line breaks or padding slack: anything else is an error.
 std::expected<std::string, std::string> decode_base64(std::string_view text);

@@ -4,12 +4,38 @@
 #include "platform/extensions/updater/minisign.h"
 #include "src/log/log.h"
 
+#include <fmt/format.h>
+
 namespace quorla::ext::updater {
 namespace {
 
 constexpr std::string_view kTarget = "quorla_desktop_lib::updater";
+constexpr std::string_view kVersionField = "version:";
 
 }  // namespace
+
+std::expected<Version, std::string> signed_version(std::string_view trusted_comment) {
+  std::optional<std::string_view> found;
+  while (!trusted_comment.empty()) {
+    std::size_t start = trusted_comment.find_first_not_of(" \t");
+    if (start == std::string_view::npos)
+      break;
+    trusted_comment.remove_prefix(start);
+    std::string_view field = trusted_comment.substr(0, trusted_comment.find_first_of(" \t"));
+    trusted_comment.remove_prefix(field.size());
+    if (!field.starts_with(kVersionField))
+      continue;
+    if (found)
+      return std::unexpected(std::string("The signature names more than one release version"));
+    found = field.substr(kVersionField.size());
+  }
+  if (!found)
+    return std::unexpected(std::string("The signature names no release version"));
+  auto version = Version::parse(*found);
+  if (!version)
+    return std::unexpected("The signature names an invalid release version: " + version.error());
+  return *version;
+}
 
 Updater::Updater(UpdaterSettings settings, UpdaterOptions options)
     : settings_(std::move(settings)),
@@ -51,11 +77,31 @@ std::expected<VerifiedPackage, std::string> Updater::download(const Update& upda
   if (!bytes) {
     return std::unexpected(bytes.error());
   }
-  if (auto verified = verify_signature(settings_.pubkey, update.package.signature, *bytes);
-      !verified) {
-    log::error(kTarget, "update {} refused: {}", update.manifest.version.to_string(),
-               verified.error());
-    return std::unexpected(verified.error());
+  auto refuse = [&](std::string why) {
+    log::error(kTarget, "update {} refused: {}", update.manifest.version.to_string(), why);
+    return std::unexpected(std::move(why));
+  };
+  auto trusted = verify_signature(settings_.pubkey, update.package.signature, *bytes);
+  if (!trusted) {
+    return refuse(trusted.error());
+  }
+  // An older release, validly signed, must not pass for a newer one under a manifest that
+  // claims a higher version.
+  auto version = signed_version(*trusted);
+  if (!version) {
+    return refuse(version.error());
+  }
+  if (!(*version == update.manifest.version)) {
+    return refuse(
+        fmt::format("The package is signed as version {}, not as the release "
+                    "manifest's version {}",
+                    version->to_string(), update.manifest.version.to_string()));
+  }
+  if (!(*version > options_.current_version)) {
+    return refuse(
+        fmt::format("The package is signed as version {}, which is not newer than "
+                    "the running version {}",
+                    version->to_string(), options_.current_version.to_string()));
   }
   if (!looks_like_executable(*bytes)) {
     return std::unexpected(std::string("The package is not a Linux executable"));

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/extensions/updater/https_client.h"
 #include "platform/extensions/updater/manifest.h"
@@ -17,6 +18,11 @@
 #include "platform/extensions/updater/version.h"
 
 namespace quorla::ext::updater {
+
+// The release version a signature vouches for: the trusted comment, which the signature covers,
+// holds one field "version:<version>" among its fields (separated by tabs or blanks), as in
+// "timestamp:1765800000\tfile:quorla-desktop\tversion:0.2.0".
+std::expected<Version, std::string> signed_version(std::string_view trusted_comment);
 
 struct UpdaterOptions {
   Version current_version;
@@ -53,7 +59,9 @@ class Updater {
   std::expected<std::optional<Update>, std::string> check(
       GCancellable* cancellable = nullptr) const;
 
-  // Downloads and verifies the package; writes nothing.
+  // Downloads and verifies the package, and that its signature names the manifest's version and
+  // that this version is newer than the running one (the manifest itself is not signed); writes
+  // nothing.
   std::expected<VerifiedPackage, std::string> download(const Update& update,
                                                        const BodyProgress& progress = {},
                                                        GCancellable* cancellable = nullptr) const;

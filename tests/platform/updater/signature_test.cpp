@@ -5,6 +5,7 @@
 
 #include "platform/extensions/updater/minisign.h"
 #include "platform/extensions/updater/settings.h"
+#include "platform/extensions/updater/updater.h"
 #include "tests/platform/updater/test_signing.h"
 
 namespace quorla::ext::updater {
@@ -13,26 +14,10 @@ namespace {
 using testing::as_text;
 using testing::base64;
 using testing::TestKey;
+using testing::with_line;
 
 std::span<const std::uint8_t> bytes_of(const std::string& text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
-
-// The signature file inside the manifest's base64, with one line replaced.
-std::string with_line(const std::string& signature_base64, std::size_t index,
-                      const std::string& line) {
-  std::string file = *decode_base64(signature_base64);
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  for (std::size_t end; (end = file.find('\n', start)) != std::string::npos; start = end + 1) {
-    lines.push_back(file.substr(start, end - start));
-  }
-  lines.at(index) = line;
-  std::string out;
-  for (const auto& l : lines) {
-    out += l + "\n";
-  }
-  return base64(out);
 }
 
 TEST(Signature, VerifiesOnlyTheSignedPackageWithTheConfiguredKey) {
@@ -90,6 +75,45 @@ TEST(Signature, VerifiesOnlyTheSignedPackageWithTheConfiguredKey) {
     } else {
       ASSERT_FALSE(result) << c.name;
       EXPECT_EQ(result.error(), c.error) << c.name;
+    }
+  }
+}
+
+TEST(Signature, AnswersTheVerifiedTrustedCommentAndTheVersionItNames) {
+  const TestKey key = TestKey::generate();
+  auto pubkey = PublicKey::from_base64_file(key.pubkey_setting());
+  ASSERT_TRUE(pubkey) << pubkey.error();
+  const std::string comment = "timestamp:1765800000\tfile:quorla-desktop\tversion:0.2.0";
+  auto trusted = verify_signature(*pubkey, key.sign("data", comment), bytes_of("data"));
+  ASSERT_TRUE(trusted) << trusted.error();
+  EXPECT_EQ(*trusted, comment);
+
+  struct Case {
+    std::string comment;
+    std::string version;  // empty: the error below
+    std::string error;
+  };
+  const Case cases[] = {
+      {comment, "0.2.0", ""},
+      {"version:1.4.0-rc.2", "1.4.0-rc.2", ""},
+      {"version:v2.0.0 timestamp:1765800000", "2.0.0", ""},
+      {"  version:0.3.1\t", "0.3.1", ""},
+      {"timestamp:1765800000\tfile:quorla-desktop", "", "The signature names no release version"},
+      {"", "", "The signature names no release version"},
+      {"versions:0.2.0 release-version:0.2.0", "", "The signature names no release version"},
+      {"version:0.2.0 version:0.2.0", "", "The signature names more than one release version"},
+      {"version:", "", "The signature names an invalid release version: "},
+      {"version:0.2", "", "The signature names an invalid release version: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.comment);
+    auto version = signed_version(c.comment);
+    if (!c.version.empty()) {
+      ASSERT_TRUE(version) << version.error();
+      EXPECT_EQ(version->to_string(), c.version);
+    } else {
+      ASSERT_FALSE(version);
+      EXPECT_TRUE(version.error().starts_with(c.error)) << version.error();
     }
   }
 }

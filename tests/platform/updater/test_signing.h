@@ -8,6 +8,9 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "platform/extensions/updater/minisign.h"
 
 namespace quorla::ext::updater::testing {
 
@@ -21,6 +24,23 @@ inline std::string base64(std::string_view bytes) {
 
 inline std::string as_text(std::span<const std::uint8_t> bytes) {
   return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+}
+
+// The signature file inside the manifest's base64, with one line replaced.
+inline std::string with_line(const std::string& signature_base64, std::size_t index,
+                             const std::string& line) {
+  std::string file = *decode_base64(signature_base64);
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t end; (end = file.find('\n', start)) != std::string::npos; start = end + 1) {
+    lines.push_back(file.substr(start, end - start));
+  }
+  lines.at(index) = line;
+  std::string out;
+  for (const auto& l : lines) {
+    out += l + "\n";
+  }
+  return base64(out);
 }
 
 struct TestKey {

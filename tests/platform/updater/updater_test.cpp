@@ -92,6 +92,12 @@ class UpdaterTest : public ::testing::Test {
     return m.dump();
   }
 
+  // A release signature as the release process makes it: its trusted comment names the version.
+  std::string release_signature(const std::string& version,
+                                const std::string& package = kNewProgram) const {
+    return key_.sign(package, "timestamp:1765800000\tfile:quorla-desktop\tversion:" + version);
+  }
+
   Updater updater(std::vector<std::string> endpoints, GTlsDatabase* database,
                   std::size_t max_package = std::size_t{1} << 20) const {
     UpdaterSettings settings{std::move(endpoints),
@@ -129,7 +135,7 @@ class UpdaterTest : public ::testing::Test {
 
 TEST_F(UpdaterTest, EqualOrOlderVersionIsNoUpdate) {
   for (const char* version : {"0.1.2", "v0.1.2", "0.1.1", "0.1.2-rc.1", "0.1.2+build.7"}) {
-    server_->route("/latest.json", {200, manifest(version, key_.sign(kNewProgram)), ""});
+    server_->route("/latest.json", {200, manifest(version, release_signature(version)), ""});
     auto result = updater().check();
     ASSERT_TRUE(result) << version << ": " << result.error();
     EXPECT_FALSE(result->has_value()) << version;
@@ -138,7 +144,7 @@ TEST_F(UpdaterTest, EqualOrOlderVersionIsNoUpdate) {
 }
 
 TEST_F(UpdaterTest, NewerReleaseIsDownloadedVerifiedAndInstalled) {
-  server_->route("/latest.json", {200, manifest("0.2.0", key_.sign(kNewProgram)), ""});
+  server_->route("/latest.json", {200, manifest("0.2.0", release_signature("0.2.0")), ""});
   Updater u = updater();
   auto update = u.check();
   ASSERT_TRUE(update) << update.error();
@@ -178,12 +184,14 @@ TEST_F(UpdaterTest, RefusedPackagesWriteNothing) {
     std::string error;
   };
   const Case cases[] = {
-      {"tampered package", tampered, key_.sign(kNewProgram),
+      {"tampered package", tampered, release_signature("0.2.0"),
        "The signature does not match the package"},
-      {"signed with another key", kNewProgram, other.sign(kNewProgram),
+      {"signed with another key", kNewProgram,
+       other.sign(kNewProgram, "timestamp:1765800000\tversion:0.2.0"),
        "The signature was made with another key"},
       {"not base64", kNewProgram, "not a signature", "The signature is not valid base64"},
-      {"signed, but not an executable", "#!/bin/sh\nrm -rf ~\n", key_.sign("#!/bin/sh\nrm -rf ~\n"),
+      {"signed, but not an executable", "#!/bin/sh\nrm -rf ~\n",
+       release_signature("0.2.0", "#!/bin/sh\nrm -rf ~\n"),
        "The package is not a Linux executable"},
   };
   for (const Case& c : cases) {
@@ -199,8 +207,68 @@ TEST_F(UpdaterTest, RefusedPackagesWriteNothing) {
   }
 }
 
+// The manifest is not signed: only the version in the signature's trusted comment vouches for
+// what the package is.
+TEST_F(UpdaterTest, APackageIsInstalledOnlyAsTheVersionItsSignatureNames) {
+  const std::string old_release = std::string("\x7f") + "ELF old release 0.2.0, validly signed";
+  const std::string good = release_signature("0.4.0");
+  struct Case {
+    const char* name;
+    std::string manifest_version;
+    std::string served;
+    std::string signature;
+    std::string error;  // empty: accepted
+  };
+  const Case cases[] = {
+      {"an older release under a newer manifest", "0.4.0", old_release,
+       release_signature("0.2.0", old_release),
+       "The package is signed as version 0.2.0, not as the release manifest's version 0.4.0"},
+      {"no version in the signature", "0.4.0", kNewProgram,
+       key_.sign(kNewProgram, "timestamp:1765800000\tfile:quorla-desktop"),
+       "The signature names no release version"},
+      {"two versions in the signature", "0.4.0", kNewProgram,
+       key_.sign(kNewProgram, "version:0.4.0 version:0.2.0"),
+       "The signature names more than one release version"},
+      {"the trusted comment edited to the manifest's version", "0.4.0", old_release,
+       testing::with_line(release_signature("0.2.0", old_release), 2,
+                          "trusted comment: timestamp:1765800000\tfile:quorla-desktop\t"
+                          "version:0.4.0"),
+       "The signature's trusted comment was altered"},
+      {"the manifest's version with a leading v", "v0.4.0", kNewProgram, good, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    server_->route("/pkg/quorla-desktop", {200, c.served, ""});
+    server_->route("/latest.json", {200, manifest(c.manifest_version, c.signature), ""});
+    Updater u = updater();
+    auto update = u.check();
+    ASSERT_TRUE(update && update->has_value());
+    auto package = u.download(**update);
+    expect_untouched();
+    if (c.error.empty()) {
+      ASSERT_TRUE(package) << package.error();
+      continue;
+    }
+    ASSERT_FALSE(package);
+    EXPECT_EQ(package.error(), c.error);
+  }
+
+  // A release that is not newer than the running one is refused even if an update names it.
+  server_->route("/pkg/quorla-desktop", {200, old_release, ""});
+  Update stale{*Version::parse("0.1.2"),
+               {},
+               {server_->url("/pkg/quorla-desktop"), release_signature("0.1.1", old_release)}};
+  stale.manifest.version = *Version::parse("0.1.1");
+  auto package = updater().download(stale);
+  ASSERT_FALSE(package);
+  EXPECT_EQ(package.error(),
+            "The package is signed as version 0.1.1, which is not newer than the running "
+            "version 0.1.2");
+  expect_untouched();
+}
+
 TEST_F(UpdaterTest, PackageLargerThanAllowedIsRefused) {
-  server_->route("/latest.json", {200, manifest("0.2.0", key_.sign(kNewProgram)), ""});
+  server_->route("/latest.json", {200, manifest("0.2.0", release_signature("0.2.0")), ""});
   Updater u = updater({server_->url("/latest.json")}, database_, /*max_package=*/1000);
   auto update = u.check();
   ASSERT_TRUE(update && update->has_value());
@@ -215,7 +283,7 @@ TEST_F(UpdaterTest, CheckFailures) {
   server_->route("/huge.json", {200, std::string(kMaxManifestBytes + 10, ' '), ""});
   server_->route("/html.json", {200, "<html>maintenance</html>", ""});
   server_->route("/other-platform.json",
-                 {200, manifest("0.2.0", key_.sign(kNewProgram), "darwin-aarch64"), ""});
+                 {200, manifest("0.2.0", release_signature("0.2.0"), "darwin-aarch64"), ""});
   server_->route("/to-http.json",
                  {302, "", "http://127.0.0.1:" + std::to_string(server_->port()) + "/latest.json"});
   server_->route("/gone.json", {500, "", ""});
@@ -249,7 +317,7 @@ TEST_F(UpdaterTest, CheckFailures) {
 }
 
 TEST_F(UpdaterTest, OnlyTheInjectedCertificatesAreTrusted) {
-  server_->route("/latest.json", {200, manifest("0.2.0", key_.sign(kNewProgram)), ""});
+  server_->route("/latest.json", {200, manifest("0.2.0", release_signature("0.2.0")), ""});
   // The system's trust store does not know the test CA.
   auto result = updater({server_->url("/latest.json")}, nullptr).check();
   ASSERT_FALSE(result);
@@ -257,7 +325,7 @@ TEST_F(UpdaterTest, OnlyTheInjectedCertificatesAreTrusted) {
 }
 
 TEST_F(UpdaterTest, FollowsHttpsRedirectsAndFallsBackToTheNextEndpoint) {
-  server_->route("/latest.json", {200, manifest("0.3.0", key_.sign(kNewProgram)), ""});
+  server_->route("/latest.json", {200, manifest("0.3.0", release_signature("0.3.0")), ""});
   server_->route("/moved.json", {301, "", "/latest.json"});
   auto result = updater({"https://127.0.0.1:" + std::to_string(closed_port()) + "/latest.json",
                          server_->url("/moved.json")},
