@@ -36,7 +36,7 @@ export default defineConfig({
     // Machines here may be small and busy; the first parse of a date phrase takes a while.
     testTimeout: 30_000,
     // Local-day mistakes only show away from UTC: everything runs west of it, and the date code
-    // runs again far east of it.
+    // (the dates folder and every "-dates" test elsewhere) runs again far east of it.
     projects: [
       {
         extends: true,
@@ -50,7 +50,7 @@ export default defineConfig({
         extends: true,
         test: {
           name: "kiritimati",
-          include: ["shared/dates/**/*.test.{ts,tsx}"],
+          include: ["shared/dates/**/*.test.{ts,tsx}", "**/*-dates.test.{ts,tsx}"],
           env: { TZ: "Pacific/Kiritimati" },
         },
       },

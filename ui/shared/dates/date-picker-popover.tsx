@@ -1,0 +1,72 @@
+import type { ReactNode, SyntheticEvent } from "react";
+import { cn } from "../cn";
+import { Popover, PopoverContent, PopoverTrigger } from "../ui/overlays";
+import { DatePicker } from "./date-picker";
+
+export interface DatePickerPopoverProps {
+  open: boolean;
+  onOpenChange: (open: boolean) => void;
+  /** The day the picker starts on; today without one. */
+  value: Date | null;
+  placeholder: string;
+  showClearButton: boolean;
+  /** A committed day (the start of that local day), or null for "Clear". */
+  onCommit: (day: Date | null) => void;
+  align?: "start" | "center" | "end";
+  triggerClassName?: string;
+  triggerTitle?: string;
+  triggerLabel?: string;
+  /** What the trigger shows. */
+  children: ReactNode;
+}
+
+// Events inside the pop-up travel up the component tree to whatever holds the trigger (a card,
+// a list row); a click or press in the picker must not select, open or drag that.
+const keepInside = (event: SyntheticEvent) => event.stopPropagation();
+
+/** A trigger that opens the date picker in a pop-up; Escape and an outside click close it. */
+export function DatePickerPopover({
+  open,
+  onOpenChange,
+  value,
+  placeholder,
+  showClearButton,
+  onCommit,
+  align = "end",
+  triggerClassName,
+  triggerTitle,
+  triggerLabel,
+  children,
+}: DatePickerPopoverProps) {
+  return (
+    <Popover open={open} onOpenChange={(next) => onOpenChange(next)}>
+      <PopoverTrigger
+        className={cn("cursor-pointer", triggerClassName)}
+        title={triggerTitle}
+        aria-label={triggerLabel}
+        onClick={keepInside}
+        onDoubleClick={keepInside}
+        onPointerDown={keepInside}
+      >
+        {children}
+      </PopoverTrigger>
+      <PopoverContent
+        align={align}
+        // The picker puts the focus into its search field itself.
+        initialFocus={false}
+        className="w-72 border-0 bg-transparent p-0 shadow-none"
+        onClick={keepInside}
+        onDoubleClick={keepInside}
+        onPointerDown={keepInside}
+        onContextMenu={keepInside}
+      >
+        <DatePicker
+          value={value}
+          placeholder={placeholder}
+          showClearButton={showClearButton}
+          onCommit={onCommit}
+        />
+      </PopoverContent>
+    </Popover>
+  );
+}
