@@ -1,0 +1,107 @@
+import { ChevronDown } from "lucide-react";
+import type { SyntheticEvent } from "react";
+import type { TaskStatus } from "../bindings";
+import { cn } from "../cn";
+import {
+  primaryTaskStatuses,
+  secondaryTaskStatuses,
+  taskStatusDisplay,
+  type StatusDisplay,
+} from "../status/status-config";
+import {
+  DropdownMenu,
+  DropdownMenuContent,
+  DropdownMenuItem,
+  DropdownMenuSeparator,
+  DropdownMenuTrigger,
+} from "../ui/overlays";
+
+export interface StatusSelectProps {
+  status: TaskStatus;
+  /** Without it the status is a plain label. */
+  onStatusChange?: (status: TaskStatus) => void;
+  className?: string;
+  open?: boolean;
+  onOpenChange?: (open: boolean) => void;
+}
+
+const pill =
+  "inline-flex items-center gap-0.5 rounded-full px-2 py-0.5 text-2xs font-medium whitespace-nowrap";
+
+function displayOf(status: string): StatusDisplay {
+  return taskStatusDisplay(status) ?? { label: status, color: "bg-muted text-muted-foreground" };
+}
+
+// The menu lives in a pop-up, but its events still travel up the component tree to the row or
+// card that holds the pill: they must not select or open the task there.
+const keepInside = (event: SyntheticEvent) => event.stopPropagation();
+
+/** A task's status as a coloured pill that, when it may be changed, opens the status menu. */
+export function StatusSelect({
+  status,
+  onStatusChange,
+  className,
+  open,
+  onOpenChange,
+}: StatusSelectProps) {
+  const current = displayOf(status);
+  if (!onStatusChange) {
+    return <span className={cn(pill, current.color, className)}>{current.label}</span>;
+  }
+
+  const entry = (item: TaskStatus) => {
+    const display = displayOf(item);
+    return (
+      <DropdownMenuItem
+        key={item}
+        className="px-1.5 py-1"
+        onClick={(event) => {
+          event.stopPropagation();
+          onStatusChange(item);
+          onOpenChange?.(false);
+        }}
+      >
+        <span
+          className={cn(
+            pill,
+            display.color,
+            item === status && "ring-1 ring-current ring-offset-1 ring-offset-popover",
+          )}
+        >
+          {display.label}
+        </span>
+      </DropdownMenuItem>
+    );
+  };
+
+  return (
+    <DropdownMenu open={open} onOpenChange={onOpenChange && ((next) => onOpenChange(next))}>
+      <DropdownMenuTrigger
+        className={cn(
+          pill,
+          current.color,
+          "cursor-pointer outline-none transition-opacity hover:opacity-80 focus-visible:ring-2 focus-visible:ring-ring/50",
+          className,
+        )}
+        onClick={keepInside}
+        onDoubleClick={keepInside}
+        onPointerDown={keepInside}
+      >
+        {current.label}
+        <ChevronDown className="size-3" aria-hidden="true" />
+      </DropdownMenuTrigger>
+      <DropdownMenuContent
+        align="start"
+        className="min-w-28"
+        onClick={keepInside}
+        onDoubleClick={keepInside}
+        onPointerDown={keepInside}
+        onContextMenu={keepInside}
+      >
+        {primaryTaskStatuses.map(entry)}
+        <DropdownMenuSeparator />
+        {secondaryTaskStatuses.map(entry)}
+      </DropdownMenuContent>
+    </DropdownMenu>
+  );
+}
