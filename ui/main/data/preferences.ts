@@ -30,7 +30,8 @@ export function usePreferences() {
   return useQuery(preferencesQuery);
 }
 
-function errorText(error: unknown): string {
+/** The text of a command's plain error: the text itself, anything else as JSON. */
+export function errorText(error: unknown): string {
   return typeof error === "string" ? error : JSON.stringify(error);
 }
 
