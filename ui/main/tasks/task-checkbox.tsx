@@ -1,0 +1,92 @@
+import { Check, Inbox, Snowflake, X } from "lucide-react";
+import type { KeyboardEvent, ReactNode } from "react";
+import type { TaskStatus } from "../../shared/bindings";
+import { cn } from "../../shared/cn";
+
+export interface TaskCheckboxProps {
+  status: TaskStatus;
+  onToggle: () => void;
+  className?: string;
+}
+
+const box =
+  "group/checkbox relative inline-flex size-4 shrink-0 cursor-pointer items-center justify-center rounded-[4px] outline-none transition-colors focus-visible:ring-2 focus-visible:ring-ring/50 [&_svg]:pointer-events-none";
+
+function look(status: TaskStatus): { classes: string; mark: ReactNode } {
+  switch (status) {
+    case "done":
+      return {
+        classes: "bg-primary text-primary-foreground",
+        mark: <Check className="size-3" strokeWidth={3} />,
+      };
+    case "in-progress":
+      return {
+        classes: "border-2 border-status-in-progress",
+        mark: <span className="bg-status-in-progress size-1.5 rounded-[1px]" />,
+      };
+    case "blocked":
+      return {
+        classes: "bg-status-blocked text-white",
+        mark: <X className="size-3" strokeWidth={3} />,
+      };
+    case "dropped":
+      return {
+        classes: "bg-status-dropped text-white",
+        mark: <X className="size-3" strokeWidth={3} />,
+      };
+    case "icebox":
+      return {
+        classes: "border-2 border-status-icebox text-status-icebox",
+        mark: <Snowflake className="size-2.5" strokeWidth={2.5} />,
+      };
+    case "inbox":
+      return {
+        classes: "border-2 border-status-inbox text-status-inbox",
+        mark: <Inbox className="size-2.5" strokeWidth={2.5} />,
+      };
+    default:
+      return {
+        classes: "border-2 border-muted-foreground/40 hover:border-primary/60",
+        mark: (
+          <Check
+            className="text-primary/40 size-3 opacity-0 transition-opacity group-hover/checkbox:opacity-100"
+            strokeWidth={3}
+          />
+        ),
+      };
+  }
+}
+
+/**
+ * The square, status-coloured toggle that completes or reopens a task. Its click and keys never
+ * reach the row or card around it, so toggling does not also select, open or drag the task.
+ */
+export function TaskCheckbox({ status, onToggle, className }: TaskCheckboxProps) {
+  const { classes, mark } = look(status);
+  const onKeyDown = (event: KeyboardEvent<HTMLButtonElement>) => {
+    if (event.key !== "Enter" && event.key !== " ") return;
+    event.preventDefault();
+    event.stopPropagation();
+    onToggle();
+  };
+  return (
+    <button
+      type="button"
+      data-slot="task-checkbox"
+      data-status={status}
+      aria-label={status === "done" ? "Mark as incomplete" : "Mark as complete"}
+      className={cn(box, classes, className)}
+      onClick={(event) => {
+        event.stopPropagation();
+        onToggle();
+      }}
+      onDoubleClick={(event) => event.stopPropagation()}
+      onPointerDown={(event) => event.stopPropagation()}
+      onKeyDown={onKeyDown}
+    >
+      <span aria-hidden="true" className="contents">
+        {mark}
+      </span>
+    </button>
+  );
+}
