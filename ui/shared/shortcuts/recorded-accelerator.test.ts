@@ -1,5 +1,10 @@
 import { describe, expect, it } from "vitest";
-import { acceleratorFromKeyEvent, displayAccelerator, keyFromCode } from "./recorded-accelerator";
+import {
+  acceleratorFromKeyEvent,
+  displayAccelerator,
+  isSuperKey,
+  keyFromCode,
+} from "./recorded-accelerator";
 
 type Held = Partial<Record<"ctrl" | "meta" | "shift" | "alt", boolean>>;
 const press = (key: string, code: string, held: Held = {}) => ({
@@ -65,6 +70,16 @@ describe("recorded accelerator", () => {
   ])("off macOS, %s records %s", (_, event, accelerator) => {
     expect(acceleratorFromKeyEvent(event, "linux")).toBe(accelerator);
     expect(acceleratorFromKeyEvent(event, "windows")).toBe(accelerator);
+  });
+
+  it("takes a Super key the caller saw held for the Meta flag, but only off macOS", () => {
+    const event = press("k", "KeyK", { shift: true });
+    expect(acceleratorFromKeyEvent(event, "linux", true)).toBe("Shift+Super+K");
+    expect(acceleratorFromKeyEvent(event, "macos", true)).toBe("Shift+K");
+    expect(
+      ["OSLeft", "MetaRight", "ShiftLeft"].map((code) => isSuperKey({ key: "", code })),
+    ).toEqual([true, true, false]);
+    expect(isSuperKey({ key: "Super", code: "" })).toBe(true);
   });
 
   it.each([

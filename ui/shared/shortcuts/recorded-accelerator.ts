@@ -24,6 +24,19 @@ export type RecordedKeyEvent = Pick<
   "key" | "code" | "ctrlKey" | "metaKey" | "shiftKey" | "altKey"
 >;
 
+/**
+ * Whether a key is the Super (Windows) key. The web view off macOS does not always set the Meta
+ * flag while it is held, so the recorder follows its presses and releases itself.
+ */
+export function isSuperKey(event: Pick<KeyboardEvent, "key" | "code">): boolean {
+  return (
+    event.key === "Meta" ||
+    event.key === "OS" ||
+    event.key === "Super" ||
+    /^(?:Meta|OS)(?:Left|Right)$/.test(event.code)
+  );
+}
+
 /** The key of an accelerator from a physical key code: "KeyK" is K, "Numpad5" is Num5. */
 export function keyFromCode(code: string): string {
   const letterOrDigit = /^(?:Key([A-Z])|Digit([0-9]))$/.exec(code);
@@ -35,12 +48,14 @@ export function keyFromCode(code: string): string {
 /**
  * The accelerator text of a key press, or null when it is no combination (a modifier alone, or
  * no modifier at all). On macOS Command and Control both are the primary modifier. Elsewhere
- * the Meta flag is the Super (Windows) key, which is recorded as "Super": it is not Control, and
- * a shortcut recorded with it must not turn into a Control shortcut.
+ * the Meta flag (or `superHeld`) is the Super (Windows) key, which is recorded as "Super": it is
+ * not Control, and a shortcut recorded with it must neither turn into a Control shortcut nor
+ * lose it.
  */
 export function acceleratorFromKeyEvent(
   event: RecordedKeyEvent,
   platform: Platform = getPlatform(),
+  superHeld = false,
 ): string | null {
   if (MODIFIER_KEYS.has(event.key)) return null;
   const mac = platform === "macos";
@@ -48,7 +63,7 @@ export function acceleratorFromKeyEvent(
   if (event.ctrlKey || (mac && event.metaKey)) modifiers.push("CmdOrCtrl");
   if (event.shiftKey) modifiers.push("Shift");
   if (event.altKey) modifiers.push("Alt");
-  if (!mac && event.metaKey) modifiers.push("Super");
+  if (!mac && (event.metaKey || superHeld)) modifiers.push("Super");
   if (modifiers.length === 0 || !event.code) return null;
   return [...modifiers, keyFromCode(event.code)].join("+");
 }

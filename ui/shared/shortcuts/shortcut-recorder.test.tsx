@@ -85,6 +85,25 @@ describe("shortcut recorder", () => {
     expect(onChange.mock.calls).toEqual([["CmdOrCtrl+Alt+K"]]);
   });
 
+  // The web view here reports no Meta flag while Super is held: the recorder follows the key.
+  it("records Super held with Shift and K as Super off macOS, never as Control", () => {
+    const { onChange, control } = renderRecorder("linux", null);
+    fireEvent.click(control);
+    down("Super", "OSLeft");
+    down("Shift", "ShiftLeft", { shiftKey: true });
+    down("K", "KeyK", { shiftKey: true });
+    expect(control).toHaveTextContent("Shift+Win+K");
+    up("Shift", "ShiftLeft");
+    expect(onChange.mock.calls).toEqual([["Shift+Super+K"]]);
+    // Super is let go after the recording ended, where the recorder no longer listens; the next
+    // recording must not take it as still held.
+    up("Super", "OSLeft");
+    fireEvent.click(control);
+    down("k", "KeyK", { ctrlKey: true });
+    up("k", "KeyK");
+    expect(onChange.mock.calls.at(-1)).toEqual(["CmdOrCtrl+K"]);
+  });
+
   it("reports the default's exact text as null and anything else unchanged", () => {
     const { onChange, control } = renderRecorder("macos", "CmdOrCtrl+K");
     fireEvent.keyDown(control, { key: " " });

@@ -1,8 +1,14 @@
-import { useEffect, useRef, useState, type KeyboardEvent as ReactKeyboardEvent } from "react";
+import {
+  useCallback,
+  useEffect,
+  useRef,
+  useState,
+  type KeyboardEvent as ReactKeyboardEvent,
+} from "react";
 import { useTranslation } from "react-i18next";
 import { cn } from "../cn";
 import { i18n } from "../i18n/i18n";
-import { acceleratorFromKeyEvent, displayAccelerator } from "./recorded-accelerator";
+import { acceleratorFromKeyEvent, displayAccelerator, isSuperKey } from "./recorded-accelerator";
 
 export interface ShortcutRecorderProps {
   /** The stored accelerator text, or null while the default is in use. */
@@ -32,15 +38,20 @@ export function ShortcutRecorder({
   const controlRef = useRef<HTMLButtonElement>(null);
   // The listeners read the pending combination here, so that a new render does not lose it.
   const pendingRef = useRef<string | null>(null);
+  const superHeldRef = useRef(false);
 
-  const stop = () => {
+  // Every end of a recording forgets what it saw, the held Super key included: its release may
+  // come after the listeners are gone.
+  const stop = useCallback(() => {
     pendingRef.current = null;
+    superHeldRef.current = false;
     setPending(null);
     setRecording(false);
-  };
+  }, []);
 
   const start = () => {
     if (disabled) return;
+    superHeldRef.current = false;
     setRecording(true);
     controlRef.current?.focus();
   };
@@ -50,13 +61,12 @@ export function ShortcutRecorder({
     const onKeyDown = (event: KeyboardEvent) => {
       event.preventDefault();
       event.stopPropagation();
+      if (isSuperKey(event)) superHeldRef.current = true;
       if (event.key === "Escape") {
-        pendingRef.current = null;
-        setPending(null);
-        setRecording(false);
+        stop();
         return;
       }
-      const recorded = acceleratorFromKeyEvent(event);
+      const recorded = acceleratorFromKeyEvent(event, undefined, superHeldRef.current);
       if (recorded) {
         pendingRef.current = recorded;
         setPending(recorded);
@@ -67,11 +77,10 @@ export function ShortcutRecorder({
     const onKeyUp = (event: KeyboardEvent) => {
       event.preventDefault();
       event.stopPropagation();
+      if (isSuperKey(event)) superHeldRef.current = false;
       const recorded = pendingRef.current;
       if (recorded === null) return;
-      pendingRef.current = null;
-      setPending(null);
-      setRecording(false);
+      stop();
       onChange(recorded === defaultValue ? null : recorded);
     };
     window.addEventListener("keydown", onKeyDown, true);
@@ -80,7 +89,7 @@ export function ShortcutRecorder({
       window.removeEventListener("keydown", onKeyDown, true);
       window.removeEventListener("keyup", onKeyUp, true);
     };
-  }, [recording, defaultValue, onChange]);
+  }, [recording, defaultValue, onChange, stop]);
 
   const onKeyDown = (event: ReactKeyboardEvent<HTMLButtonElement>) => {
     if (recording || (event.key !== "Enter" && event.key !== " ")) return;
