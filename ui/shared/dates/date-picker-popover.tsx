@@ -1,5 +1,6 @@
-import type { ReactNode, SyntheticEvent } from "react";
+import type { ReactNode } from "react";
 import { cn } from "../cn";
+import { keepInside } from "../ui/events";
 import { Popover, PopoverContent, PopoverTrigger } from "../ui/overlays";
 import { DatePicker } from "./date-picker";
 
@@ -19,10 +20,6 @@ export interface DatePickerPopoverProps {
   /** What the trigger shows. */
   children: ReactNode;
 }
-
-// Events inside the pop-up travel up the component tree to whatever holds the trigger (a card,
-// a list row); a click or press in the picker must not select, open or drag that.
-const keepInside = (event: SyntheticEvent) => event.stopPropagation();
 
 /** A trigger that opens the date picker in a pop-up; Escape and an outside click close it. */
 export function DatePickerPopover({

@@ -1,6 +1,7 @@
 import { Check, ChevronsUpDown } from "lucide-react";
-import type { ReactNode, SyntheticEvent } from "react";
+import type { ReactNode } from "react";
 import { cn } from "../cn";
+import { keepInside } from "../ui/events";
 import { buttonVariants } from "../ui/button";
 import {
   Command,
@@ -34,8 +35,6 @@ export interface SearchableSelectProps {
 
 /** The item value of the clear entry, which the search matches like any other entry's. */
 export const CLEAR_SELECTION_VALUE = "__searchable_select_clear__";
-
-const keepInside = (event: SyntheticEvent) => event.stopPropagation();
 
 /** A button showing the chosen project or area that opens a searchable list of the others. */
 export function SearchableSelect({

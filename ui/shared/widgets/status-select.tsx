@@ -1,7 +1,7 @@
 import { ChevronDown } from "lucide-react";
-import type { SyntheticEvent } from "react";
 import type { TaskStatus } from "../bindings";
 import { cn } from "../cn";
+import { keepInside } from "../ui/events";
 import {
   primaryTaskStatuses,
   secondaryTaskStatuses,
@@ -31,10 +31,6 @@ const pill =
 function displayOf(status: string): StatusDisplay {
   return taskStatusDisplay(status) ?? { label: status, color: "bg-muted text-muted-foreground" };
 }
-
-// The menu lives in a pop-up, but its events still travel up the component tree to the row or
-// card that holds the pill: they must not select or open the task there.
-const keepInside = (event: SyntheticEvent) => event.stopPropagation();
 
 /** A task's status as a coloured pill that, when it may be changed, opens the status menu. */
 export function StatusSelect({
