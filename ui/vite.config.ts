@@ -20,8 +20,10 @@ export default defineConfig({
         "quick-pane": resolve(root, "quick-pane.html"),
       },
       output: {
-        // What both pages load lands in one chunk named for what it is.
+        // What both pages load lands in one chunk named for what it is; the editor's chunks,
+        // loaded on first use, keep the names of their modules.
         chunkFileNames: (chunk) =>
+          !chunk.facadeModuleId?.includes("/ui/editor/") &&
           chunk.moduleIds.some((id) => id.includes("/ui/shared/"))
             ? "assets/shared-[hash].js"
             : "assets/[name]-[hash].js",

@@ -1,0 +1,120 @@
+/**
+ * The editor's Markdown parser and serializer, taken from a running editor so that the document
+ * schema, the remark transforms and the serializer settings are exactly the editor's own. Adds
+ * what writing back onto the source needs: the blocks of a syntax tree with their positions,
+ * serializing a few nodes at a time with other list and fence markers, and a cached canonical
+ * form of each node (the library's own Markdown for it) by which unchanged blocks are found.
+ */
+import type { Node as ProseNode, Schema } from "@milkdown/kit/prose/model";
+import {
+  ParserState,
+  SerializerState,
+  type MarkdownNode,
+  type RemarkParser,
+} from "@milkdown/kit/transformer";
+
+/** The markers the serializer writes for what it creates; the rest is the library's choice. */
+export interface MarkdownStyle {
+  bullet: "-" | "*" | "+";
+  bulletOrdered: "." | ")";
+  fence: "`" | "~";
+  rule: "-" | "*" | "_";
+}
+
+export const defaultStyle: MarkdownStyle = {
+  bullet: "-",
+  bulletOrdered: ".",
+  fence: "`",
+  rule: "-",
+};
+
+type Serialize = (doc: ProseNode) => string;
+
+export class MarkdownCodec {
+  readonly #schema: Schema;
+  readonly #remark: RemarkParser;
+  readonly #canonical = new WeakMap<ProseNode, string>();
+  readonly #styled = new Map<string, Serialize>();
+  readonly #library: Serialize;
+
+  constructor(schema: Schema, remark: RemarkParser) {
+    this.#schema = schema;
+    this.#remark = remark;
+    this.#library = SerializerState.create(schema, remark);
+  }
+
+  /** The syntax tree of `text` after the editor's remark transforms; nodes keep their positions. */
+  parseTree(text: string): MarkdownNode {
+    return this.#remark.runSync(this.#remark.parse(text), text) as MarkdownNode;
+  }
+
+  /**
+   * The document nodes that syntax-tree blocks give. Unlike the editor's own parse of a whole
+   * text, blocks that give nothing give no nodes (not an empty paragraph to fill the document).
+   */
+  toNodes(blocks: MarkdownNode[]): ProseNode[] {
+    const state = new ParserState(this.#schema);
+    state.next({ type: "root", children: blocks } as MarkdownNode);
+    const produced = state.top()?.content.length ?? 0;
+    if (produced === 0) return [];
+    const nodes: ProseNode[] = [];
+    state.toDoc().forEach((node) => nodes.push(node));
+    return nodes;
+  }
+
+  parseNodes(text: string): ProseNode[] {
+    return this.toNodes(this.parseTree(text).children ?? []);
+  }
+
+  /**
+   * Nodes in the library's Markdown, without the line break the serializer ends with. With a
+   * style, lists, fences and rules take its markers.
+   */
+  serialize(nodes: readonly ProseNode[], style?: MarkdownStyle): string {
+    const doc = this.#schema.topNodeType.create(null, nodes);
+    const serialize = style ? this.#styledSerializer(style) : this.#library;
+    return serialize(doc).replace(/\n$/, "");
+  }
+
+  /** The library's Markdown for one node: equal forms mean equal content as far as a file shows. */
+  canonical(node: ProseNode): string {
+    let form = this.#canonical.get(node);
+    if (form === undefined) {
+      form = this.serialize([node]);
+      this.#canonical.set(node, form);
+    }
+    return form;
+  }
+
+  /** The canonical form of what `text` parses to. */
+  canonicalOf(text: string): string {
+    return this.serialize(this.parseNodes(text));
+  }
+
+  #styledSerializer(style: MarkdownStyle): Serialize {
+    const key = `${style.bullet}${style.bulletOrdered}${style.fence}${style.rule}`;
+    let serialize = this.#styled.get(key);
+    if (!serialize) {
+      // A copy of the editor's processor with the same plug-ins; remark-stringify reads these
+      // settings under the options the editor gave it, which name no markers.
+      const processor = this.#remark().data("settings", { ...style }) as unknown as RemarkParser;
+      serialize = SerializerState.create(this.#schema, processor);
+      this.#styled.set(key, serialize);
+    }
+    return serialize;
+  }
+}
+
+/** Where a syntax-tree node starts and ends in its source, from its own or its children's places. */
+export function spanOf(node: MarkdownNode): [number, number] | undefined {
+  const start = node.position?.start.offset;
+  const end = node.position?.end.offset;
+  if (start !== undefined && end !== undefined) return [start, end];
+  let span: [number, number] | undefined;
+  for (const child of node.children ?? []) {
+    const inner = spanOf(child);
+    if (!inner) continue;
+    span = span ? [Math.min(span[0], inner[0]), Math.max(span[1], inner[1])] : inner;
+  }
+  return span;
+}

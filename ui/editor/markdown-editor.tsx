@@ -1,0 +1,258 @@
+/**
+ * The Markdown editor of a document's body, with a rendered mode and a source mode. Loaded on
+ * first use; the rendered editor's library comes in a chunk of its own.
+ */
+import { Code, Eye } from "lucide-react";
+import {
+  lazy,
+  Suspense,
+  useCallback,
+  useEffect,
+  useImperativeHandle,
+  useLayoutEffect,
+  useMemo,
+  useRef,
+  useState,
+  type ReactNode,
+  type Ref,
+} from "react";
+import { cn } from "../shared/cn";
+import { Button } from "../shared/ui/button";
+import type { MilkdownEditorHandle } from "./milkdown";
+import { EditorSkeleton } from "./skeletons";
+
+const MilkdownEditor = lazy(() =>
+  import("./milkdown").then((module) => ({ default: module.MilkdownEditor })),
+);
+
+export type EditorMode = "preview" | "source";
+
+export interface MarkdownEditorHandle {
+  /** Reports an edit of the rendered editor that is still waiting for its pause, now. */
+  flush(): void;
+}
+
+export interface MarkdownEditorProps {
+  /** The document being edited (a task's id); a new key starts the editor over. */
+  editorKey: string;
+  /** The document's text. A new text for the same key is loaded only when nothing is waiting. */
+  defaultValue: string;
+  /**
+   * Called with the whole Markdown text after each change, and the key of the document it
+   * belongs to. The last edits of a document can arrive after the key changed (they are written
+   * when the editor switches): send them to the document their key names.
+   */
+  onChange: (markdown: string, editorKey: string) => void;
+  defaultMode?: EditorMode;
+  showToggle?: boolean;
+  placeholder?: string;
+  className?: string;
+  ref?: Ref<MarkdownEditorHandle>;
+}
+
+interface Session {
+  key: string;
+  text: string;
+  /** Each value builds a fresh rendered editor from `text`. */
+  counter: number;
+}
+
+/** How many texts of one document are remembered as the editor's own. */
+const REMEMBERED_TEXTS = 64;
+
+interface KnownTexts {
+  key: string;
+  texts: string[];
+}
+
+function rememberText(known: KnownTexts, key: string, text: string): void {
+  if (known.key !== key) return;
+  known.texts.push(normaliseBody(text));
+  // The loaded text stays; the oldest of the sent ones go.
+  if (known.texts.length > REMEMBERED_TEXTS)
+    known.texts.splice(1, known.texts.length - REMEMBERED_TEXTS);
+}
+
+/** Text as the vault gives it back: line feeds only, none at either end. */
+export function normaliseBody(text: string): string {
+  return text.replace(/\r\n?/g, "\n").replace(/^\n+|\n+$/g, "");
+}
+
+export function MarkdownEditor({
+  editorKey,
+  defaultValue,
+  onChange,
+  defaultMode = "preview",
+  showToggle = true,
+  placeholder,
+  className,
+  ref,
+}: MarkdownEditorProps) {
+  const [mode, setMode] = useState<EditorMode>(defaultMode);
+  const [session, setSession] = useState<Session>({
+    key: editorKey,
+    text: defaultValue,
+    counter: 0,
+  });
+  // A text that arrived from outside while an edit was waiting; the user's text was kept.
+  const [outside, setOutside] = useState<string | null>(null);
+  const milkdown = useRef<MilkdownEditorHandle>(null);
+  const onChangeRef = useRef(onChange);
+  const keyRef = useRef(editorKey);
+  // The texts this editor loaded or sent for its document: when the cache gives one of them
+  // back (an echo of a write, an older answer arriving), that is no change from outside.
+  const known = useRef<KnownTexts>({ key: editorKey, texts: [normaliseBody(defaultValue)] });
+
+  useLayoutEffect(() => {
+    onChangeRef.current = onChange;
+    keyRef.current = editorKey;
+  });
+
+  let current = session;
+  if (session.key !== editorKey) {
+    current = { key: editorKey, text: defaultValue, counter: session.counter + 1 };
+    setSession(current);
+    setOutside(null);
+  }
+
+  const receive = useCallback((text: string, key: string) => {
+    if (key === keyRef.current) {
+      rememberText(known.current, key, text);
+      setSession((now) => (now.key === key ? { ...now, text } : now));
+    }
+    onChangeRef.current(text, key);
+  }, []);
+
+  // The rendered editor of each key reports to that key.
+  const reportRendered = useMemo(
+    () => (text: string) => receive(text, editorKey),
+    [receive, editorKey],
+  );
+
+  useEffect(() => {
+    if (known.current.key !== editorKey) {
+      known.current = { key: editorKey, texts: [normaliseBody(defaultValue)] };
+      return;
+    }
+    const incoming = normaliseBody(defaultValue);
+    if (known.current.texts.includes(incoming)) return;
+    rememberText(known.current, editorKey, defaultValue);
+    const waiting = mode === "preview" && (milkdown.current?.hasPendingChanges() ?? false);
+    if (waiting) {
+      setOutside(defaultValue);
+      return;
+    }
+    setOutside(null);
+    setSession((now) => ({ ...now, text: defaultValue, counter: now.counter + 1 }));
+  }, [defaultValue, editorKey, mode]);
+
+  useImperativeHandle(ref, () => ({ flush: () => milkdown.current?.flush() }), []);
+
+  const choose = (next: EditorMode) => {
+    if (next === mode) return;
+    milkdown.current?.flush();
+    if (next === "preview") setSession((now) => ({ ...now, counter: now.counter + 1 }));
+    setMode(next);
+  };
+
+  const useOutsideVersion = () => {
+    if (outside === null) return;
+    setSession((now) => ({ ...now, text: outside, counter: now.counter + 1 }));
+    setOutside(null);
+    receive(outside, editorKey);
+  };
+
+  return (
+    <div className={cn("relative flex h-full min-h-0 flex-col", className)}>
+      {outside !== null && (
+        <div
+          role="status"
+          className="bg-muted/60 text-muted-foreground flex flex-wrap items-center gap-2 border-b px-3 py-1.5 text-xs"
+        >
+          <span className="flex-1">
+            This note was changed outside the editor while you were typing. Your text is kept.
+          </span>
+          <Button variant="outline" size="xs" onClick={useOutsideVersion}>
+            Use outside version
+          </Button>
+          <Button variant="ghost" size="xs" onClick={() => setOutside(null)}>
+            Keep mine
+          </Button>
+        </div>
+      )}
+      <div className="min-h-0 flex-1">
+        {mode === "preview" ? (
+          <Suspense fallback={<EditorSkeleton />}>
+            <MilkdownEditor
+              key={`${current.key}-${current.counter}`}
+              ref={milkdown}
+              editorKey={`${current.key}-${current.counter}`}
+              defaultValue={current.text}
+              onChange={reportRendered}
+            />
+          </Suspense>
+        ) : (
+          <textarea
+            value={current.text}
+            placeholder={placeholder}
+            spellCheck={false}
+            onChange={(event) => receive(event.target.value, editorKey)}
+            className="bg-muted/30 placeholder:text-muted-foreground h-full w-full resize-none border-0 p-4 outline-none"
+            style={{
+              fontFamily: "ui-monospace, SFMono-Regular, Menlo, Monaco, Consolas, monospace",
+              fontSize: "0.8125rem",
+              lineHeight: 1.6,
+              tabSize: 2,
+            }}
+          />
+        )}
+      </div>
+      {showToggle && (
+        <div className="bg-background/80 absolute right-2 bottom-2 flex gap-0.5 rounded-md border p-0.5 shadow-sm">
+          <ModeButton
+            label="Preview mode"
+            active={mode === "preview"}
+            onClick={() => choose("preview")}
+          >
+            <Eye />
+          </ModeButton>
+          <ModeButton
+            label="Source mode"
+            active={mode === "source"}
+            onClick={() => choose("source")}
+          >
+            <Code />
+          </ModeButton>
+        </div>
+      )}
+    </div>
+  );
+}
+
+function ModeButton({
+  label,
+  active,
+  onClick,
+  children,
+}: {
+  label: string;
+  active: boolean;
+  onClick: () => void;
+  children: ReactNode;
+}) {
+  return (
+    <Button
+      variant="ghost"
+      size="icon-xs"
+      aria-label={label}
+      aria-pressed={active}
+      onClick={onClick}
+      className={cn(
+        "[&_svg]:size-3.5",
+        active ? "bg-accent text-foreground" : "text-muted-foreground",
+      )}
+    >
+      {children}
+    </Button>
+  );
+}

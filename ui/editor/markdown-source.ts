@@ -1,0 +1,548 @@
+/**
+ * Writes an edited document back onto the Markdown it was loaded from, so that what the user did
+ * not touch stays byte for byte as it was. The library's serializer writes its own form of
+ * everything (wiki links and tags escaped, "*" bullets, bare addresses in angle brackets), and
+ * writing the whole document that way after one keystroke would rewrite the user's notes.
+ *
+ * - A top-level block whose content is unchanged keeps its source text, and so do the line
+ *   breaks between two such neighbours and everything the parser drops (reference definitions).
+ * - A changed block keeps every source line whose counterpart in the library's form is
+ *   unchanged; its changed lines are written in the library's form with the markers the block
+ *   used, and without escapes that the parser does not need (a reparse must give the same).
+ * - New blocks are written the same way; new empty paragraphs are not written at all.
+ *
+ * Every changed block is checked by parsing what was written; when a line-by-line merge would
+ * change its meaning, the whole block is written in the library's form instead.
+ */
+import type { Node as ProseNode } from "@milkdown/kit/prose/model";
+import type { MarkdownNode } from "@milkdown/kit/transformer";
+import { defaultStyle, spanOf, type MarkdownCodec, type MarkdownStyle } from "./markdown-codec";
+import { matchSequences } from "./sequence-match";
+
+interface SourceBlock {
+  /** The block's source, from its first to its last character. */
+  text: string;
+  /** What it parsed to; one node for all but unusual blocks. */
+  nodes: ProseNode[];
+  canonical: string[];
+  /** Source after the block that gives no nodes (reference definitions), with what precedes it. */
+  trailer: string;
+  /** The white space between this block (or its trailer) and the next block, or the end. */
+  separator: string;
+  style: MarkdownStyle;
+  list: ListMarker | undefined;
+}
+
+interface ListMarker {
+  ordered: boolean;
+  marker: string;
+}
+
+type Slot =
+  | { kind: "kept"; block: number }
+  | { kind: "dropped"; block: number }
+  | { kind: "written"; node: ProseNode; block: number | undefined };
+
+interface Piece {
+  text: string;
+  /** The source block this piece stands for (kept or rewritten), so its separator can follow. */
+  block: number | undefined;
+  list: ListMarker | undefined;
+}
+
+/** More candidates than this are not tried one by one: the block keeps the library's form. */
+const MAX_ESCAPE_TRIALS = 48;
+
+export class MarkdownSource {
+  readonly text: string;
+  readonly #codec: MarkdownCodec;
+  readonly #blocks: SourceBlock[] = [];
+  readonly #head: string;
+  readonly #tail: string;
+  readonly #eol: string;
+  readonly #style: MarkdownStyle;
+  /** Source that gives no nodes but changes how other text parses (reference definitions). */
+  readonly #context: string;
+
+  constructor(codec: MarkdownCodec, text: string) {
+    this.#codec = codec;
+    this.text = text;
+    this.#eol = /\r\n/.exec(text) && !/(^|[^\r])\n/.test(text) ? "\r\n" : "\n";
+    const tree = codec.parseTree(text);
+    this.#style = inferStyle(tree, text, defaultStyle);
+
+    const found: { start: number; end: number; node: MarkdownNode; nodes: ProseNode[] }[] = [];
+    for (const child of tree.children ?? []) {
+      const span = spanOf(child);
+      if (!span) continue;
+      const nodes = codec.toNodes([child]);
+      // A block that gives nothing is kept like the definitions: as source after its neighbour.
+      if (nodes.length > 0) found.push({ start: span[0], end: span[1], node: child, nodes });
+    }
+
+    const orphans: string[] = [];
+    if (found.length === 0) {
+      const body = text.trimEnd();
+      this.#head = body;
+      this.#tail = text.slice(body.length);
+      if (body.trim() !== "") orphans.push(body);
+    } else {
+      this.#head = text.slice(0, found[0].start);
+      if (this.#head.trim() !== "") orphans.push(this.#head);
+      found.forEach((entry, index) => {
+        const after = text.slice(entry.end, found[index + 1]?.start ?? text.length);
+        const content = after.trimEnd();
+        const trailer = content.trim() === "" ? "" : content;
+        if (trailer !== "") orphans.push(trailer);
+        const blockText = text.slice(entry.start, entry.end);
+        this.#blocks.push({
+          text: blockText,
+          nodes: entry.nodes,
+          canonical: entry.nodes.map((node) => codec.canonical(node)),
+          trailer,
+          separator: after.slice(trailer.length),
+          style: inferStyle(entry.node, text, this.#style),
+          list: listMarkerOf(entry.nodes, blockText),
+        });
+      });
+      this.#tail = this.#blocks[this.#blocks.length - 1].separator;
+    }
+    this.#context = orphans.join("\n\n");
+  }
+
+  /** The Markdown of `doc`: the source where the content is unchanged, see above. */
+  write(doc: ProseNode): string {
+    const current: ProseNode[] = [];
+    doc.forEach((node) => current.push(node));
+    const slots = this.#slots(current);
+
+    const pieces: Piece[] = [];
+    let lead = "";
+    // Definitions after a removed block stay where they were: other blocks may still use them.
+    const keepTrailer = (trailer: string) => {
+      if (trailer === "") return;
+      if (pieces.length > 0) pieces[pieces.length - 1].text += trailer;
+      else lead += (lead === "" ? "" : this.#eol + this.#eol) + trailer.replace(/^\s+/, "");
+    };
+    slots.forEach((slot, position) => {
+      if (slot.kind === "dropped") {
+        keepTrailer(this.#blocks[slot.block].trailer);
+        return;
+      }
+      if (slot.kind === "kept") {
+        const block = this.#blocks[slot.block];
+        pieces.push({ text: block.text + block.trailer, block: slot.block, list: block.list });
+        return;
+      }
+      const block = slot.block === undefined ? undefined : this.#blocks[slot.block];
+      if (isEmptyParagraph(slot.node)) {
+        keepTrailer(block?.trailer ?? "");
+        return;
+      }
+      const next = slots.slice(position + 1).find((other) => other.kind !== "dropped");
+      const after = next?.kind === "kept" ? this.#blocks[next.block].list : undefined;
+      const { text, list } = this.#writeNode(slot.node, block, pieces.at(-1)?.list, after);
+      pieces.push({ text: text + (block?.trailer ?? ""), block: slot.block, list });
+    });
+
+    let out = this.#head + lead;
+    pieces.forEach((piece, position) => {
+      const previous = pieces[position - 1];
+      if (previous) {
+        out +=
+          previous.block !== undefined && piece.block === previous.block + 1
+            ? this.#blocks[previous.block].separator
+            : this.#eol + this.#eol;
+      } else if (out !== "" && !/\s$/.test(out)) {
+        out += this.#eol + this.#eol;
+      }
+      out += piece.text;
+    });
+    out += this.#tail;
+    return out.trim() === "" ? "" : out;
+  }
+
+  /**
+   * The document's nodes in order, each either a kept block or a node to write (with the block
+   * it replaces when it was edited in place), and the blocks that are gone, where they were.
+   */
+  #slots(current: readonly ProseNode[]): Slot[] {
+    const kept = this.#keptBlocks(current);
+    const slots: Slot[] = [];
+    let nextBlock = 0;
+    let index = 0;
+    while (index < current.length) {
+      const keptBlock = kept.get(index);
+      if (keptBlock !== undefined) {
+        for (; nextBlock < keptBlock; nextBlock++)
+          slots.push({ kind: "dropped", block: nextBlock });
+        slots.push({ kind: "kept", block: keptBlock });
+        nextBlock = keptBlock + 1;
+        index += this.#blocks[keptBlock].nodes.length;
+        continue;
+      }
+      const runStart = index;
+      while (index < current.length && !kept.has(index)) index++;
+      const following = index < current.length ? kept.get(index)! : this.#blocks.length;
+      const replaced: number[] = [];
+      for (let b = nextBlock; b < following; b++) replaced.push(b);
+      // Edited in place (as many nodes as blocks): each node is written against its block.
+      const paired =
+        replaced.length === index - runStart &&
+        replaced.every((b) => this.#blocks[b].nodes.length === 1);
+      if (!paired) for (const b of replaced) slots.push({ kind: "dropped", block: b });
+      for (let n = runStart; n < index; n++) {
+        const block = paired ? replaced[n - runStart] : undefined;
+        slots.push({ kind: "written", node: current[n], block });
+      }
+      nextBlock = following;
+    }
+    for (; nextBlock < this.#blocks.length; nextBlock++)
+      slots.push({ kind: "dropped", block: nextBlock });
+    return slots;
+  }
+
+  /** Blocks whose nodes all stand unchanged, in a row, in `current`: first node index → block. */
+  #keptBlocks(current: readonly ProseNode[]): Map<number, number> {
+    const before: string[] = [];
+    const first: number[] = [];
+    for (const block of this.#blocks) {
+      first.push(before.length);
+      before.push(...block.canonical);
+    }
+    const after = current.map((node) => this.#codec.canonical(node));
+    const match = matchSequences(before, after);
+    const at = new Array<number>(before.length).fill(-1);
+    match.forEach((entry, position) => {
+      if (entry >= 0) at[entry] = position;
+    });
+    const kept = new Map<number, number>();
+    this.#blocks.forEach((block, index) => {
+      const start = at[first[index]];
+      if (start < 0) return;
+      for (let k = 1; k < block.nodes.length; k++) if (at[first[index] + k] !== start + k) return;
+      kept.set(start, index);
+    });
+    return kept;
+  }
+
+  /** A changed or new node: see the module comment. */
+  #writeNode(
+    node: ProseNode,
+    block: SourceBlock | undefined,
+    before: ListMarker | undefined,
+    after: ListMarker | undefined,
+  ): { text: string; list: ListMarker | undefined } {
+    let style = block?.style ?? this.#style;
+    let list = listMarkerFor(node, style);
+    // Two lists of one kind and marker in a row would read back as one list.
+    if (list && (sameList(list, before) || sameList(list, after))) {
+      style = otherMarker(style, list.ordered);
+      list = listMarkerFor(node, style);
+    }
+    const target = this.#codec.canonical(node);
+    const written = this.#codec.serialize([node], style);
+    const plain = this.#withoutNeedlessEscapes(written, target);
+    const fallback = this.#withEol(plain);
+    if (!block) return { text: fallback, list };
+    return { text: this.#mergeLines(block, style, written, plain, target) ?? fallback, list };
+  }
+
+  /**
+   * The block's source lines where the library's form of the line did not change, the new form
+   * elsewhere; undefined when the source and the library's form have different lines, or when
+   * the merge would not read back as the node. In a line edited in place only the characters
+   * whose library form changed are replaced; failing that, the line keeps the source's
+   * indentation and list marker where the library's form of those did not change.
+   */
+  #mergeLines(
+    block: SourceBlock,
+    style: MarkdownStyle,
+    written: string,
+    plain: string,
+    target: string,
+  ): string | undefined {
+    const source = splitLines(block.text);
+    const before = this.#codec.serialize(block.nodes, style).split("\n");
+    if (source.length !== before.length) return undefined;
+    const after = written.split("\n");
+    let fresh = plain.split("\n");
+    if (fresh.length !== after.length) fresh = after;
+    const match = matchSequences(before, after);
+    const pairs = changedInPlace(match, before.length);
+    const base = after.map((_, line) =>
+      match[line] >= 0 ? source[match[line]].text : fresh[line],
+    );
+    const join = (lines: readonly string[]) => {
+      let out = "";
+      lines.forEach((text, line) => {
+        out += text;
+        if (line === lines.length - 1) return;
+        const from = match[line];
+        const own = from >= 0 && from < source.length - 1 ? source[from].eol : "";
+        out += own || this.#eol;
+      });
+      return out;
+    };
+
+    const spliced = [...base];
+    const regions = new Map<number, [number, number]>();
+    for (const [from, line] of pairs) {
+      const change = spliceChange(source[from].text, before[from], after[line]);
+      if (!change) continue;
+      spliced[line] = change.text;
+      regions.set(line, [change.start, change.end]);
+    }
+    if (regions.size > 0) {
+      const candidates = [...regions].flatMap(([line, [start, end]]) =>
+        findEscapes(spliced[line])
+          .filter((escape) => escape.start >= start && escape.end <= end)
+          .map((escape) => ({ line, escape })),
+      );
+      const apply = (chosen: typeof candidates) =>
+        join(
+          spliced.map((text, line) =>
+            applyEscapes(
+              text,
+              chosen.filter((c) => c.line === line).map((c) => c.escape),
+            ),
+          ),
+        );
+      const all = apply(candidates);
+      if (this.#means(all, target)) return all;
+      if (candidates.length <= MAX_ESCAPE_TRIALS / 3) {
+        const accepted: typeof candidates = [];
+        for (const candidate of candidates) {
+          if (this.#means(apply([...accepted, candidate]), target)) accepted.push(candidate);
+        }
+        const some = apply(accepted);
+        if (accepted.length > 0 || this.#means(some, target)) return some;
+      }
+    }
+
+    const lines = [...base];
+    for (const [from, line] of pairs) {
+      const prefix = linePrefix(before[from]);
+      if (prefix !== linePrefix(after[line]) || prefix !== linePrefix(fresh[line])) continue;
+      lines[line] = linePrefix(source[from].text) + fresh[line].slice(prefix.length);
+    }
+    const merged = join(lines);
+    return this.#means(merged, target) ? merged : undefined;
+  }
+
+  /**
+   * `written` without the backslash escapes, angle brackets around addresses and links that
+   * repeat their address that the parser does not need: all at once when that reads back the
+   * same, else each one that does.
+   */
+  #withoutNeedlessEscapes(written: string, target: string): string {
+    const candidates = findEscapes(written);
+    if (candidates.length === 0) return written;
+    const all = applyEscapes(written, candidates);
+    if (this.#means(all, target)) return all;
+    if (candidates.length > MAX_ESCAPE_TRIALS) return written;
+    const accepted: Escape[] = [];
+    for (const candidate of candidates) {
+      if (this.#means(applyEscapes(written, [...accepted, candidate]), target))
+        accepted.push(candidate);
+    }
+    return applyEscapes(written, accepted);
+  }
+
+  /** Whether `text`, read in this document, gives content of the canonical form `target`. */
+  #means(text: string, target: string): boolean {
+    const context = this.#context === "" ? "" : "\n\n" + this.#context;
+    return this.#codec.canonicalOf(text + context) === target;
+  }
+
+  #withEol(text: string): string {
+    return this.#eol === "\n" ? text : text.replace(/\r?\n/g, this.#eol);
+  }
+}
+
+interface Escape {
+  start: number;
+  end: number;
+  replacement: string;
+}
+
+/**
+ * What the serializer may have added: a backslash before punctuation (not before a line break,
+ * that is a hard break), an address in angle brackets, a link whose text is its address.
+ */
+const ESCAPE_PATTERN =
+  /\\([!-/:-@[-`{-~])(?!\r?\n)|<((?:https?:\/\/|mailto:)[^\s<>]+)>|\[([^[\]\n]+)\]\(((?:https?:\/\/|mailto:)[^\s()]+)\)/g;
+
+function findEscapes(text: string): Escape[] {
+  const found: Escape[] = [];
+  for (const match of text.matchAll(ESCAPE_PATTERN)) {
+    const start = match.index;
+    const end = start + match[0].length;
+    if (match[1] !== undefined) found.push({ start, end, replacement: match[1] });
+    else if (match[2] !== undefined) found.push({ start, end, replacement: match[2] });
+    else if (match[3] !== undefined) {
+      const label = match[3];
+      const address = match[4];
+      const bare = address.replace(/^(?:https?:\/\/|mailto:)/, "");
+      if (label === address || label === bare) found.push({ start, end, replacement: label });
+    }
+  }
+  return found;
+}
+
+function applyEscapes(text: string, escapes: readonly Escape[]): string {
+  const ordered = [...escapes].sort((a, b) => a.start - b.start);
+  let out = "";
+  let cursor = 0;
+  for (const escape of ordered) {
+    out += text.slice(cursor, escape.start) + escape.replacement;
+    cursor = escape.end;
+  }
+  return out + text.slice(cursor);
+}
+
+/**
+ * `source` with the characters that stand for what changed between the library forms `before`
+ * and `after` of it replaced by the new characters; `start` and `end` frame those in the result.
+ * Source and library form are aligned character by character, so that escapes and markers the
+ * two write differently around the change stay as the source has them.
+ */
+function spliceChange(
+  source: string,
+  before: string,
+  after: string,
+): { text: string; start: number; end: number } | undefined {
+  let head = 0;
+  const shorter = Math.min(before.length, after.length);
+  while (head < shorter && before[head] === after[head]) head++;
+  let tail = 0;
+  while (
+    tail < shorter - head &&
+    before[before.length - 1 - tail] === after[after.length - 1 - tail]
+  )
+    tail++;
+  const sourceAt = matchSequences(source.split(""), before.split(""));
+  let from = 0;
+  for (let i = head - 1; i >= 0; i--) {
+    if (sourceAt[i] >= 0) {
+      from = sourceAt[i] + 1;
+      break;
+    }
+  }
+  let to = source.length;
+  for (let i = before.length - tail; i < before.length; i++) {
+    if (sourceAt[i] >= 0) {
+      to = sourceAt[i];
+      break;
+    }
+  }
+  if (from > to) return undefined;
+  const inserted = after.slice(head, after.length - tail);
+  return {
+    text: source.slice(0, from) + inserted + source.slice(to),
+    start: from,
+    end: from + inserted.length,
+  };
+}
+
+/**
+ * Pairs of (old line, new line) that stand between the same unchanged lines, in equal numbers:
+ * lines edited in place rather than added or removed.
+ */
+function changedInPlace(match: readonly number[], beforeCount: number): [number, number][] {
+  const pairs: [number, number][] = [];
+  let previousLine = -1;
+  let previousFrom = -1;
+  for (let line = 0; line <= match.length; line++) {
+    const anchor = line < match.length ? match[line] : beforeCount;
+    if (anchor < 0) continue;
+    const added = line - previousLine - 1;
+    if (added > 0 && added === anchor - previousFrom - 1) {
+      for (let k = 0; k < added; k++) pairs.push([previousFrom + 1 + k, previousLine + 1 + k]);
+    }
+    previousLine = line;
+    previousFrom = anchor;
+  }
+  return pairs;
+}
+
+/** Leading indentation, quote markers and list marker of a line (what its container writes). */
+function linePrefix(line: string): string {
+  return /^(?:[ \t]*>)*[ \t]*(?:(?:[-*+]|\d{1,9}[.)])(?:[ \t]+|$))?/.exec(line)?.[0] ?? "";
+}
+
+function splitLines(text: string): { text: string; eol: string }[] {
+  const lines: { text: string; eol: string }[] = [];
+  let cursor = 0;
+  for (const match of text.matchAll(/\r\n|\n|\r/g)) {
+    lines.push({ text: text.slice(cursor, match.index), eol: match[0] });
+    cursor = match.index + match[0].length;
+  }
+  lines.push({ text: text.slice(cursor), eol: "" });
+  return lines;
+}
+
+function isEmptyParagraph(node: ProseNode): boolean {
+  return node.type.name === "paragraph" && node.content.size === 0;
+}
+
+/** The markers a block's source uses, each falling back to the document's. */
+function inferStyle(tree: MarkdownNode, text: string, fallback: MarkdownStyle): MarkdownStyle {
+  const style = { ...fallback };
+  const seen = new Set<keyof MarkdownStyle>();
+  const visit = (node: MarkdownNode) => {
+    const offset = node.position?.start.offset;
+    if (offset !== undefined) {
+      if (node.type === "list" && node.ordered && !seen.has("bulletOrdered")) {
+        const delimiter = /^\d+([.)])/.exec(text.slice(offset, offset + 12))?.[1];
+        if (delimiter === "." || delimiter === ")") {
+          style.bulletOrdered = delimiter;
+          seen.add("bulletOrdered");
+        }
+      } else if (node.type === "list" && !node.ordered && !seen.has("bullet")) {
+        const bullet = text[offset];
+        if (bullet === "-" || bullet === "*" || bullet === "+") {
+          style.bullet = bullet;
+          seen.add("bullet");
+        }
+      } else if (node.type === "code" && !seen.has("fence")) {
+        const fence = text[offset];
+        if (fence === "`" || fence === "~") {
+          style.fence = fence;
+          seen.add("fence");
+        }
+      } else if (node.type === "thematicBreak" && !seen.has("rule")) {
+        const rule = text[offset];
+        if (rule === "-" || rule === "*" || rule === "_") {
+          style.rule = rule;
+          seen.add("rule");
+        }
+      }
+    }
+    node.children?.forEach(visit);
+  };
+  visit(tree);
+  return style;
+}
+
+function listMarkerOf(nodes: readonly ProseNode[], text: string): ListMarker | undefined {
+  const name = nodes[nodes.length - 1]?.type.name;
+  if (nodes.length !== 1 || (name !== "bullet_list" && name !== "ordered_list")) return undefined;
+  if (name === "bullet_list") return { ordered: false, marker: text[0] };
+  return { ordered: true, marker: /^\d+([.)])/.exec(text)?.[1] ?? "." };
+}
+
+function listMarkerFor(node: ProseNode, style: MarkdownStyle): ListMarker | undefined {
+  if (node.type.name === "bullet_list") return { ordered: false, marker: style.bullet };
+  if (node.type.name === "ordered_list") return { ordered: true, marker: style.bulletOrdered };
+  return undefined;
+}
+
+function sameList(a: ListMarker, b: ListMarker | undefined): boolean {
+  return b !== undefined && a.ordered === b.ordered && a.marker === b.marker;
+}
+
+function otherMarker(style: MarkdownStyle, ordered: boolean): MarkdownStyle {
+  if (ordered) return { ...style, bulletOrdered: style.bulletOrdered === "." ? ")" : "." };
+  return { ...style, bullet: style.bullet === "-" ? "*" : "-" };
+}

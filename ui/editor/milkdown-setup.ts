@@ -1,0 +1,85 @@
+/**
+ * How the Markdown editor and the read-only preview are put together from the editor library:
+ * the presets, the list-item block, undo history, the own plug-ins and the change reporter, and
+ * the settings that keep the library's Markdown close to what people write (tables without
+ * column padding, so editing one cell does not rewrite every row).
+ */
+import {
+  defaultValueCtx,
+  Editor,
+  editorViewOptionsCtx,
+  remarkCtx,
+  rootCtx,
+  schemaCtx,
+} from "@milkdown/kit/core";
+import type { Ctx } from "@milkdown/kit/ctx";
+import { listItemBlockComponent } from "@milkdown/kit/component/list-item-block";
+import { history } from "@milkdown/kit/plugin/history";
+import { commonmark } from "@milkdown/kit/preset/commonmark";
+import { gfm, remarkGFMPlugin } from "@milkdown/kit/preset/gfm";
+import { ChangeReporter } from "./change-reporter";
+import { MarkdownCodec } from "./markdown-codec";
+import { MarkdownSource } from "./markdown-source";
+import { linkEnhancements, taskListInputRule } from "./plugins";
+
+function configureMarkdown(ctx: Ctx): void {
+  ctx.set(remarkGFMPlugin.options.key, { tablePipeAlign: false });
+}
+
+/** The editor's parser and serializer. */
+export function codecOf(ctx: Ctx): MarkdownCodec {
+  return new MarkdownCodec(ctx.get(schemaCtx), ctx.get(remarkCtx));
+}
+
+export interface MarkdownEditorInstance {
+  editor: Editor;
+  reporter: ChangeReporter;
+}
+
+/**
+ * Creates the editor in `root` with `text`; edits are reported through `report` as whole
+ * Markdown texts in which everything the user left alone is as it was in `text`.
+ */
+export async function createMarkdownEditor(
+  root: HTMLElement,
+  text: string,
+  report: (markdown: string) => void,
+): Promise<MarkdownEditorInstance> {
+  // The source is read with the editor's own parser, which exists once the editor does.
+  const loaded: { source?: MarkdownSource } = {};
+  const reporter = new ChangeReporter({
+    initial: text,
+    write: (doc) => loaded.source!.write(doc),
+    report,
+  });
+  const editor = await Editor.make()
+    .config((ctx) => {
+      ctx.set(rootCtx, root);
+      ctx.set(defaultValueCtx, text);
+      configureMarkdown(ctx);
+    })
+    .use(commonmark)
+    .use(gfm)
+    .use(listItemBlockComponent)
+    .use(reporter.plugin)
+    .use(history)
+    .use(taskListInputRule)
+    .use(linkEnhancements)
+    .create();
+  loaded.source = editor.action((ctx) => new MarkdownSource(codecOf(ctx), text));
+  return { editor, reporter };
+}
+
+/** A read-only rendering of `text` with the two presets only. */
+export function createMarkdownPreview(root: HTMLElement, text: string): Promise<Editor> {
+  return Editor.make()
+    .config((ctx) => {
+      ctx.set(rootCtx, root);
+      ctx.set(defaultValueCtx, text);
+      ctx.update(editorViewOptionsCtx, (options) => ({ ...options, editable: () => false }));
+      configureMarkdown(ctx);
+    })
+    .use(commonmark)
+    .use(gfm)
+    .create();
+}
