@@ -8,6 +8,7 @@ import type { Node as ProseNode } from "@milkdown/kit/prose/model";
 import { Plugin, PluginKey } from "@milkdown/kit/prose/state";
 import type { EditorView } from "@milkdown/kit/prose/view";
 import { $prose } from "@milkdown/kit/utils";
+import { logger } from "../shared/logger";
 
 export const REPORT_DELAY_MS = 200;
 
@@ -68,7 +69,14 @@ export class ChangeReporter {
     this.#timer = undefined;
     const view = this.#view;
     if (!view) return;
-    const markdown = this.#options.write(view.state.doc);
+    let markdown: string;
+    try {
+      markdown = this.#options.write(view.state.doc);
+    } catch (error) {
+      // The library failed on this document; the next edit tries again.
+      logger.error("Writing the note as Markdown failed", error);
+      return;
+    }
     if (markdown === this.#reported) return;
     this.#reported = markdown;
     this.#options.report(markdown);

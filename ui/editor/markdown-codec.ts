@@ -40,7 +40,7 @@ export class MarkdownCodec {
   constructor(schema: Schema, remark: RemarkParser) {
     this.#schema = schema;
     this.#remark = remark;
-    this.#library = SerializerState.create(schema, remark);
+    this.#library = serializerOf(schema, remark);
   }
 
   /** The syntax tree of `text` after the editor's remark transforms; nodes keep their positions. */
@@ -98,11 +98,34 @@ export class MarkdownCodec {
       // A copy of the editor's processor with the same plug-ins; remark-stringify reads these
       // settings under the options the editor gave it, which name no markers.
       const processor = this.#remark().data("settings", { ...style }) as unknown as RemarkParser;
-      serialize = SerializerState.create(this.#schema, processor);
+      serialize = serializerOf(this.#schema, processor);
       this.#styled.set(key, serialize);
     }
     return serialize;
   }
+}
+
+/**
+ * The library's serializer, except that an empty paragraph is written as the "<br />" that the
+ * parser reads back as one (the library writes nothing, which makes an empty task item fail to
+ * serialize at all).
+ */
+function serializerOf(schema: Schema, remark: RemarkParser): Serialize {
+  const state = new SerializerState(schema);
+  return (doc) => {
+    state.run(doc);
+    const tree = state.build();
+    fillEmptyParagraphs(tree);
+    return remark.stringify(tree as Parameters<RemarkParser["stringify"]>[0]);
+  };
+}
+
+function fillEmptyParagraphs(node: MarkdownNode): void {
+  if (node.type === "paragraph" && !node.children?.length) {
+    node.children = [{ type: "html", value: "<br />" } as MarkdownNode];
+    return;
+  }
+  node.children?.forEach(fillEmptyParagraphs);
 }
 
 /** Where a syntax-tree node starts and ends in its source, from its own or its children's places. */

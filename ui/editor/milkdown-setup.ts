@@ -32,27 +32,31 @@ export function codecOf(ctx: Ctx): MarkdownCodec {
 }
 
 export interface MarkdownEditorInstance {
-  editor: Editor;
+  /** Available at once, so that an edit made while the editor still loads can be flushed. */
   reporter: ChangeReporter;
+  /** The editor once it is built. */
+  ready: Promise<Editor>;
 }
 
 /**
  * Creates the editor in `root` with `text`; edits are reported through `report` as whole
  * Markdown texts in which everything the user left alone is as it was in `text`.
  */
-export async function createMarkdownEditor(
+export function createMarkdownEditor(
   root: HTMLElement,
   text: string,
   report: (markdown: string) => void,
-): Promise<MarkdownEditorInstance> {
-  // The source is read with the editor's own parser, which exists once the editor does.
-  const loaded: { source?: MarkdownSource } = {};
+): MarkdownEditorInstance {
+  const loaded: { editor?: Editor; source?: MarkdownSource } = {};
+  // The source is read with the editor's own parser, which exists once the editor's view does.
+  const sourceOf = (editor: Editor) =>
+    (loaded.source ??= editor.action((ctx) => new MarkdownSource(codecOf(ctx), text)));
   const reporter = new ChangeReporter({
     initial: text,
-    write: (doc) => loaded.source!.write(doc),
+    write: (doc) => sourceOf(loaded.editor!).write(doc),
     report,
   });
-  const editor = await Editor.make()
+  loaded.editor = Editor.make()
     .config((ctx) => {
       ctx.set(rootCtx, root);
       ctx.set(defaultValueCtx, text);
@@ -64,10 +68,12 @@ export async function createMarkdownEditor(
     .use(reporter.plugin)
     .use(history)
     .use(taskListInputRule)
-    .use(linkEnhancements)
-    .create();
-  loaded.source = editor.action((ctx) => new MarkdownSource(codecOf(ctx), text));
-  return { editor, reporter };
+    .use(linkEnhancements);
+  const ready = loaded.editor.create().then((editor) => {
+    sourceOf(editor);
+    return editor;
+  });
+  return { reporter, ready };
 }
 
 /** A read-only rendering of `text` with the two presets only. */

@@ -71,24 +71,25 @@ export function MilkdownEditor({
     if (!root) return;
     const bound: Binding = { key: editorKey, onChange: latest.current.onChange };
     binding.current = bound;
-    const current: { editor?: Editor; reporter?: ChangeReporter } = {};
-    instance.current = current;
     let disposed = false;
-    createMarkdownEditor(root, latest.current.defaultValue, (markdown) => bound.onChange(markdown))
-      .then(({ editor, reporter }) => {
-        if (disposed) {
-          void editor.destroy();
-          return;
-        }
-        current.editor = editor;
-        current.reporter = reporter;
+    const { reporter, ready } = createMarkdownEditor(
+      root,
+      latest.current.defaultValue,
+      (markdown) => bound.onChange(markdown),
+    );
+    const current: { editor?: Editor; reporter: ChangeReporter } = { reporter };
+    instance.current = current;
+    ready
+      .then((editor) => {
+        if (disposed) void editor.destroy();
+        else current.editor = editor;
       })
       .catch((error: unknown) => {
         if (!disposed) setFailure({ error });
       });
     return () => {
       disposed = true;
-      current.reporter?.flush();
+      reporter.flush();
       void current.editor?.destroy();
     };
   }, [editorKey]);

@@ -60,9 +60,10 @@ export async function openEditor(text: string): Promise<OpenEditor> {
   const root = document.createElement("div");
   document.body.append(root);
   const reports: string[] = [];
-  const { editor, reporter } = await createMarkdownEditor(root, text, (markdown) =>
+  const { reporter, ready } = createMarkdownEditor(root, text, (markdown) =>
     reports.push(markdown),
   );
+  const editor = await ready;
   const view = editor.action((ctx) => ctx.get(editorViewCtx));
   const codec = editor.action(codecOf);
   return {

@@ -44,7 +44,12 @@ export function CollapsibleNotes({ notes, title, defaultExpanded = false }: Coll
         <span>{title ?? t("collapsibleNotes.defaultTitle")}</span>
       </button>
       {excerpt !== "" && (
-        <p className="text-muted-foreground/70 line-clamp-2 px-3 pb-2 text-xs">{excerpt}</p>
+        <p
+          data-slot="notes-excerpt"
+          className="text-muted-foreground/70 line-clamp-2 px-3 pb-2 text-xs"
+        >
+          {excerpt}
+        </p>
       )}
       <div
         aria-hidden={!expanded}

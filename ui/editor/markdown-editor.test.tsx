@@ -1,0 +1,224 @@
+import { act, render, screen, waitFor } from "@testing-library/react";
+import userEvent from "@testing-library/user-event";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { resetPlatformForTests } from "../shared/platform/os";
+import { installFakeIpc } from "../test/fake-ipc";
+import { MarkdownEditor, type MarkdownEditorHandle } from "./markdown-editor";
+
+type Change = [markdown: string, key: string];
+
+function renderEditor(props: { editorKey: string; defaultValue: string; defaultMode?: "source" }) {
+  const onChange = vi.fn<(markdown: string, key: string) => void>();
+  const handle: { current: MarkdownEditorHandle | null } = { current: null };
+  const view = render(<MarkdownEditor {...props} onChange={onChange} ref={handle} />);
+  const rerender = (next: { editorKey: string; defaultValue: string }) =>
+    view.rerender(<MarkdownEditor {...props} {...next} onChange={onChange} ref={handle} />);
+  return { ...view, onChange, handle, rerender };
+}
+
+/** The rendered editor's editable element, once the editor has been built. */
+async function editable(container: HTMLElement): Promise<HTMLElement> {
+  return waitFor(() => {
+    const element = container.querySelector<HTMLElement>(".ProseMirror");
+    if (!element) throw new Error("The editor is not built yet");
+    return element;
+  });
+}
+
+/** Types at the end of the rendered editor's text. */
+async function typeAtEnd(element: HTMLElement, text: string) {
+  const user = userEvent.setup({ delay: null });
+  await user.click(element);
+  const last = element.querySelector("p:last-of-type") ?? element;
+  const range = document.createRange();
+  range.selectNodeContents(last);
+  range.collapse(false);
+  const selection = window.getSelection()!;
+  selection.removeAllRanges();
+  selection.addRange(range);
+  document.dispatchEvent(new Event("selectionchange"));
+  await user.keyboard(text.replace(/[[{]/g, (c) => c + c));
+}
+
+beforeEach(() => {
+  installFakeIpc("main", "linux");
+  resetPlatformForTests();
+});
+afterEach(() => resetPlatformForTests());
+
+describe("fast typing", () => {
+  it("200 characters typed quickly, then a switch: the first document gets them all", async () => {
+    const typed = "The quick brown fox [[Jumps]] over #lazy dogs. ".repeat(5).slice(0, 200);
+    const { container, onChange, rerender } = renderEditor({
+      editorKey: "task-a",
+      defaultValue: "Start [[A]]",
+    });
+    await typeAtEnd(await editable(container), typed);
+    rerender({ editorKey: "task-b", defaultValue: "Other [[B]]" });
+
+    const calls = onChange.mock.calls as Change[];
+    expect(calls.at(-1)).toEqual(["Start [[A]]" + typed, "task-a"]);
+    expect(calls.filter(([, key]) => key === "task-b")).toEqual([]);
+    // The next document shows its own text.
+    await waitFor(() =>
+      expect(container.querySelector(".ProseMirror")?.textContent).toBe("Other [[B]]"),
+    );
+  });
+});
+
+describe("switching documents and closing", () => {
+  it("an edit made just before unmounting reaches the document it was made in", async () => {
+    const { container, onChange, unmount } = renderEditor({ editorKey: "a", defaultValue: "x" });
+    await typeAtEnd(await editable(container), "yz");
+    unmount();
+    expect(onChange.mock.calls.at(-1)).toEqual(["xyz", "a"]);
+  });
+
+  it("flushes on request", async () => {
+    const { container, onChange, handle } = renderEditor({ editorKey: "a", defaultValue: "x" });
+    await typeAtEnd(await editable(container), "y");
+    act(() => handle.current!.flush());
+    expect(onChange.mock.calls).toEqual([["xy", "a"]]);
+  });
+
+  it("reports nothing when nothing was edited", async () => {
+    const text = "Keep [[this]] #as-is\n\n* [ ] exactly\n";
+    const { container, onChange, rerender } = renderEditor({ editorKey: "a", defaultValue: text });
+    await editable(container);
+    await new Promise((resolve) => setTimeout(resolve, 300));
+    rerender({ editorKey: "b", defaultValue: "" });
+    expect(onChange).not.toHaveBeenCalled();
+  });
+});
+
+describe("modes", () => {
+  it("source edits report on each keystroke and show rendered after switching back", async () => {
+    const user = userEvent.setup({ delay: null });
+    const { container, onChange } = renderEditor({ editorKey: "a", defaultValue: "one" });
+    await editable(container);
+    expect(screen.getByRole("button", { name: "Preview mode" })).toHaveAttribute(
+      "aria-pressed",
+      "true",
+    );
+
+    await user.click(screen.getByRole("button", { name: "Source mode" }));
+    const area = screen.getByRole("textbox");
+    expect(area.tagName).toBe("TEXTAREA");
+    expect(area).toHaveValue("one");
+    await user.type(area, " **two**");
+    expect(onChange).toHaveBeenCalledTimes(" **two**".length);
+    expect(onChange.mock.calls.at(-1)).toEqual(["one **two**", "a"]);
+
+    await user.click(screen.getByRole("button", { name: "Preview mode" }));
+    const element = await editable(container);
+    await waitFor(() => expect(element.querySelector("strong")?.textContent).toBe("two"));
+    await user.click(screen.getByRole("button", { name: "Source mode" }));
+    expect(screen.getByRole("textbox")).toHaveValue("one **two**");
+  });
+
+  it("keeps source mode for the next document, which it shows", async () => {
+    const { rerender } = renderEditor({
+      editorKey: "a",
+      defaultValue: "first",
+      defaultMode: "source",
+    });
+    expect(screen.getByRole("textbox")).toHaveValue("first");
+    rerender({ editorKey: "b", defaultValue: "second" });
+    expect(screen.getByRole("textbox")).toHaveValue("second");
+  });
+
+  it("takes rendered edits into source mode", async () => {
+    const user = userEvent.setup({ delay: null });
+    const { container, onChange } = renderEditor({ editorKey: "a", defaultValue: "x" });
+    await typeAtEnd(await editable(container), "y");
+    await user.click(screen.getByRole("button", { name: "Source mode" }));
+    expect(screen.getByRole("textbox")).toHaveValue("xy");
+    expect(onChange.mock.calls).toEqual([["xy", "a"]]);
+  });
+
+  it("without the toggle shows no mode buttons", () => {
+    render(<MarkdownEditor editorKey="a" defaultValue="" onChange={() => {}} showToggle={false} />);
+    expect(screen.queryByRole("button", { name: "Source mode" })).toBeNull();
+  });
+});
+
+describe("a new text for the same document", () => {
+  it("that the editor wrote itself is an echo and changes nothing", async () => {
+    const { container, onChange, rerender } = renderEditor({ editorKey: "a", defaultValue: "x" });
+    const element = await editable(container);
+    await typeAtEnd(element, "y");
+    await waitFor(() => expect(onChange).toHaveBeenCalledWith("xy", "a"));
+    rerender({ editorKey: "a", defaultValue: "xy\n" });
+    rerender({ editorKey: "a", defaultValue: "x" });
+    expect(container.querySelector(".ProseMirror")).toBe(element);
+    expect(element.textContent).toBe("xy");
+  });
+
+  it("from outside is loaded when no edit is waiting", async () => {
+    const { container, rerender } = renderEditor({ editorKey: "a", defaultValue: "x" });
+    await editable(container);
+    rerender({ editorKey: "a", defaultValue: "changed [[elsewhere]]" });
+    await waitFor(() =>
+      expect(container.querySelector(".ProseMirror")?.textContent).toBe("changed [[elsewhere]]"),
+    );
+    expect(screen.queryByRole("status")).toBeNull();
+  });
+
+  it("from outside while an edit waits keeps the user's text and offers the other", async () => {
+    const user = userEvent.setup({ delay: null });
+    const { container, onChange, rerender } = renderEditor({ editorKey: "a", defaultValue: "x" });
+    const element = await editable(container);
+    await typeAtEnd(element, "y");
+    rerender({ editorKey: "a", defaultValue: "outside" });
+    expect(await screen.findByRole("status")).toHaveTextContent("changed outside the editor");
+    await waitFor(() => expect(onChange).toHaveBeenCalledWith("xy", "a"));
+    expect(element.textContent).toBe("xy");
+
+    await user.click(screen.getByRole("button", { name: "Use outside version" }));
+    expect(onChange.mock.calls.at(-1)).toEqual(["outside", "a"]);
+    await waitFor(() =>
+      expect(container.querySelector(".ProseMirror")?.textContent).toBe("outside"),
+    );
+    expect(screen.queryByRole("status")).toBeNull();
+  });
+
+  it("kept by the user stays dismissed", async () => {
+    const user = userEvent.setup({ delay: null });
+    const { container, rerender } = renderEditor({ editorKey: "a", defaultValue: "x" });
+    await typeAtEnd(await editable(container), "y");
+    rerender({ editorKey: "a", defaultValue: "outside" });
+    await user.click(await screen.findByRole("button", { name: "Keep mine" }));
+    expect(screen.queryByRole("status")).toBeNull();
+    expect(container.querySelector(".ProseMirror")?.textContent).toBe("xy");
+  });
+});
+
+describe("the rendered editor", () => {
+  it("marks its element while the primary modifier is held", async () => {
+    const { container } = renderEditor({ editorKey: "a", defaultValue: "[link](https://a.b)" });
+    await editable(container);
+    const outer = container.querySelector(".milkdown-editor")!;
+    act(() =>
+      window.dispatchEvent(new KeyboardEvent("keydown", { key: "Control", ctrlKey: true })),
+    );
+    expect(outer).toHaveClass("cmd-held");
+    act(() => window.dispatchEvent(new KeyboardEvent("keyup", { key: "Control" })));
+    expect(outer).not.toHaveClass("cmd-held");
+    act(() =>
+      window.dispatchEvent(new KeyboardEvent("keydown", { key: "Control", ctrlKey: true })),
+    );
+    act(() => window.dispatchEvent(new Event("blur")));
+    expect(outer).not.toHaveClass("cmd-held");
+  });
+
+  it("leaves a right-click to the page around it", async () => {
+    const { container } = renderEditor({ editorKey: "a", defaultValue: "text" });
+    const element = await editable(container);
+    const seen = vi.fn((event: Event) => event.defaultPrevented);
+    container.addEventListener("contextmenu", seen);
+    element
+      .querySelector("p")!
+      .dispatchEvent(new MouseEvent("contextmenu", { bubbles: true, cancelable: true }));
+    expect(seen).toHaveReturnedWith(false);
+  });
+});
