@@ -30,6 +30,13 @@ export const defaultStyle: MarkdownStyle = {
 
 type Serialize = (doc: ProseNode) => string;
 
+export interface ReadSource {
+  text: string;
+  tree: MarkdownNode;
+  blocks: MarkdownNode[];
+  nodesOfEach: ProseNode[][];
+}
+
 export class MarkdownCodec {
   readonly #schema: Schema;
   readonly #remark: RemarkParser;
@@ -53,13 +60,26 @@ export class MarkdownCodec {
    * text, blocks that give nothing give no nodes (not an empty paragraph to fill the document).
    */
   toNodes(blocks: MarkdownNode[]): ProseNode[] {
+    return this.toNodesOfEach(blocks).flat();
+  }
+
+  /** The nodes of each block, in one pass. */
+  toNodesOfEach(blocks: readonly MarkdownNode[]): ProseNode[][] {
     const state = new ParserState(this.#schema);
-    state.next({ type: "root", children: blocks } as MarkdownNode);
-    const produced = state.top()?.content.length ?? 0;
-    if (produced === 0) return [];
-    const nodes: ProseNode[] = [];
-    state.toDoc().forEach((node) => nodes.push(node));
-    return nodes;
+    state.openNode(this.#schema.topNodeType);
+    const made = state.top()!.content;
+    return blocks.map((block) => {
+      const before = made.length;
+      state.next(block);
+      return made.slice(before);
+    });
+  }
+
+  /** A text read into its syntax-tree blocks (those with a place in the text) and their nodes. */
+  readSource(text: string): ReadSource {
+    const tree = this.parseTree(text);
+    const blocks = (tree.children ?? []).filter((child) => spanOf(child) !== undefined);
+    return { text, tree, blocks, nodesOfEach: this.toNodesOfEach(blocks) };
   }
 
   parseNodes(text: string): ProseNode[] {

@@ -14,9 +14,15 @@
  * Every changed block is checked by parsing what was written; when a line-by-line merge would
  * change its meaning, the whole block is written in the library's form instead.
  */
-import type { Node as ProseNode } from "@milkdown/kit/prose/model";
+import { Mark, type Node as ProseNode } from "@milkdown/kit/prose/model";
 import type { MarkdownNode } from "@milkdown/kit/transformer";
-import { defaultStyle, spanOf, type MarkdownCodec, type MarkdownStyle } from "./markdown-codec";
+import {
+  defaultStyle,
+  spanOf,
+  type MarkdownCodec,
+  type MarkdownStyle,
+  type ReadSource,
+} from "./markdown-codec";
 import { matchSequences } from "./sequence-match";
 
 interface SourceBlock {
@@ -24,7 +30,8 @@ interface SourceBlock {
   text: string;
   /** What it parsed to; one node for all but unusual blocks. */
   nodes: ProseNode[];
-  canonical: string[];
+  /** The canonical forms of the nodes, once needed. */
+  canonical: string[] | undefined;
   /** Source after the block that gives no nodes (reference definitions), with what precedes it. */
   trailer: string;
   /** The white space between this block (or its trailer) and the next block, or the end. */
@@ -39,7 +46,7 @@ interface ListMarker {
 }
 
 type Slot =
-  | { kind: "kept"; block: number }
+  | { kind: "kept"; block: number; index: number }
   | { kind: "dropped"; block: number }
   | { kind: "written"; node: ProseNode; block: number | undefined };
 
@@ -64,21 +71,32 @@ export class MarkdownSource {
   /** Source that gives no nodes but changes how other text parses (reference definitions). */
   readonly #context: string;
 
-  constructor(codec: MarkdownCodec, text: string) {
+  /** Nodes of the editor's document known to stand for a block unchanged: node → block. */
+  readonly #unchanged = new WeakMap<ProseNode, number>();
+
+  /**
+   * Reads `text`. With `shown`, the document the editor made of the same text, its nodes are
+   * recognised as unchanged blocks by identity later (nodes an edit did not touch stay the same
+   * objects), which spares comparing the library forms of a long note on every change.
+   */
+  constructor(codec: MarkdownCodec, text: string, shown?: ProseNode, read?: ReadSource) {
     this.#codec = codec;
     this.text = text;
     this.#eol = /\r\n/.exec(text) && !/(^|[^\r])\n/.test(text) ? "\r\n" : "\n";
-    const tree = codec.parseTree(text);
+    const {
+      tree,
+      blocks: children,
+      nodesOfEach,
+    } = read?.text === text ? read : codec.readSource(text);
     this.#style = inferStyle(tree, text, defaultStyle);
 
     const found: { start: number; end: number; node: MarkdownNode; nodes: ProseNode[] }[] = [];
-    for (const child of tree.children ?? []) {
-      const span = spanOf(child);
-      if (!span) continue;
-      const nodes = codec.toNodes([child]);
+    children.forEach((child, index) => {
+      const [start, end] = spanOf(child)!;
+      const nodes = nodesOfEach[index];
       // A block that gives nothing is kept like the definitions: as source after its neighbour.
-      if (nodes.length > 0) found.push({ start: span[0], end: span[1], node: child, nodes });
-    }
+      if (nodes.length > 0) found.push({ start, end, node: child, nodes });
+    });
 
     const orphans: string[] = [];
     if (found.length === 0) {
@@ -98,7 +116,7 @@ export class MarkdownSource {
         this.#blocks.push({
           text: blockText,
           nodes: entry.nodes,
-          canonical: entry.nodes.map((node) => codec.canonical(node)),
+          canonical: undefined,
           trailer,
           separator: after.slice(trailer.length),
           style: inferStyle(entry.node, text, this.#style),
@@ -108,6 +126,20 @@ export class MarkdownSource {
       this.#tail = this.#blocks[this.#blocks.length - 1].separator;
     }
     this.#context = orphans.join("\n\n");
+    if (shown) this.#recognise(shown);
+  }
+
+  /** Pairs the shown document's nodes with the blocks, when they are the same nodes in order. */
+  #recognise(shown: ProseNode): void {
+    const nodes: ProseNode[] = [];
+    shown.forEach((node) => nodes.push(node));
+    const expected = this.#blocks.flatMap((block) => block.nodes);
+    if (nodes.length !== expected.length) return;
+    if (!nodes.every((node, index) => sameContent(node, expected[index]))) return;
+    let index = 0;
+    this.#blocks.forEach((block, number) => {
+      for (let k = 0; k < block.nodes.length; k++) this.#unchanged.set(nodes[index++], number);
+    });
   }
 
   /** The Markdown of `doc`: the source where the content is unchanged, see above. */
@@ -130,6 +162,7 @@ export class MarkdownSource {
         return;
       }
       if (slot.kind === "kept") {
+        this.#unchanged.set(current[slot.index], slot.block);
         const block = this.#blocks[slot.block];
         pieces.push({ text: block.text + block.trailer, block: slot.block, list: block.list });
         return;
@@ -142,6 +175,9 @@ export class MarkdownSource {
       const next = slots.slice(position + 1).find((other) => other.kind !== "dropped");
       const after = next?.kind === "kept" ? this.#blocks[next.block].list : undefined;
       const { text, list } = this.#writeNode(slot.node, block, pieces.at(-1)?.list, after);
+      // Written back as it was (an edit taken back): known from now on, by identity.
+      if (block && text === block.text && block.nodes.length === 1)
+        this.#unchanged.set(slot.node, slot.block!);
       pieces.push({ text: text + (block?.trailer ?? ""), block: slot.block, list });
     });
 
@@ -176,7 +212,7 @@ export class MarkdownSource {
       if (keptBlock !== undefined) {
         for (; nextBlock < keptBlock; nextBlock++)
           slots.push({ kind: "dropped", block: nextBlock });
-        slots.push({ kind: "kept", block: keptBlock });
+        slots.push({ kind: "kept", block: keptBlock, index });
         nextBlock = keptBlock + 1;
         index += this.#blocks[keptBlock].nodes.length;
         continue;
@@ -202,28 +238,65 @@ export class MarkdownSource {
     return slots;
   }
 
-  /** Blocks whose nodes all stand unchanged, in a row, in `current`: first node index → block. */
+  /**
+   * Blocks whose nodes all stand unchanged, in a row, in `current`: first node index → block.
+   * Nodes known by identity anchor the match; between anchors, blocks and nodes are matched by
+   * their library forms.
+   */
   #keptBlocks(current: readonly ProseNode[]): Map<number, number> {
-    const before: string[] = [];
-    const first: number[] = [];
-    for (const block of this.#blocks) {
-      first.push(before.length);
-      before.push(...block.canonical);
-    }
-    const after = current.map((node) => this.#codec.canonical(node));
-    const match = matchSequences(before, after);
-    const at = new Array<number>(before.length).fill(-1);
-    match.forEach((entry, position) => {
-      if (entry >= 0) at[entry] = position;
+    const blockOf = new Array<number>(current.length).fill(-1);
+    let lastBlock = -1;
+    current.forEach((node, index) => {
+      const block = this.#unchanged.get(node);
+      // Identity must keep the order; a node that appears twice counts once.
+      if (block !== undefined && block > lastBlock) {
+        blockOf[index] = block;
+        lastBlock = block;
+      }
     });
+
+    let fromNode = 0;
+    let fromBlock = 0;
+    const matchGap = (toNode: number, toBlock: number) => {
+      if (toNode <= fromNode || toBlock <= fromBlock) return;
+      const before: string[] = [];
+      const owner: number[] = [];
+      for (let b = fromBlock; b < toBlock; b++) {
+        for (const form of this.#canonicalForms(b)) {
+          before.push(form);
+          owner.push(b);
+        }
+      }
+      const after = current.slice(fromNode, toNode).map((node) => this.#codec.canonical(node));
+      matchSequences(before, after).forEach((entry, offset) => {
+        if (entry >= 0) blockOf[fromNode + offset] = owner[entry];
+      });
+    };
+    current.forEach((_, index) => {
+      if (blockOf[index] < 0) return;
+      matchGap(index, blockOf[index]);
+      fromNode = index + 1;
+      fromBlock = blockOf[index] + 1;
+    });
+    matchGap(current.length, this.#blocks.length);
+
+    // A block is kept when all of its nodes stand in a row.
     const kept = new Map<number, number>();
-    this.#blocks.forEach((block, index) => {
-      const start = at[first[index]];
-      if (start < 0) return;
-      for (let k = 1; k < block.nodes.length; k++) if (at[first[index] + k] !== start + k) return;
-      kept.set(start, index);
-    });
+    for (let index = 0; index < current.length; index++) {
+      const block = blockOf[index];
+      if (block < 0 || (index > 0 && blockOf[index - 1] === block)) continue;
+      const count = this.#blocks[block].nodes.length;
+      let whole = true;
+      for (let k = 1; k < count; k++) if (blockOf[index + k] !== block) whole = false;
+      if (whole) kept.set(index, block);
+    }
     return kept;
+  }
+
+  #canonicalForms(block: number): string[] {
+    const entry = this.#blocks[block];
+    entry.canonical ??= entry.nodes.map((node) => this.#codec.canonical(node));
+    return entry.canonical;
   }
 
   /** A changed or new node: see the module comment. */
@@ -480,6 +553,26 @@ function splitLines(text: string): { text: string; eol: string }[] {
   }
   lines.push({ text: text.slice(cursor), eol: "" });
   return lines;
+}
+
+/** Equal content, apart from the attributes the editor fills in by itself after loading. */
+function sameContent(a: ProseNode, b: ProseNode): boolean {
+  if (a === b) return true;
+  if (a.type !== b.type || a.text !== b.text || a.childCount !== b.childCount) return false;
+  if (!sameAttrs(a.attrs, b.attrs) || !Mark.sameSet(a.marks, b.marks)) return false;
+  for (let i = 0; i < a.childCount; i++) if (!sameContent(a.child(i), b.child(i))) return false;
+  return true;
+}
+
+const SYNCED_ATTRS = new Set(["id", "label"]);
+
+function sameAttrs(a: Record<string, unknown>, b: Record<string, unknown>): boolean {
+  const keys = new Set([...Object.keys(a), ...Object.keys(b)]);
+  for (const key of keys) {
+    if (SYNCED_ATTRS.has(key)) continue;
+    if (JSON.stringify(a[key]) !== JSON.stringify(b[key])) return false;
+  }
+  return true;
 }
 
 function isEmptyParagraph(node: ProseNode): boolean {

@@ -7,18 +7,22 @@
 import {
   defaultValueCtx,
   Editor,
+  editorStateTimerCtx,
+  editorViewCtx,
   editorViewOptionsCtx,
+  parserCtx,
+  ParserReady,
   remarkCtx,
   rootCtx,
   schemaCtx,
 } from "@milkdown/kit/core";
-import type { Ctx } from "@milkdown/kit/ctx";
+import { createTimer, type Ctx, type MilkdownPlugin } from "@milkdown/kit/ctx";
 import { listItemBlockComponent } from "@milkdown/kit/component/list-item-block";
 import { history } from "@milkdown/kit/plugin/history";
 import { commonmark } from "@milkdown/kit/preset/commonmark";
 import { gfm, remarkGFMPlugin } from "@milkdown/kit/preset/gfm";
 import { ChangeReporter } from "./change-reporter";
-import { MarkdownCodec } from "./markdown-codec";
+import { MarkdownCodec, type ReadSource } from "./markdown-codec";
 import { MarkdownSource } from "./markdown-source";
 import { linkEnhancements, taskListInputRule } from "./plugins";
 
@@ -29,6 +33,35 @@ function configureMarkdown(ctx: Ctx): void {
 /** The editor's parser and serializer. */
 export function codecOf(ctx: Ctx): MarkdownCodec {
   return new MarkdownCodec(ctx.get(schemaCtx), ctx.get(remarkCtx));
+}
+
+/**
+ * The editor reads its text with the same parse as the source kept for writing back (read once,
+ * not twice: reading is the costly part of opening a long note).
+ */
+function sharedRead(onRead: (read: ReadSource) => void): MilkdownPlugin {
+  const SharedReadReady = createTimer("SharedReadReady");
+  return (ctx) => {
+    ctx.record(SharedReadReady);
+    ctx.update(editorStateTimerCtx, (timers) => timers.concat(SharedReadReady));
+    return async () => {
+      await ctx.wait(ParserReady);
+      const codec = codecOf(ctx);
+      const schema = ctx.get(schemaCtx);
+      const parse = ctx.get(parserCtx);
+      ctx.set(parserCtx, (text) => {
+        const read = codec.readSource(text);
+        const doc = schema.topNodeType.createAndFill(null, read.nodesOfEach.flat());
+        if (!doc) return parse(text);
+        onRead(read);
+        return doc;
+      });
+      ctx.done(SharedReadReady);
+      return () => {
+        ctx.clearTimer(SharedReadReady);
+      };
+    };
+  };
 }
 
 export interface MarkdownEditorInstance {
@@ -47,10 +80,13 @@ export function createMarkdownEditor(
   text: string,
   report: (markdown: string) => void,
 ): MarkdownEditorInstance {
-  const loaded: { editor?: Editor; source?: MarkdownSource } = {};
+  const loaded: { editor?: Editor; source?: MarkdownSource; read?: ReadSource } = {};
   // The source is read with the editor's own parser, which exists once the editor's view does.
   const sourceOf = (editor: Editor) =>
-    (loaded.source ??= editor.action((ctx) => new MarkdownSource(codecOf(ctx), text)));
+    (loaded.source ??= editor.action(
+      (ctx) =>
+        new MarkdownSource(codecOf(ctx), text, ctx.get(editorViewCtx).state.doc, loaded.read),
+    ));
   const reporter = new ChangeReporter({
     initial: text,
     write: (doc) => sourceOf(loaded.editor!).write(doc),
@@ -62,6 +98,7 @@ export function createMarkdownEditor(
       ctx.set(defaultValueCtx, text);
       configureMarkdown(ctx);
     })
+    .use(sharedRead((read) => (loaded.read = read)))
     .use(commonmark)
     .use(gfm)
     .use(listItemBlockComponent)
