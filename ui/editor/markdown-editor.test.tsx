@@ -211,6 +211,16 @@ describe("the rendered editor", () => {
     expect(outer).not.toHaveClass("cmd-held");
   });
 
+  it("takes a click in the empty space below the text as a click into the text", async () => {
+    const { container } = renderEditor({ editorKey: "a", defaultValue: "text" });
+    const element = await editable(container);
+    await waitFor(() =>
+      expect(container.querySelector(".milkdown-editor")?.firstElementChild).not.toBeNull(),
+    );
+    await userEvent.setup().click(container.querySelector(".milkdown-editor")!.firstElementChild!);
+    expect(document.activeElement).toBe(element);
+  });
+
   it("leaves a right-click to the page around it", async () => {
     const { container } = renderEditor({ editorKey: "a", defaultValue: "text" });
     const element = await editable(container);
