@@ -6,13 +6,16 @@
  *
  * - A top-level block whose content is unchanged keeps its source text, and so do the line
  *   breaks between two such neighbours and everything the parser drops (reference definitions).
- * - A changed block keeps every source line whose counterpart in the library's form is
- *   unchanged; its changed lines are written in the library's form with the markers the block
- *   used, and without escapes that the parser does not need (a reparse must give the same).
+ *   Unchanged blocks are found by identity (an edit leaves the nodes it did not touch as they
+ *   were) and, where that does not tell, by comparing the library's forms.
+ * - A changed block keeps every source line whose library form is unchanged. In a line edited
+ *   in place only the characters whose library form changed are replaced, by the new ones
+ *   without the escapes the parser does not need; other new lines are written in the library's
+ *   form with the markers the block used.
  * - New blocks are written the same way; new empty paragraphs are not written at all.
  *
- * Every changed block is checked by parsing what was written; when a line-by-line merge would
- * change its meaning, the whole block is written in the library's form instead.
+ * Every changed block is checked by parsing what was written: when a merge would change what
+ * the block means, the next safer form is taken, and in the end the library's own.
  */
 import { Mark, type Node as ProseNode } from "@milkdown/kit/prose/model";
 import type { MarkdownNode } from "@milkdown/kit/transformer";
