@@ -10,6 +10,10 @@ interface Listener {
   eventId: number;
 }
 
+// Ids count on across the fakes of one test file: a module that keeps callbacks from an earlier
+// test (a menu installed before) may release them into a later test's fake.
+let nextId = 1;
+
 /**
  * A stand-in for the native page interface. Command handlers answer by returning a value; a
  * handler that throws makes the command reject with exactly what it threw, as the native side
@@ -22,13 +26,12 @@ export class FakeIpc implements QuorlaIpc {
   readonly #handlers = new Map<string, Handler>();
   readonly #callbacks = new Map<number, { fn: (payload: unknown) => void; once: boolean }>();
   readonly #listeners: Listener[] = [];
-  #nextId = 1;
 
   constructor(label = "main", platform = "linux") {
     this.metadata = { currentWindow: { label } };
     this.os = { platform };
     this.on("plugin:event|listen", (args) => {
-      const eventId = this.#nextId++;
+      const eventId = nextId++;
       this.#listeners.push({
         event: args.event as string,
         target: args.target as EventTarget,
@@ -68,7 +71,7 @@ export class FakeIpc implements QuorlaIpc {
   }
 
   transformCallback(fn: (payload: unknown) => void, once = false): number {
-    const id = this.#nextId++;
+    const id = nextId++;
     this.#callbacks.set(id, { fn, once });
     return id;
   }

@@ -19,6 +19,13 @@ export function isEditing(): boolean {
   return isEditableElement(document.activeElement);
 }
 
+// The focus the rules see: the page's, unless the context names the element focused before a
+// surface took the focus itself.
+function isEditingIn(context: CommandContext): boolean {
+  if (!context.focusedElement) return isEditing();
+  return isEditableElement(context.focusedElement());
+}
+
 /**
  * A command on one task: always for a right-clicked task; otherwise only while a task is open
  * and the user is not typing somewhere.
@@ -26,14 +33,14 @@ export function isEditing(): boolean {
 export function canRunTaskCommand(context: CommandContext): boolean {
   if (context.getContextMenuTarget()?.type === "task") return true;
   if (context.selectedTaskId === null) return false;
-  return !isEditing();
+  return !isEditingIn(context);
 }
 
 /** A command on one file: for any right-clicked entity, otherwise as a task command. */
 export function canRunFileCommand(context: CommandContext): boolean {
   if (context.getContextMenuTarget() !== null) return true;
   if (context.selectedTaskId === null) return false;
-  return !isEditing();
+  return !isEditingIn(context);
 }
 
 /** The right-clicked task, else the task open in the detail panel (null when neither). */

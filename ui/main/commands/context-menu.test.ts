@@ -1,8 +1,8 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { AppPreferences, Task } from "../../shared/bindings";
-import type { Channel, InvokeArgs } from "../../shared/ipc";
 import { resetPlatformForTests } from "../../shared/platform/os";
 import { installFakeIpc, type FakeIpc } from "../../test/fake-ipc";
+import { fakeMenus } from "../../test/fake-menus";
 import { area, project, task } from "../../test/fixtures";
 import { preferenceKeys, vaultKeys } from "../data/keys";
 import { defaultPreferences } from "../data/preferences";
@@ -21,60 +21,6 @@ import { executeCommand } from "./registry";
 import type { CommandContext, CommandDefinition } from "./types";
 
 vi.mock("sonner", async () => ({ toast: (await import("../../test/toast-mock")).toastMock() }));
-
-interface MadeItem {
-  rid: number;
-  kind: string;
-  options: Record<string, unknown>;
-  channel?: number;
-}
-
-/** The shell's menu support as the page sees it: made resources, pop-ups and clicks. */
-function fakeMenus(ipc: FakeIpc) {
-  let nextRid = 100;
-  const made: MadeItem[] = [];
-  const popups: { rid: number; close: () => void }[] = [];
-  let failText: string | undefined;
-  let delayMs = 0;
-  ipc.on("plugin:menu|new", async (args: InvokeArgs) => {
-    if (delayMs) await new Promise((resolve) => setTimeout(resolve, delayMs));
-    const options = args.options as Record<string, unknown>;
-    if (failText !== undefined && options.text === failText) throw "cannot make item";
-    const item: MadeItem = { rid: nextRid++, kind: args.kind as string, options };
-    if (args.handler) item.channel = (args.handler as Channel).id;
-    made.push(item);
-    return [item.rid, String(item.rid)];
-  });
-  ipc.on(
-    "plugin:menu|popup",
-    (args) =>
-      new Promise<null>((resolve) =>
-        popups.push({ rid: args.rid as number, close: () => resolve(null) }),
-      ),
-  );
-  const byRid = (rid: number) => made.find((item) => item.rid === rid);
-  return {
-    made,
-    popups,
-    failItem: (text: string) => (failText = text),
-    delay: (ms: number) => (delayMs = ms),
-    /** The shown menu's entries: item texts, and "---" for separators. */
-    shown(index = popups.length - 1): string[] {
-      const menu = byRid(popups[index].rid);
-      const refs = (menu?.options.items ?? []) as [number, string][];
-      return refs.map(([rid]) => {
-        const item = byRid(rid);
-        return item?.kind === "Predefined" ? "---" : String(item?.options.text);
-      });
-    },
-    /** Reports a click on the item with this text, as the shell does, through its channel. */
-    click(text: string) {
-      const item = made.filter((m) => m.options.text === text).at(-1);
-      if (!item?.channel) throw new Error(`no item ${text}`);
-      ipc.callback(item.channel, { index: 0, message: item.options.id });
-    },
-  };
-}
 
 let ipc: FakeIpc;
 let menus: ReturnType<typeof fakeMenus>;

@@ -85,6 +85,20 @@ export function withContextMenuTarget(
   }) as CommandContext;
 }
 
+/**
+ * The same context with the focus the availability rules see fixed: the palette's search field
+ * has the focus while the palette is open, but the task commands are judged by the element that
+ * had it before the palette opened.
+ */
+export function withFocusedElement(
+  context: CommandContext,
+  element: Element | null,
+): CommandContext {
+  return Object.create(context, {
+    focusedElement: { value: () => element },
+  }) as CommandContext;
+}
+
 let shared: CommandContext | undefined;
 
 /** The page's one command context, handed to every surface and every command. */

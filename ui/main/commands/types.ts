@@ -111,4 +111,9 @@ export interface CommandContext {
   isPermanentDeleteEnabled(): boolean;
   getContextMenuTarget(): ContextMenuTarget | null;
   setContextMenuTarget(target: ContextMenuTarget | null): void;
+  /**
+   * The element whose focus the availability rules look at; the page's focused element when
+   * absent. A surface that takes the focus itself (the palette) names the one focused before.
+   */
+  focusedElement?(): Element | null;
 }

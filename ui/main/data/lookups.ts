@@ -1,8 +1,9 @@
+import { useQuery } from "@tanstack/react-query";
 import { useMemo } from "react";
 import type { Area, Project, Task } from "../../shared/bindings";
-import { useAreas } from "./areas";
-import { useProjects } from "./projects";
-import { useTasks } from "./tasks";
+import { areasQuery, useAreas } from "./areas";
+import { projectsQuery, useProjects } from "./projects";
+import { tasksQuery, useTasks } from "./tasks";
 
 const NO_TASKS: Task[] = [];
 const NO_PROJECTS: Project[] = [];
@@ -20,6 +21,21 @@ export function useVaultData() {
     isLoading: tasks.isLoading || projects.isLoading || areas.isLoading,
     isError: tasks.isError || projects.isError || areas.isError,
     error: tasks.error ?? projects.error ?? areas.error ?? null,
+  };
+}
+
+/**
+ * The three vault lists as the cache holds them, following its changes but never fetching:
+ * for surfaces that show what is loaded and must not call the native side themselves.
+ */
+export function useCachedVaultData() {
+  const tasks = useQuery({ ...tasksQuery(), enabled: false });
+  const projects = useQuery({ ...projectsQuery(), enabled: false });
+  const areas = useQuery({ ...areasQuery(), enabled: false });
+  return {
+    tasks: tasks.data ?? NO_TASKS,
+    projects: projects.data ?? NO_PROJECTS,
+    areas: areas.data ?? NO_AREAS,
   };
 }
 

@@ -57,3 +57,16 @@ export function taskHomeView(
   if (area) return { type: "area", id: area.id };
   return { type: "no-area" };
 }
+
+/**
+ * The name a reference shows: the title of the entity in `list` that it names (brackets
+ * removed, ignoring case), as that entity spells it; else the reference without its brackets.
+ * Null without a reference.
+ */
+export function referenceName(
+  reference: string | null,
+  list: readonly { title: string }[],
+): string | null {
+  if (!reference) return null;
+  return findByTitle(list, reference)?.title ?? bracketsRemoved(reference);
+}

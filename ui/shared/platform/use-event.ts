@@ -1,5 +1,25 @@
 import { useEffect, useRef } from "react";
-import { listen, type IpcEvent, type ListenOptions } from "./events";
+import { listen, type IpcEvent, type ListenOptions, type UnlistenFn } from "./events";
+
+/**
+ * Starts an asynchronous subscription and yields the function that ends it. A subscription
+ * that completes only after that is ended at once; one that fails leaves nothing to end.
+ */
+export function holdSubscription(subscribe: () => Promise<UnlistenFn>): () => void {
+  let active = true;
+  let unlisten: UnlistenFn | undefined;
+  subscribe().then(
+    (stop) => {
+      if (active) unlisten = stop;
+      else stop();
+    },
+    () => {},
+  );
+  return () => {
+    active = false;
+    unlisten?.();
+  };
+}
 
 /**
  * Listens to an event while the component is mounted. A registration that completes only after
@@ -16,21 +36,13 @@ export function useEventListener<T>(
   });
   const target = options?.target;
   const targetKey = JSON.stringify(target ?? null);
-  useEffect(() => {
-    let active = true;
-    let unlisten: (() => void) | undefined;
-    listen<T>(event, (e) => handlerRef.current(e), target === undefined ? {} : { target }).then(
-      (stop) => {
-        if (active) unlisten = stop;
-        else stop();
-      },
-      () => {},
-    );
-    return () => {
-      active = false;
-      unlisten?.();
-    };
+  useEffect(
+    () =>
+      holdSubscription(() =>
+        listen<T>(event, (e) => handlerRef.current(e), target === undefined ? {} : { target }),
+      ),
     // The target is compared by value through its key.
     // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [event, targetKey]);
+    [event, targetKey],
+  );
 }
