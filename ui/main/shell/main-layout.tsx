@@ -1,17 +1,137 @@
+import { useCallback, useRef, type CSSProperties } from "react";
+import type { Layout } from "react-resizable-panels";
 import { Toaster } from "sonner";
+import { cn } from "../../shared/cn";
+import { ResizableHandle, ResizablePanel, ResizablePanelGroup } from "../../shared/ui/layout";
+import { TooltipProvider } from "../../shared/ui/overlays";
 import { useShortcutDispatcher } from "../commands/keyboard";
 import { useTaskCreatedListener } from "../data/task-created";
+import { CommandPalette } from "../palette/command-palette";
+import { QuickSearch } from "../palette/quick-search";
 import { useTheme } from "../startup/theme-provider";
+import { useUIStore } from "../stores/ui-store";
+import { DetailPane } from "./detail-pane";
+import { PreferencesDialogSlot } from "./preferences-slot";
+import { SidebarPane } from "./sidebar-pane";
+import { TitleBar } from "./title-bar";
+import { ViewPane } from "./view-pane";
 
-/** The main window's layout: panes and dialogs join it as they are built; the toaster is here. */
+/** Pane sizes in percent of the group's width; every page load starts from the defaults. */
+export const PANE_SIZES = {
+  left: { defaultSize: "20%", minSize: "15%", maxSize: "40%" },
+  main: { defaultSize: "60%", minSize: "30%" },
+  right: { defaultSize: "20%", minSize: "15%", maxSize: "40%" },
+} as const;
+
+// Sonner's own surface colours, taken from the theme.
+const TOASTER_COLOURS = {
+  "--normal-bg": "var(--background)",
+  "--normal-text": "var(--foreground)",
+  "--normal-border": "var(--border)",
+} as CSSProperties;
+
+/**
+ * The library grows each pane by its share as a fraction of one, so that a hidden pane's share
+ * would stay empty. The panes grow by their sizes instead (kept in custom properties of the
+ * group, written as the layout changes, without rendering anything again): the shown panes then
+ * share the whole width in proportion to their sizes.
+ */
+const GROWTH =
+  "[&>[data-pane=left]]:grow-[var(--pane-left,20)]! [&>[data-pane=main]]:grow-[var(--pane-main,60)]! [&>[data-pane=right]]:grow-[var(--pane-right,20)]! [&>[data-pane-hidden]]:hidden!";
+
+function usePaneGrowth() {
+  const element = useRef<HTMLDivElement | null>(null);
+  const onLayoutChange = useCallback((layout: Layout) => {
+    const group = element.current;
+    if (!group) return;
+    for (const [id, size] of Object.entries(layout)) {
+      group.style.setProperty(`--pane-${id}`, String(size));
+    }
+  }, []);
+  return { element, onLayoutChange };
+}
+
+/**
+ * A transparent 1-pixel border between two panes with a 4-pixel grab area centred on it. A
+ * hidden sidebar's handle stays in the group, undisplayed.
+ */
+function PaneHandle({ hidden }: { hidden: boolean }) {
+  return (
+    <ResizableHandle
+      className={cn(
+        "bg-transparent after:absolute after:inset-y-0 after:left-1/2 after:w-1 after:-translate-x-1/2",
+        hidden && "hidden",
+      )}
+    />
+  );
+}
+
+/**
+ * The main window's frame: the title bar over three resizable panes (sidebar, view, task
+ * detail), the palette, quick search and preferences over them, and the toaster. A hidden
+ * sidebar keeps its place in the group but is not displayed, so the visible panes share the
+ * width in proportion to their sizes. It mounts the shortcut dispatcher and takes the tasks
+ * that the quick pane creates.
+ */
 export function MainLayout() {
   useTaskCreatedListener();
   useShortcutDispatcher();
   const { theme } = useTheme();
+  const leftVisible = useUIStore((state) => state.leftSidebarVisible);
+  const rightVisible = useUIStore((state) => state.rightSidebarVisible);
+  const growth = usePaneGrowth();
+
   return (
-    <div className="bg-background text-foreground flex h-screen w-full flex-col overflow-hidden">
-      <main className="min-h-0 flex-1" />
-      <Toaster position="bottom-right" theme={theme} />
-    </div>
+    <TooltipProvider>
+      <div className="bg-background text-foreground flex h-screen w-full flex-col overflow-hidden rounded-xl">
+        <TitleBar />
+        <main className="flex min-h-0 flex-1">
+          <ResizablePanelGroup
+            orientation="horizontal"
+            elementRef={growth.element}
+            onLayoutChange={growth.onLayoutChange}
+            className={GROWTH}
+          >
+            <ResizablePanel
+              id="left"
+              data-pane="left"
+              data-pane-hidden={leftVisible ? undefined : ""}
+              {...PANE_SIZES.left}
+            >
+              <SidebarPane />
+            </ResizablePanel>
+            <PaneHandle hidden={!leftVisible} />
+            <ResizablePanel id="main" data-pane="main" {...PANE_SIZES.main}>
+              <ViewPane />
+            </ResizablePanel>
+            <PaneHandle hidden={!rightVisible} />
+            <ResizablePanel
+              id="right"
+              data-pane="right"
+              data-pane-hidden={rightVisible ? undefined : ""}
+              {...PANE_SIZES.right}
+            >
+              <DetailPane />
+            </ResizablePanel>
+          </ResizablePanelGroup>
+        </main>
+        <CommandPalette />
+        <QuickSearch />
+        <PreferencesDialogSlot />
+        <Toaster
+          position="bottom-right"
+          theme={theme}
+          style={TOASTER_COLOURS}
+          toastOptions={{
+            classNames: {
+              toast: "shadow-lg",
+              description: "text-muted-foreground!",
+              actionButton: "bg-primary! text-primary-foreground!",
+              cancelButton: "bg-muted! text-muted-foreground!",
+            },
+          }}
+        />
+      </div>
+    </TooltipProvider>
   );
 }
