@@ -1,13 +1,15 @@
 import type { ComponentType } from "react";
 import { registerAllCommands } from "../commands";
+import { buildApplicationMenu, installMenuRebuildTriggers } from "../commands/app-menu";
 import { useEscapeGuard } from "../commands/escape-guard";
+import { runAutomaticUpdateCheck } from "../commands/update-check";
 import { MainLayout } from "../shell/main-layout";
+import { useDeepLinks } from "./deep-links";
 
 /**
  * The pieces of the main window's start that other modules provide: the Escape guard, the
  * deep-link handler, the static commands, the application menu with its rebuild triggers, the
- * automatic update check and the layout. Until a module provides its piece, the start goes on
- * without it.
+ * automatic update check and the layout; a test of the root hands in stand-ins.
  */
 export interface StartupParts {
   useEscapeGuard: () => void;
@@ -21,10 +23,10 @@ export interface StartupParts {
 
 export const defaultStartupParts: StartupParts = {
   useEscapeGuard,
-  useDeepLinks: () => {},
+  useDeepLinks,
   registerStaticCommands: registerAllCommands,
-  buildApplicationMenu: () => Promise.resolve(),
-  installMenuRebuildTriggers: () => {},
-  startAutomaticUpdateCheck: () => {},
+  buildApplicationMenu: () => buildApplicationMenu(),
+  installMenuRebuildTriggers: () => void installMenuRebuildTriggers(),
+  startAutomaticUpdateCheck: () => void runAutomaticUpdateCheck(),
   Layout: MainLayout,
 };
