@@ -41,10 +41,13 @@ test('F11 enters full screen and Ctrl+F leaves it, through the registry', async 
 
   await s.press('F11');
   await waitUntil(async () => (await invoke(s, 'plugin:window|is_fullscreen')).ok, 'full screen');
+  // The window fills the screen; the page fills it below the menu bar.
   await waitUntil(async () => {
     const [w, h] = await size();
-    return w === screenWidth && h === screenHeight;
-  }, 'the page to fill the screen');
+    const window = s.appWindows().find((x) => x.type === 'NORMAL');
+    return w === screenWidth && window?.width === screenWidth && window?.height === screenHeight &&
+      h > screenHeight - 60;
+  }, 'the window to fill the screen');
   if (shots) await s.screenshot(join(shots, 'commands-fullscreen.png'));
 
   // toggle-fullscreen asks the window and sets the opposite.

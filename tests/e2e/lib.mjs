@@ -695,7 +695,7 @@ export async function startSession(binary, extraEnv = {}, options = {}) {
       capabilities: {
         alwaysMatch: {
           browserName: 'quorla-desktop',
-          'webkitgtk:browserOptions': { binary, args: ['--automation'] },
+          'webkitgtk:browserOptions': { binary, args: ['--automation', ...(options.args ?? [])] },
         },
       },
     });
