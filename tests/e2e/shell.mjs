@@ -56,11 +56,11 @@ async function ready(s) {
 }
 
 const viewTitle = (s) =>
-  s.execute('return document.querySelector("[data-slot=view-pane] h2")?.textContent ?? null;');
+  s.execute('return document.querySelector("[data-slot=view-pane] h1")?.textContent ?? null;');
 
 const waitForView = (s, title) =>
   s.waitFor(
-    'return document.querySelector("[data-slot=view-pane] h2")?.textContent === arguments[0];',
+    'return document.querySelector("[data-slot=view-pane] h1")?.textContent === arguments[0];',
     `the view "${title}"`,
     { args: [title] },
   );
@@ -251,7 +251,7 @@ test('Ctrl+K, "inbox" and Enter show the Inbox', async (s) => {
   await s.waitForGone({ placeholder: 'Type a command or search...' });
   await waitForView(s, 'Inbox');
   const selection = await s.execute(
-    'return document.querySelector("[data-slot=view-pane] h2").textContent;',
+    'return document.querySelector("[data-slot=view-pane] h1").textContent;',
   );
   assert.equal(selection, 'Inbox');
 });

@@ -14,6 +14,24 @@ export function useProjects() {
   return useQuery(projectsQuery());
 }
 
+/** A `ProjectUpdate` that changes the given fields and keeps every other (all seven keys sent). */
+export function projectUpdate(
+  id: string,
+  changes: Omit<Partial<ProjectUpdate>, "id">,
+): ProjectUpdate {
+  return {
+    id,
+    title: null,
+    status: null,
+    area: null,
+    description: null,
+    startDate: null,
+    endDate: null,
+    body: null,
+    ...changes,
+  };
+}
+
 export function applyProjectUpdate(project: Project, update: ProjectUpdate): Project {
   return {
     ...project,

@@ -210,6 +210,6 @@ describe("the main layout", () => {
     expect(pane("right")).toHaveAttribute("data-pane-hidden");
     expect(handles()).toEqual([true, true]);
     expect(pane("main")).not.toHaveAttribute("data-pane-hidden");
-    expect(document.querySelector("[data-slot=view-pane] h2")).toHaveTextContent("Today");
+    expect(document.querySelector("[data-slot=view-pane] h1")).toHaveTextContent("Today");
   });
 });

@@ -1,6 +1,7 @@
 import { create } from "zustand";
 import { createJSONStorage, devtools, persist, type StateStorage } from "zustand/middleware";
 import type { TaskStatus } from "../../shared/bindings";
+import { safeLocalStorage } from "./safe-storage";
 
 export const DISPLAY_ORDER_STORAGE_KEY = "display-order-storage";
 const STORAGE_VERSION = 1;
@@ -54,32 +55,18 @@ const noOrders: DisplayOrders = {
 };
 
 /**
- * Local storage that never throws: without it the orders live in memory until the next load.
  * A stored record of another version is not read (there is no migration), and is left as it was.
  */
-const safeLocalStorage: StateStorage = {
+const versionedStorage: StateStorage = {
+  ...safeLocalStorage,
   getItem: (name) => {
+    const text = safeLocalStorage.getItem(name) as string | null;
+    if (text === null) return null;
     try {
-      const text = window.localStorage.getItem(name);
-      if (text === null) return null;
       const record = JSON.parse(text) as { version?: unknown };
       return record.version === STORAGE_VERSION ? text : null;
     } catch {
       return null;
-    }
-  },
-  setItem: (name, value) => {
-    try {
-      window.localStorage.setItem(name, value);
-    } catch {
-      // Storage full or refused: keep working from memory.
-    }
-  },
-  removeItem: (name) => {
-    try {
-      window.localStorage.removeItem(name);
-    } catch {
-      // As above.
     }
   },
 };
@@ -155,7 +142,7 @@ export const useDisplayOrderStore = create<DisplayOrderState>()(
       {
         name: DISPLAY_ORDER_STORAGE_KEY,
         version: STORAGE_VERSION,
-        storage: createJSONStorage(() => safeLocalStorage),
+        storage: createJSONStorage(() => versionedStorage),
         partialize: (s): DisplayOrders => ({
           sidebarAreaOrder: s.sidebarAreaOrder,
           sidebarProjectOrder: s.sidebarProjectOrder,

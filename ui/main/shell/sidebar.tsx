@@ -1,0 +1,484 @@
+import {
+  DndContext,
+  DragOverlay,
+  KeyboardSensor,
+  PointerSensor,
+  closestCenter,
+  useDroppable,
+  useSensor,
+  useSensors,
+  type DragEndEvent,
+  type DragOverEvent,
+  type DragStartEvent,
+} from "@dnd-kit/core";
+import { restrictToVerticalAxis } from "@dnd-kit/modifiers";
+import {
+  SortableContext,
+  sortableKeyboardCoordinates,
+  useSortable,
+  verticalListSortingStrategy,
+} from "@dnd-kit/sortable";
+import { CSS } from "@dnd-kit/utilities";
+import {
+  Calendar,
+  CalendarDays,
+  ChevronRight,
+  Folder,
+  Inbox,
+  Sun,
+  type LucideIcon,
+} from "lucide-react";
+import { useMemo, useState, type MouseEvent, type PointerEvent, type ReactNode } from "react";
+import type { Area, Project } from "../../shared/bindings";
+import { cn } from "../../shared/cn";
+import { openAreaContextMenu, openProjectContextMenu } from "../commands/context-menu";
+import { useEntityLookups, useVaultData } from "../data/lookups";
+import { useUpdateProject } from "../data/projects";
+import { useDisplayOrderStore } from "../stores/display-order-store";
+import { useNavigationStore, type NavView, type Selection } from "../stores/navigation-store";
+import { useUIStore } from "../stores/ui-store";
+import { dropAnimation } from "../tasks/cross-list-context";
+import { isQuietProject, ProjectStatusIcon } from "./project-progress";
+import {
+  ORPHAN_DROP_ID,
+  areaDragId,
+  asSidebarDragData,
+  projectDragId,
+  sidebarDragOver,
+  sidebarDrop,
+  type SidebarDragData,
+} from "./sidebar-drag";
+import {
+  ORPHAN_GROUP,
+  projectAreaUpdate,
+  projectMoveOrders,
+  reorderedIds,
+  useSidebarOrderValue,
+} from "./sidebar-order";
+
+const NAV_ENTRIES: { id: NavView; text: string; icon: LucideIcon; iconClass: string }[] = [
+  { id: "today", text: "Today", icon: Sun, iconClass: "text-icon-today" },
+  { id: "this-week", text: "This Week", icon: CalendarDays, iconClass: "text-icon-week" },
+  { id: "inbox", text: "Inbox", icon: Inbox, iconClass: "text-icon-inbox" },
+  { id: "calendar", text: "Calendar", icon: Calendar, iconClass: "text-icon-calendar" },
+];
+
+const rowClasses = (active: boolean) =>
+  cn(
+    "flex h-8 w-full min-w-0 items-center gap-2 rounded-md px-2 text-left text-sm outline-none select-none",
+    "hover:bg-sidebar-accent hover:text-sidebar-accent-foreground focus-visible:ring-2 focus-visible:ring-sidebar-ring",
+    active && "bg-sidebar-accent text-sidebar-accent-foreground font-medium",
+  );
+
+// The chevron toggles its group without selecting it or starting a drag.
+const swallow = (event: MouseEvent | PointerEvent) => event.stopPropagation();
+
+function Chevron({
+  open,
+  onToggle,
+  label,
+}: {
+  open: boolean;
+  onToggle: () => void;
+  label: string;
+}) {
+  return (
+    <button
+      type="button"
+      aria-label={label}
+      aria-expanded={open}
+      className="text-muted-foreground hover:text-foreground ml-auto flex size-5 shrink-0 cursor-pointer items-center justify-center rounded-sm"
+      onPointerDown={swallow}
+      onClick={(event) => {
+        swallow(event);
+        onToggle();
+      }}
+    >
+      <ChevronRight
+        className={cn("size-3.5 transition-transform duration-200", open && "rotate-90")}
+      />
+    </button>
+  );
+}
+
+interface ProjectRowProps {
+  project: Project;
+  groupKey: string;
+  completion: number;
+  active: boolean;
+  onSelect: () => void;
+}
+
+function ProjectRowContent({ project, completion }: { project: Project; completion: number }) {
+  return (
+    <>
+      <ProjectStatusIcon status={project.status} completion={completion} />
+      <span
+        className={cn(
+          "min-w-0 truncate",
+          isQuietProject(project.status) && "text-muted-foreground",
+        )}
+      >
+        {project.title}
+      </span>
+    </>
+  );
+}
+
+function SortableProjectRow({ project, groupKey, completion, active, onSelect }: ProjectRowProps) {
+  const data: SidebarDragData = { type: "project", id: project.id, containerId: groupKey };
+  const { setNodeRef, attributes, listeners, transform, transition, isDragging } = useSortable({
+    id: projectDragId(groupKey, project.id),
+    data,
+  });
+  return (
+    <li
+      ref={setNodeRef}
+      style={{ transform: CSS.Translate.toString(transform), transition }}
+      className={cn("relative", isDragging && "z-10 opacity-50")}
+    >
+      <button
+        type="button"
+        data-slot="sidebar-project"
+        data-project-id={project.id}
+        data-active={active}
+        className={cn(rowClasses(active), "pl-7")}
+        {...attributes}
+        {...listeners}
+        onClick={onSelect}
+        onContextMenu={(event) => {
+          event.preventDefault();
+          event.stopPropagation();
+          openProjectContextMenu(project).catch(() => {});
+        }}
+      >
+        <ProjectRowContent project={project} completion={completion} />
+      </button>
+    </li>
+  );
+}
+
+function AreaHeaderContent({ area }: { area: Area }) {
+  return (
+    <>
+      <Folder className="text-icon-folder size-4 shrink-0" aria-hidden="true" />
+      <span className="min-w-0 truncate">{area.title}</span>
+    </>
+  );
+}
+
+function SortableAreaGroup({
+  area,
+  active,
+  collapsed,
+  highlighted,
+  onSelect,
+  onToggle,
+  children,
+}: {
+  area: Area;
+  active: boolean;
+  collapsed: boolean;
+  highlighted: boolean;
+  onSelect: () => void;
+  onToggle: () => void;
+  children: ReactNode;
+}) {
+  const data: SidebarDragData = { type: "area", id: area.id, containerId: null };
+  const {
+    setNodeRef,
+    attributes,
+    listeners,
+    transform,
+    transition,
+    isDragging,
+    isOver,
+    active: dragged,
+  } = useSortable({ id: areaDragId(area.id), data });
+  return (
+    <li
+      ref={setNodeRef}
+      style={{ transform: CSS.Translate.toString(transform), transition }}
+      className={cn("relative", isDragging && "z-10 opacity-50")}
+    >
+      <div
+        data-slot="sidebar-area"
+        data-area-id={area.id}
+        data-active={active}
+        className={cn(
+          rowClasses(active),
+          "cursor-grab",
+          (highlighted || (isOver && dragged !== null && !isDragging)) &&
+            "ring-primary/60 ring-2 ring-inset",
+        )}
+        {...attributes}
+        {...listeners}
+        onClick={onSelect}
+        onContextMenu={(event) => {
+          event.preventDefault();
+          event.stopPropagation();
+          openAreaContextMenu(area).catch(() => {});
+        }}
+      >
+        <AreaHeaderContent area={area} />
+        <Chevron
+          open={!collapsed}
+          onToggle={onToggle}
+          label={collapsed ? "Expand area" : "Collapse area"}
+        />
+      </div>
+      {!collapsed && children}
+    </li>
+  );
+}
+
+function OrphanDropZone() {
+  const { setNodeRef, isOver } = useDroppable({ id: ORPHAN_DROP_ID });
+  return (
+    <div
+      ref={setNodeRef}
+      data-slot="sidebar-orphan-drop"
+      className={cn(
+        "text-muted-foreground ml-7 flex h-8 items-center justify-center rounded-md border border-dashed text-xs",
+        isOver && "border-primary text-primary bg-primary/10",
+      )}
+    >
+      {isOver ? "Drop to add" : "Drop here"}
+    </div>
+  );
+}
+
+const isSelected = (selection: Selection, type: "area" | "project", id: string) =>
+  selection.type === type && selection.id === id;
+
+interface PendingMove {
+  fromGroup: string;
+  toGroup: string;
+}
+
+/**
+ * The left pane: the fixed views, the active areas with their projects, and "No Area". Areas
+ * and projects reorder by drag; a project dropped into another group is filed under that area.
+ */
+export function Sidebar() {
+  const selection = useNavigationStore((s) => s.selection);
+  const navigate = useNavigationStore((s) => s.navigate);
+  const collapsedAreaIds = useUIStore((s) => s.collapsedAreaIds);
+  const toggleAreaCollapsed = useUIStore((s) => s.toggleAreaCollapsed);
+  const { areas, projects } = useVaultData();
+  const { getProjectCompletion } = useEntityLookups();
+  const storedAreaOrder = useDisplayOrderStore((s) => s.sidebarAreaOrder);
+  const storedProjectOrder = useDisplayOrderStore((s) => s.sidebarProjectOrder);
+  const setSidebarAreaOrder = useDisplayOrderStore((s) => s.setSidebarAreaOrder);
+  const setSidebarProjectOrder = useDisplayOrderStore((s) => s.setSidebarProjectOrder);
+  const setSidebarProjectOrderBatch = useDisplayOrderStore((s) => s.setSidebarProjectOrderBatch);
+  const { mutate: updateProject } = useUpdateProject();
+  const order = useSidebarOrderValue(areas, projects, storedAreaOrder, storedProjectOrder);
+
+  const [orphansOpen, setOrphansOpen] = useState(true);
+  const [dragged, setDragged] = useState<SidebarDragData | null>(null);
+  const [hoverGroup, setHoverGroup] = useState<string | null>(null);
+  // Projects dropped into another group show there until their update has been answered.
+  const [pending, setPending] = useState<ReadonlyMap<string, PendingMove>>(new Map());
+
+  const projectsById = useMemo(() => new Map(projects.map((p) => [p.id, p])), [projects]);
+  const groupProjects = (groupKey: string): Project[] => {
+    const listed = order.getOrderedProjects(groupKey).filter((p) => {
+      const move = pending.get(p.id);
+      return !move || move.fromGroup !== groupKey || move.toGroup === groupKey;
+    });
+    for (const [id, move] of pending) {
+      const project = projectsById.get(id);
+      if (move.toGroup === groupKey && project && !listed.includes(project)) listed.push(project);
+    }
+    return listed;
+  };
+
+  const sensors = useSensors(
+    useSensor(PointerSensor, { activationConstraint: { distance: 8 } }),
+    useSensor(KeyboardSensor, { coordinateGetter: sortableKeyboardCoordinates }),
+  );
+
+  const moveProjectToArea = (projectId: string, fromGroup: string, toGroup: string) => {
+    setSidebarProjectOrderBatch(
+      projectMoveOrders(order.projectOrder, projectId, fromGroup, toGroup),
+    );
+    setPending((current) => new Map(current).set(projectId, { fromGroup, toGroup }));
+    updateProject(projectAreaUpdate(projectId, toGroup, areas), {
+      onSettled: () =>
+        setPending((current) => {
+          const next = new Map(current);
+          next.delete(projectId);
+          return next;
+        }),
+    });
+  };
+
+  const onDragStart = ({ active }: DragStartEvent) =>
+    setDragged(asSidebarDragData(active.data.current));
+
+  const target = (over: DragOverEvent["over"]) =>
+    over ? { id: String(over.id), data: over.data.current } : null;
+
+  const onDragOver = ({ active, over }: DragOverEvent) => {
+    const step = sidebarDragOver(
+      { id: String(active.id), data: active.data.current },
+      target(over),
+    );
+    if (step?.type === "reorder-areas") {
+      const next = reorderedIds(order.areaOrder, step.movedId, step.targetId);
+      if (next) setSidebarAreaOrder(next);
+    } else if (step?.type === "hover-group") {
+      setHoverGroup(step.groupKey);
+    }
+  };
+
+  const onDragEnd = ({ active, over }: DragEndEvent) => {
+    setDragged(null);
+    setHoverGroup(null);
+    const drop = sidebarDrop({ id: String(active.id), data: active.data.current }, target(over));
+    if (drop?.type === "move-project") {
+      moveProjectToArea(drop.projectId, drop.fromGroup, drop.toGroup);
+    } else if (drop?.type === "reorder-projects") {
+      const next = reorderedIds(
+        order.projectOrder[drop.groupKey] ?? [],
+        drop.movedId,
+        drop.targetId,
+      );
+      if (next) setSidebarProjectOrder(drop.groupKey, next);
+    }
+  };
+
+  const onDragCancel = () => {
+    setDragged(null);
+    setHoverGroup(null);
+  };
+
+  const projectList = (groupKey: string) => {
+    const members = groupProjects(groupKey);
+    return (
+      <SortableContext
+        items={members.map((p) => projectDragId(groupKey, p.id))}
+        strategy={verticalListSortingStrategy}
+      >
+        <ul className="flex flex-col gap-0.5">
+          {members.map((project) => (
+            <SortableProjectRow
+              key={project.id}
+              project={project}
+              groupKey={groupKey}
+              completion={getProjectCompletion(project.id)}
+              active={isSelected(selection, "project", project.id)}
+              onSelect={() => navigate({ type: "project", id: project.id })}
+            />
+          ))}
+        </ul>
+      </SortableContext>
+    );
+  };
+
+  const orphanProjects = groupProjects(ORPHAN_GROUP);
+  const draggedArea = dragged?.type === "area" ? areas.find((a) => a.id === dragged.id) : undefined;
+  const draggedProject = dragged?.type === "project" ? projectsById.get(dragged.id) : undefined;
+
+  return (
+    <nav
+      data-slot="sidebar"
+      aria-label="Sidebar"
+      className="bg-sidebar text-sidebar-foreground flex h-full min-h-0 flex-col overflow-y-auto p-2"
+    >
+      <ul className="flex flex-col gap-0.5">
+        {NAV_ENTRIES.map(({ id, text, icon: Icon, iconClass }) => {
+          const active = selection.type === "nav" && selection.id === id;
+          return (
+            <li key={id}>
+              <button
+                type="button"
+                data-slot="sidebar-nav"
+                data-active={active}
+                className={rowClasses(active)}
+                onClick={() => navigate({ type: "nav", id })}
+              >
+                <Icon className={cn("size-4 shrink-0", iconClass)} aria-hidden="true" />
+                <span className="truncate">{text}</span>
+              </button>
+            </li>
+          );
+        })}
+      </ul>
+      <hr className="border-sidebar-border mx-2 my-2" />
+      <DndContext
+        sensors={sensors}
+        collisionDetection={closestCenter}
+        modifiers={[restrictToVerticalAxis]}
+        onDragStart={onDragStart}
+        onDragOver={onDragOver}
+        onDragEnd={onDragEnd}
+        onDragCancel={onDragCancel}
+      >
+        <SortableContext
+          items={order.areaOrder.map(areaDragId)}
+          strategy={verticalListSortingStrategy}
+        >
+          <ul className="flex flex-col gap-0.5">
+            {order.orderedAreas.map((area) => (
+              <SortableAreaGroup
+                key={area.id}
+                area={area}
+                active={isSelected(selection, "area", area.id)}
+                collapsed={collapsedAreaIds.has(area.id)}
+                highlighted={hoverGroup === area.id}
+                onSelect={() => navigate({ type: "area", id: area.id })}
+                onToggle={() => toggleAreaCollapsed(area.id)}
+              >
+                {projectList(area.id)}
+              </SortableAreaGroup>
+            ))}
+          </ul>
+        </SortableContext>
+        <div className="mt-0.5 flex flex-col gap-0.5">
+          <div
+            className={cn(
+              rowClasses(selection.type === "no-area"),
+              "p-0 pr-2",
+              hoverGroup === ORPHAN_GROUP && "ring-primary/60 ring-2 ring-inset",
+            )}
+          >
+            <button
+              type="button"
+              data-slot="sidebar-no-area"
+              data-active={selection.type === "no-area"}
+              className="flex h-full min-w-0 flex-1 cursor-pointer items-center gap-2 px-2 text-left"
+              onClick={() => navigate({ type: "no-area" })}
+            >
+              <Folder className="text-icon-folder-none size-4 shrink-0" aria-hidden="true" />
+              <span className="truncate">No Area</span>
+            </button>
+            <Chevron
+              open={orphansOpen}
+              onToggle={() => setOrphansOpen((open) => !open)}
+              label={orphansOpen ? "Collapse No Area" : "Expand No Area"}
+            />
+          </div>
+          {orphansOpen &&
+            (orphanProjects.length > 0 ? projectList(ORPHAN_GROUP) : <OrphanDropZone />)}
+        </div>
+        <DragOverlay dropAnimation={dropAnimation}>
+          {draggedArea ? (
+            <div className={cn(rowClasses(false), "bg-sidebar border shadow-md")}>
+              <AreaHeaderContent area={draggedArea} />
+              <ChevronRight className="text-muted-foreground ml-auto size-3.5" />
+            </div>
+          ) : draggedProject ? (
+            <div className={cn(rowClasses(false), "bg-sidebar border pl-7 shadow-md")}>
+              <ProjectRowContent
+                project={draggedProject}
+                completion={getProjectCompletion(draggedProject.id)}
+              />
+            </div>
+          ) : null}
+        </DragOverlay>
+      </DndContext>
+    </nav>
+  );
+}

@@ -1,0 +1,287 @@
+import {
+  DndContext,
+  DragOverlay,
+  PointerSensor,
+  closestCenter,
+  useSensor,
+  useSensors,
+  type DragEndEvent,
+  type DragStartEvent,
+} from "@dnd-kit/core";
+import {
+  SortableContext,
+  arrayMove,
+  useSortable,
+  verticalListSortingStrategy,
+} from "@dnd-kit/sortable";
+import { CSS } from "@dnd-kit/utilities";
+import { memo, useMemo, useRef, useState } from "react";
+import type { Task } from "../../shared/bindings";
+import { cn } from "../../shared/cn";
+import { entityContextMenuHandler } from "../commands/context-menu";
+import type { CreateTaskHandler } from "../stores/task-creation-store";
+import { DRAG_ACTIVATION, dropAnimation } from "./cross-list-context";
+import { taskDragId, type TaskDragData } from "./drag-ids";
+import { TaskDragPreview } from "./drag-previews";
+import type { EditEnd } from "./inline-title-field";
+import { TaskListItem } from "./task-list-item";
+import { useLatestHandlers } from "./use-latest-handlers";
+import { useListController, type ListEntry } from "./use-list-controller";
+
+export interface TaskRowCallbacks {
+  onTaskTitleChange: (taskId: string, title: string) => void;
+  onTaskStatusToggle: (taskId: string) => void;
+  /** Creates a task after the given one (none: at the end) and answers its id. */
+  onCreateTask?: CreateTaskHandler;
+  onDeleteTask?: (taskId: string) => void;
+  getContextName?: (task: Task) => string | null | undefined;
+  showScheduled?: boolean;
+  showDue?: boolean;
+}
+
+export interface SortableTaskListProps extends TaskRowCallbacks {
+  tasks: readonly Task[];
+  /** The container id of this list within its view. */
+  projectId: string;
+  onTasksReorder: (tasks: Task[]) => void;
+  selectedIndex?: number | null;
+  onSelectedIndexChange?: (index: number | null) => void;
+  editingTaskId?: string | null;
+  onEditingTaskIdChange?: (taskId: string | null) => void;
+  autoEditItemId?: string | null;
+  onAutoEditConsumed?: () => void;
+}
+
+/** The height of one row, which a drop gap opens to. */
+export const ROW_GAP = "2.5rem";
+
+/** The space that opens where a task from another list would land. */
+export function DropGap({ open, className }: { open: boolean; className?: string }) {
+  return (
+    <div
+      aria-hidden="true"
+      data-slot="drop-gap"
+      data-open={open}
+      className={cn("transition-[height] duration-150 ease-out", className)}
+      style={{ height: open ? ROW_GAP : 0 }}
+    />
+  );
+}
+
+export type RowHandlers = {
+  select: (index: number) => void;
+  startEdit: (key: string) => void;
+  endEdit: (key: string, end: EditEnd) => void;
+  confirmEdit: () => void;
+  titleChange: (taskId: string, title: string) => void;
+  toggle: (taskId: string) => void;
+};
+
+export interface SortableTaskRowProps {
+  task: Task;
+  index: number;
+  containerId: string;
+  isSelected: boolean;
+  isEditing: boolean;
+  gapAbove: boolean;
+  contextName?: string;
+  showScheduled: boolean;
+  showDue: boolean;
+  handlers: RowHandlers;
+}
+
+export const SortableTaskRow = memo(function SortableTaskRow({
+  task,
+  index,
+  containerId,
+  isSelected,
+  isEditing,
+  gapAbove,
+  contextName,
+  showScheduled,
+  showDue,
+  handlers,
+}: SortableTaskRowProps) {
+  const data: TaskDragData = { type: "task", taskId: task.id, projectId: containerId };
+  const { setNodeRef, listeners, transform, transition, isDragging } = useSortable({
+    id: taskDragId(containerId, task.id),
+    data,
+    disabled: isEditing,
+  });
+  return (
+    <>
+      <DropGap open={gapAbove} />
+      <TaskListItem
+        ref={setNodeRef}
+        task={task}
+        isSelected={isSelected}
+        isEditing={isEditing}
+        contextName={contextName}
+        showScheduled={showScheduled}
+        showDue={showDue}
+        style={{ transform: CSS.Translate.toString(transform), transition }}
+        className={cn(isDragging && "relative z-10 opacity-50")}
+        onSelect={() => handlers.select(index)}
+        onStartEdit={() => handlers.startEdit(task.id)}
+        onEndEdit={(end) => handlers.endEdit(task.id, end)}
+        onConfirmEdit={handlers.confirmEdit}
+        onTitleChange={(title) => handlers.titleChange(task.id, title)}
+        onStatusToggle={() => handlers.toggle(task.id)}
+        onContextMenu={entityContextMenuHandler("task", task)}
+        {...listeners}
+      />
+    </>
+  );
+});
+
+/**
+ * A list of tasks driven by keyboard and pointer: selection, inline title editing, creation in
+ * place, completion and reordering. Its rows are sortable items of the drag context around it
+ * (a `TaskList`'s own, or a view's `CrossListDragContext`).
+ */
+export function SortableTaskList({
+  tasks,
+  projectId: containerId,
+  onTasksReorder,
+  onTaskTitleChange,
+  onTaskStatusToggle,
+  onCreateTask,
+  onDeleteTask,
+  getContextName,
+  showScheduled = true,
+  showDue = true,
+  selectedIndex,
+  onSelectedIndexChange,
+  editingTaskId,
+  onEditingTaskIdChange,
+  autoEditItemId,
+  onAutoEditConsumed,
+}: SortableTaskListProps) {
+  const listRef = useRef<HTMLDivElement>(null);
+  const entries = useMemo<ListEntry[]>(
+    () => tasks.map((task) => ({ key: task.id, id: task.id, kind: "task" })),
+    [tasks],
+  );
+  const list = useListController({
+    entries,
+    containerId,
+    mixed: false,
+    listRef,
+    onMove: (from, to) => onTasksReorder(arrayMove([...tasks], from, to)),
+    onToggleTask: onTaskStatusToggle,
+    onCreate: onCreateTask,
+    onDeleteTask,
+    selectedIndex,
+    onSelectedIndexChange,
+    editingKey: editingTaskId,
+    onEditingKeyChange: onEditingTaskIdChange,
+    autoEditItemId,
+    onAutoEditConsumed,
+  });
+  const handlers = useLatestHandlers<RowHandlers>({
+    select: list.select,
+    startEdit: list.startEdit,
+    endEdit: list.endEdit,
+    confirmEdit: list.confirmEdit,
+    titleChange: onTaskTitleChange,
+    toggle: onTaskStatusToggle,
+  });
+
+  const dragIds = useMemo(
+    () => tasks.map((task) => taskDragId(containerId, task.id)),
+    [tasks, containerId],
+  );
+  const hover = list.crossContainerHover;
+  const holdsDropped = tasks.some((task) => task.id === list.lastDroppedTaskId);
+  const gapAt = hover?.targetContainerId === containerId && !holdsDropped ? hover : null;
+  const gapAtEnd =
+    gapAt !== null &&
+    (gapAt.insertBeforeId === null || !tasks.some((t) => t.id === gapAt.insertBeforeId));
+
+  return (
+    <div
+      ref={listRef}
+      role="listbox"
+      tabIndex={0}
+      data-slot="task-list"
+      data-container-id={containerId}
+      className="flex flex-col outline-none"
+      onKeyDown={list.onKeyDown}
+      onBlur={list.onBlur}
+    >
+      <SortableContext items={dragIds} strategy={verticalListSortingStrategy}>
+        {tasks.map((task, index) => (
+          <SortableTaskRow
+            key={task.id}
+            task={task}
+            index={index}
+            containerId={containerId}
+            isSelected={list.selectedIndex === index}
+            isEditing={list.editingKey === task.id}
+            gapAbove={gapAt !== null && gapAt.insertBeforeId === task.id}
+            contextName={getContextName?.(task) ?? undefined}
+            showScheduled={showScheduled}
+            showDue={showDue}
+            handlers={handlers}
+          />
+        ))}
+      </SortableContext>
+      <DropGap open={gapAtEnd} />
+    </div>
+  );
+}
+
+export type TaskListProps = Omit<
+  SortableTaskListProps,
+  "selectedIndex" | "onSelectedIndexChange" | "editingTaskId" | "onEditingTaskIdChange"
+>;
+
+/** A `SortableTaskList` with a drag context of its own: reordering within the list only. */
+export function TaskList(props: TaskListProps) {
+  const { tasks, projectId: containerId, onTasksReorder } = props;
+  const sensors = useSensors(useSensor(PointerSensor, DRAG_ACTIVATION));
+  const [selectedIndex, setSelectedIndex] = useState<number | null>(null);
+  const [editingTaskId, setEditingTaskId] = useState<string | null>(null);
+  const [dragged, setDragged] = useState<Task | null>(null);
+
+  const indexOfDragId = (id: unknown) =>
+    tasks.findIndex((task) => taskDragId(containerId, task.id) === id);
+
+  const onDragStart = ({ active }: DragStartEvent) => {
+    const index = indexOfDragId(active.id);
+    if (index < 0) return;
+    setDragged(tasks[index]);
+    setSelectedIndex(index);
+  };
+
+  const onDragEnd = ({ active, over }: DragEndEvent) => {
+    setDragged(null);
+    if (!over || over.id === active.id) return;
+    const from = indexOfDragId(active.id);
+    const to = indexOfDragId(over.id);
+    if (from < 0 || to < 0) return;
+    onTasksReorder(arrayMove([...tasks], from, to));
+    setSelectedIndex(to);
+  };
+
+  return (
+    <DndContext
+      sensors={sensors}
+      collisionDetection={closestCenter}
+      onDragStart={onDragStart}
+      onDragEnd={onDragEnd}
+      onDragCancel={() => setDragged(null)}
+    >
+      <SortableTaskList
+        {...props}
+        selectedIndex={selectedIndex}
+        onSelectedIndexChange={setSelectedIndex}
+        editingTaskId={editingTaskId}
+        onEditingTaskIdChange={setEditingTaskId}
+      />
+      <DragOverlay dropAnimation={dropAnimation}>
+        {dragged ? <TaskDragPreview task={dragged} /> : null}
+      </DragOverlay>
+    </DndContext>
+  );
+}

@@ -1,0 +1,137 @@
+import { Flag } from "lucide-react";
+import type { ComponentProps, MouseEvent, Ref } from "react";
+import type { Task } from "../../shared/bindings";
+import { cn } from "../../shared/cn";
+import { formatRelativeDate, isPastDate } from "../../shared/dates/dates";
+import { isFinishedStatus } from "../../shared/status/status-config";
+import { InlineTitleField, type EditEnd } from "./inline-title-field";
+import { TaskCheckbox } from "./task-checkbox";
+
+export interface TaskListItemProps extends Omit<ComponentProps<"div">, "onSelect" | "ref"> {
+  task: Task;
+  isSelected: boolean;
+  isEditing: boolean;
+  onSelect: () => void;
+  onStartEdit: () => void;
+  onEndEdit: (end: EditEnd) => void;
+  onTitleChange: (title: string) => void;
+  onStatusToggle: () => void;
+  onConfirmEdit?: () => void;
+  onContextMenu?: (event: MouseEvent<HTMLDivElement>) => void;
+  contextName?: string;
+  showScheduled?: boolean;
+  showDue?: boolean;
+  ref?: Ref<HTMLDivElement>;
+}
+
+const insideControl = (target: EventTarget, selector: string) =>
+  target instanceof Element && target.closest(selector) !== null;
+
+/** One row of a task list: checkbox, title (or its field while edited) and the dates. */
+export function TaskListItem({
+  task,
+  isSelected,
+  isEditing,
+  onSelect,
+  onStartEdit,
+  onEndEdit,
+  onTitleChange,
+  onStatusToggle,
+  onConfirmEdit,
+  onContextMenu,
+  contextName,
+  showScheduled = true,
+  showDue = true,
+  className,
+  ref,
+  ...rest
+}: TaskListItemProps) {
+  const finished = isFinishedStatus(task.status);
+  const scheduled = showScheduled && task.scheduled ? task.scheduled : null;
+  const due = showDue && task.due ? task.due : null;
+  const overdue = due !== null && !finished && isPastDate(due);
+  const hasMeta = Boolean(contextName) || scheduled !== null || due !== null;
+
+  return (
+    <div
+      ref={ref}
+      role="option"
+      aria-selected={isSelected}
+      data-task-id={task.id}
+      data-selected={isSelected}
+      data-editing={isEditing}
+      className={cn(
+        "flex h-10 min-w-0 items-center gap-2.5 rounded-md px-2 text-sm select-none",
+        isEditing
+          ? "ring-primary/60 ring-2 ring-inset"
+          : isSelected
+            ? "bg-accent"
+            : "hover:bg-accent/50",
+        className,
+      )}
+      onClick={(event) => {
+        if (insideControl(event.target, "button, input, textarea")) return;
+        onSelect();
+      }}
+      onDoubleClick={(event) => {
+        if (insideControl(event.target, "button")) return;
+        onStartEdit();
+      }}
+      onContextMenu={
+        onContextMenu &&
+        ((event) => {
+          event.preventDefault();
+          event.stopPropagation();
+          onContextMenu(event);
+        })
+      }
+      {...rest}
+    >
+      <TaskCheckbox status={task.status} onToggle={onStatusToggle} />
+      {isEditing ? (
+        <InlineTitleField
+          title={task.title}
+          placeholder="Task title..."
+          label="Task title"
+          onTitleChange={onTitleChange}
+          onCommitted={(by) => {
+            onConfirmEdit?.();
+            if (by === "enter") onSelect();
+          }}
+          onEndEdit={onEndEdit}
+        />
+      ) : (
+        <span
+          className={cn(
+            "min-w-0 flex-1 truncate",
+            finished && "text-muted-foreground line-through",
+          )}
+        >
+          {task.title}
+        </span>
+      )}
+      {hasMeta && (
+        <span
+          className={cn(
+            "text-muted-foreground flex shrink-0 items-center gap-2 text-xs",
+            finished && "opacity-50",
+          )}
+        >
+          {contextName && <span className="max-w-32 truncate">{contextName}</span>}
+          {scheduled && <span>{formatRelativeDate(scheduled)}</span>}
+          {due && (
+            <span
+              className={cn(
+                "flex items-center gap-1",
+                overdue ? "text-date-overdue" : "text-date-due",
+              )}
+            >
+              <Flag className="size-3" aria-hidden="true" />
+              {formatRelativeDate(due)}
+            </span>
+          )}
+        </span>
+      )}
+    </div>
+  );
+}

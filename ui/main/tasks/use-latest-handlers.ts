@@ -1,0 +1,21 @@
+import { useLayoutEffect, useMemo, useRef } from "react";
+
+type Handlers = Record<string, (...args: never[]) => unknown>;
+
+/**
+ * Functions of fixed identity that call the latest of the given handlers: rows of a long list
+ * get them as props and so render again only when their own data changes.
+ */
+export function useLatestHandlers<T extends Handlers>(handlers: T): T {
+  const latest = useRef(handlers);
+  useLayoutEffect(() => {
+    latest.current = handlers;
+  });
+  const keys = Object.keys(handlers).sort().join(" ");
+  return useMemo(() => {
+    const stable: Record<string, unknown> = {};
+    for (const key of keys.split(" "))
+      stable[key] = (...args: never[]) => latest.current[key]?.(...args);
+    return stable as T;
+  }, [keys]);
+}

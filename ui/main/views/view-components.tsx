@@ -1,0 +1,32 @@
+/**
+ * The component of each kind of view the router shows. A view not yet built shows a placeholder
+ * naming it; each is replaced here by the view itself.
+ */
+import type { ComponentType } from "react";
+import { InboxView } from "./inbox-view";
+import { ViewPlaceholder } from "./view-placeholder";
+
+export interface ViewComponents {
+  today: ComponentType;
+  thisWeek: ComponentType;
+  inbox: ComponentType;
+  calendar: ComponentType;
+  area: ComponentType<{ areaId: string }>;
+  project: ComponentType<{ projectId: string }>;
+  noArea: ComponentType;
+}
+
+const notBuilt = (name: string) =>
+  function NotBuiltView() {
+    return <ViewPlaceholder message={`${name} view`} />;
+  };
+
+export const viewComponents: ViewComponents = {
+  today: notBuilt("Today"),
+  thisWeek: notBuilt("This Week"),
+  inbox: InboxView,
+  calendar: notBuilt("Calendar"),
+  area: notBuilt("Area"),
+  project: notBuilt("Project"),
+  noArea: notBuilt("No Area"),
+};
