@@ -1,0 +1,259 @@
+import { act, fireEvent, render, screen, waitFor } from "@testing-library/react";
+import { useState } from "react";
+import { beforeEach, describe, expect, it, vi } from "vitest";
+import type { Task } from "../../shared/bindings";
+import { task } from "../../test/fixtures";
+import { useTaskCreationStore } from "../stores/task-creation-store";
+import { useTaskDetailStore } from "../stores/task-detail-store";
+import { TaskList, type TaskListProps } from "./sortable-task-list";
+
+interface Harness {
+  onTaskTitleChange: ReturnType<typeof vi.fn>;
+  onTaskStatusToggle: ReturnType<typeof vi.fn>;
+  onDeleteTask: ReturnType<typeof vi.fn>;
+  onTasksReorder: ReturnType<typeof vi.fn>;
+  created: string[];
+}
+
+/** A view around a TaskList: it creates after the given task, deletes and reorders in memory. */
+function renderList(
+  initial: Task[],
+  options: { failCreate?: boolean; extra?: Partial<TaskListProps> } = {},
+) {
+  const spies: Harness = {
+    onTaskTitleChange: vi.fn(),
+    onTaskStatusToggle: vi.fn(),
+    onDeleteTask: vi.fn(),
+    onTasksReorder: vi.fn(),
+    created: [],
+  };
+  let setTasksOutside: (tasks: Task[]) => void = () => {};
+  function View() {
+    const [tasks, setTasks] = useState(initial);
+    const [autoEdit, setAutoEdit] = useState<string | null>(null);
+    setTasksOutside = setTasks;
+    return (
+      <TaskList
+        tasks={tasks}
+        projectId="inbox"
+        onTaskTitleChange={spies.onTaskTitleChange}
+        onTaskStatusToggle={spies.onTaskStatusToggle}
+        onDeleteTask={(id) => {
+          spies.onDeleteTask(id);
+          setTasks((list) => list.filter((t) => t.id !== id));
+        }}
+        onTasksReorder={(next) => {
+          spies.onTasksReorder(next.map((t) => t.id));
+          setTasks(next);
+        }}
+        onCreateTask={async (afterId) => {
+          if (options.failCreate) throw new Error("Creating task failed");
+          const id = `new-${spies.created.length + 1}`;
+          spies.created.push(id);
+          setTasks((list) => {
+            const at = afterId === null ? list.length : list.findIndex((t) => t.id === afterId) + 1;
+            return [...list.slice(0, at), task(id, { title: "" }), ...list.slice(at)];
+          });
+          return id;
+        }}
+        autoEditItemId={autoEdit}
+        onAutoEditConsumed={() => setAutoEdit(null)}
+        {...options.extra}
+      />
+    );
+  }
+  render(<View />);
+  return { ...spies, setTasks: (tasks: Task[]) => act(() => setTasksOutside(tasks)) };
+}
+
+const list = () => screen.getByRole("listbox");
+const rows = () => screen.getAllByRole("option");
+const selectedTitle = () =>
+  rows().find((row) => row.getAttribute("data-selected") === "true")?.textContent ?? null;
+const press = (key: string, init: Partial<KeyboardEventInit> = {}) =>
+  fireEvent.keyDown(document.activeElement ?? list(), { key, ...init });
+const field = () => screen.getByRole("textbox", { name: "Task title" });
+
+const three = () => [
+  task("a", { title: "Alpha" }),
+  task("b", { title: "Beta" }),
+  task("c", { title: "Gamma" }),
+];
+
+beforeEach(() => {
+  useTaskDetailStore.getState().closeTask();
+  const { activeListId } = useTaskCreationStore.getState();
+  if (activeListId) useTaskCreationStore.getState().deactivateList(activeListId);
+});
+
+describe("task list keyboard", () => {
+  it("walks the selection, opens the selected task and marks the keys handled", () => {
+    renderList(three());
+    list().focus();
+    expect(press("ArrowDown")).toBe(false);
+    expect(selectedTitle()).toBe("Alpha");
+    expect(useTaskDetailStore.getState().openTaskId).toBe("a");
+    press("ArrowDown");
+    press("ArrowDown");
+    press("ArrowDown");
+    expect(selectedTitle()).toBe("Gamma");
+    press("Escape");
+    expect(selectedTitle()).toBeNull();
+    // Clearing the selection leaves the task open.
+    expect(useTaskDetailStore.getState().openTaskId).toBe("c");
+    press("ArrowUp");
+    expect(selectedTitle()).toBe("Gamma");
+    // Enter, Space and Escape with nothing selected are still handled.
+    press("Escape");
+    expect(press("Enter")).toBe(false);
+    expect(press(" ")).toBe(false);
+  });
+
+  it("moves the selected task with Ctrl+arrows and keeps it selected", () => {
+    const spies = renderList(three());
+    list().focus();
+    press("ArrowDown");
+    press("ArrowDown", { ctrlKey: true });
+    expect(spies.onTasksReorder).toHaveBeenLastCalledWith(["b", "a", "c"]);
+    expect(selectedTitle()).toBe("Alpha");
+    press("ArrowUp", { metaKey: true });
+    expect(spies.onTasksReorder).toHaveBeenLastCalledWith(["a", "b", "c"]);
+    press("ArrowUp", { ctrlKey: true });
+    expect(spies.onTasksReorder).toHaveBeenCalledTimes(2);
+  });
+
+  it("toggles with Space and renames with Enter, sending only a changed trimmed title", () => {
+    const spies = renderList(three());
+    list().focus();
+    press("ArrowDown");
+    press(" ");
+    expect(spies.onTaskStatusToggle).toHaveBeenCalledWith("a");
+    press("Enter");
+    fireEvent.change(field(), { target: { value: "  Alpha  " } });
+    fireEvent.keyDown(field(), { key: "Enter" });
+    expect(spies.onTaskTitleChange).not.toHaveBeenCalled();
+    expect(document.activeElement).toBe(list());
+    press("Enter");
+    fireEvent.change(field(), { target: { value: "   " } });
+    fireEvent.keyDown(field(), { key: "Enter" });
+    expect(spies.onTaskTitleChange).toHaveBeenCalledWith("a", "");
+  });
+
+  it("Escape while renaming sends nothing and restores the title", () => {
+    const spies = renderList(three());
+    list().focus();
+    press("ArrowDown");
+    press("Enter");
+    fireEvent.change(field(), { target: { value: "Changed" } });
+    fireEvent.keyDown(field(), { key: "Escape" });
+    expect(spies.onTaskTitleChange).not.toHaveBeenCalled();
+    expect(rows()[0]).toHaveTextContent("Alpha");
+    expect(spies.onDeleteTask).not.toHaveBeenCalled();
+  });
+
+  it("ignores every key while a row is edited", () => {
+    const spies = renderList(three());
+    list().focus();
+    press("ArrowDown");
+    press("Enter");
+    fireEvent.keyDown(list(), { key: "ArrowDown" });
+    expect(rows()[0]).toHaveAttribute("data-selected", "true");
+    expect(spies.onTasksReorder).not.toHaveBeenCalled();
+  });
+});
+
+describe("creating with Ctrl+N", () => {
+  it("with nothing selected appends and edits; Escape deletes it and leaves nothing selected", async () => {
+    const spies = renderList(three());
+    list().focus();
+    press("n", { ctrlKey: true });
+    await waitFor(() => expect(field()).toHaveFocus());
+    expect(rows()[3]).toHaveAttribute("data-task-id", "new-1");
+    fireEvent.keyDown(field(), { key: "Escape" });
+    expect(spies.onDeleteTask).toHaveBeenCalledWith("new-1");
+    expect(rows()).toHaveLength(3);
+    expect(selectedTitle()).toBeNull();
+  });
+
+  it("with a row selected creates right after it; Escape selects that row again", async () => {
+    const spies = renderList(three());
+    list().focus();
+    press("ArrowDown");
+    press("n", { ctrlKey: true });
+    await waitFor(() => expect(field()).toHaveFocus());
+    expect(rows().map((r) => r.getAttribute("data-task-id"))).toEqual(["a", "new-1", "b", "c"]);
+    expect(rows()[1]).toHaveAttribute("data-selected", "true");
+    fireEvent.keyDown(field(), { key: "Escape" });
+    expect(spies.onDeleteTask).toHaveBeenCalledWith("new-1");
+    expect(selectedTitle()).toBe("Alpha");
+  });
+
+  it.each([
+    ["Enter", () => fireEvent.keyDown(field(), { key: "Enter" })],
+    ["a click elsewhere", () => fireEvent.blur(field(), { relatedTarget: document.body })],
+  ])("then %s without typing keeps a task titled empty", async (_name, leave) => {
+    const spies = renderList(three());
+    list().focus();
+    press("n", { ctrlKey: true });
+    await waitFor(() => expect(field()).toHaveFocus());
+    leave();
+    expect(spies.onDeleteTask).not.toHaveBeenCalled();
+    expect(spies.onTaskTitleChange).not.toHaveBeenCalled();
+    expect(rows()).toHaveLength(4);
+  });
+
+  it("a failing create changes nothing", async () => {
+    const spies = renderList(three(), { failCreate: true });
+    list().focus();
+    press("ArrowDown");
+    press("n", { ctrlKey: true });
+    await act(async () => {});
+    expect(screen.queryByRole("textbox")).toBeNull();
+    expect(selectedTitle()).toBe("Alpha");
+    expect(spies.onDeleteTask).not.toHaveBeenCalled();
+  });
+
+  it("a task created through the registry is edited but not deleted by Escape", async () => {
+    const spies = renderList(three());
+    list().focus();
+    press("ArrowDown");
+    // The list with a selection is the active one: the command creates after its selection.
+    expect(useTaskCreationStore.getState()).toMatchObject({
+      activeListId: "inbox",
+      activeListSelectedTaskId: "a",
+    });
+    await act(() => useTaskCreationStore.getState().triggerCreate());
+    await waitFor(() => expect(field()).toHaveFocus());
+    expect(rows()[1]).toHaveAttribute("data-task-id", "new-1");
+    fireEvent.keyDown(field(), { key: "Escape" });
+    expect(spies.onDeleteTask).not.toHaveBeenCalled();
+  });
+});
+
+describe("selection rules", () => {
+  it("follows a shorter list to its last row and lets go when the focus leaves", () => {
+    const spies = renderList(three());
+    list().focus();
+    press("ArrowUp");
+    expect(selectedTitle()).toBe("Gamma");
+    spies.setTasks(three().slice(0, 2));
+    expect(selectedTitle()).toBe("Beta");
+    expect(useTaskCreationStore.getState().activeListSelectedTaskId).toBe("b");
+
+    const outside = document.createElement("button");
+    document.body.appendChild(outside);
+    act(() => outside.focus());
+    expect(selectedTitle()).toBeNull();
+    expect(useTaskCreationStore.getState().activeListId).toBeNull();
+    outside.remove();
+  });
+
+  it("a click selects a row, a double click edits it", () => {
+    renderList(three());
+    fireEvent.click(screen.getByText("Beta"));
+    expect(selectedTitle()).toBe("Beta");
+    expect(list()).toHaveFocus();
+    fireEvent.doubleClick(screen.getByText("Gamma"));
+    expect(field()).toHaveValue("Gamma");
+  });
+});
