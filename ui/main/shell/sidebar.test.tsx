@@ -1,0 +1,212 @@
+import { QueryClient } from "@tanstack/react-query";
+import { act, fireEvent, render, screen } from "@testing-library/react";
+import { beforeEach, describe, expect, it } from "vitest";
+import { area, project, task } from "../../test/fixtures";
+import { installFakeIpc } from "../../test/fake-ipc";
+import { queryWrapper } from "../../test/query-wrapper";
+import { vaultKeys } from "../data/keys";
+import { useDisplayOrderStore } from "../stores/display-order-store";
+import { useNavigationStore } from "../stores/navigation-store";
+import { useUIStore } from "../stores/ui-store";
+import { Sidebar } from "./sidebar";
+import { projectDragId, sidebarDragOver, sidebarDrop } from "./sidebar-drag";
+import {
+  ORPHAN_GROUP,
+  computeSidebarOrder,
+  projectAreaUpdate,
+  projectMoveOrders,
+  reorderedIds,
+} from "./sidebar-order";
+
+const work = area("w", { title: "Work" });
+const home = area("h", { title: "Home" });
+const old = area("o", { title: "Old", status: "archived" });
+const projects = [
+  project("p1", { title: "Website", area: "[[Work]]" }),
+  project("p2", { title: "Chores", area: "[[Homework]]" }),
+  project("p3", { title: "Garden", area: "[[Home]]" }),
+  project("p4", { title: "Loose" }),
+  project("p5", { title: "Archive", area: "[[Old]]" }),
+  project("p6", { title: "Lost", area: "[[Nowhere]]" }),
+  project("p7", { title: "Blank", area: "" }),
+];
+
+describe("sidebar order", () => {
+  it("lists active areas and groups projects by title substring, case-sensitively", () => {
+    const order = computeSidebarOrder([work, old, home], projects, null, null);
+    expect(order.areaOrder).toEqual(["w", "h"]);
+    // "[[Homework]]" holds "Home" but not "Work" (only "work"); "Old" is archived, "Nowhere" is
+    // no area, so those two projects are in no group.
+    expect(order.projectOrder).toEqual({
+      w: ["p1"],
+      h: ["p2", "p3"],
+      [ORPHAN_GROUP]: ["p4", "p7"],
+    });
+    expect(order.getOrderedProjects("o")).toEqual([]);
+  });
+
+  it("puts stored ids first, new ones after, and skips archived or gone ones", () => {
+    const newer = area("n", { title: "New" });
+    const order = computeSidebarOrder([work, home, old, newer], projects, ["o", "h", "gone", "w"], {
+      h: ["p3"],
+    });
+    expect(order.areaOrder).toEqual(["h", "w", "n"]);
+    expect(order.projectOrder.h).toEqual(["p3", "p2"]);
+  });
+
+  it("moves a project's group order by its reference, whatever was stored", () => {
+    const moved = projects.map((p) => (p.id === "p3" ? { ...p, area: "[[Work]]" } : p));
+    const order = computeSidebarOrder([work, home], moved, null, { h: ["p3", "p2"] });
+    expect(order.projectOrder).toMatchObject({ w: ["p1", "p3"], h: ["p2"] });
+  });
+
+  it.each([
+    [["a", "b", "c"], "a", "c", ["b", "c", "a"]],
+    [["a", "b", "c"], "c", "a", ["c", "a", "b"]],
+    [["a", "b"], "a", "x", null],
+  ])("reorders %j moving %s to %s", (order, moved, target, expected) => {
+    expect(reorderedIds(order, moved, target)).toEqual(expected);
+  });
+
+  it("moves a project between groups and files it under the target's plain title", () => {
+    expect(projectMoveOrders({ w: ["p1", "p9"], h: ["p3"] }, "p1", "w", "h")).toEqual({
+      w: ["p9"],
+      h: ["p3", "p1"],
+    });
+    expect(projectAreaUpdate("p1", "h", [work, home])).toMatchObject({
+      id: "p1",
+      area: "Home",
+      title: null,
+    });
+    expect(projectAreaUpdate("p1", ORPHAN_GROUP, [work, home]).area).toBe("");
+    expect(projectAreaUpdate("p1", "gone", [work, home]).area).toBe("");
+  });
+});
+
+const areaItem = (id: string) => ({
+  id: `area-${id}`,
+  data: { type: "area", id, containerId: null },
+});
+const projectItem = (id: string, group: string) => ({
+  id: projectDragId(group, id),
+  data: { type: "project", id, containerId: group },
+});
+
+describe("sidebar drags", () => {
+  it("reorders areas live, but only over another area", () => {
+    expect(sidebarDragOver(areaItem("w"), areaItem("h"))).toEqual({
+      type: "reorder-areas",
+      movedId: "w",
+      targetId: "h",
+    });
+    expect(sidebarDragOver(areaItem("w"), projectItem("p3", "h"))).toBeNull();
+    expect(sidebarDragOver(areaItem("w"), areaItem("w"))).toBeNull();
+  });
+
+  it("only marks the group a project hovers: the move is sent at the drop, once", () => {
+    for (const over of [
+      areaItem("h"),
+      projectItem("p3", "h"),
+      areaItem("x"),
+      { id: ORPHAN_GROUP, data: undefined },
+    ])
+      expect(sidebarDragOver(projectItem("p1", "w"), over)?.type).toBe("hover-group");
+    expect(sidebarDragOver(projectItem("p1", "w"), projectItem("p9", "w"))).toEqual({
+      type: "hover-group",
+      groupKey: null,
+    });
+  });
+
+  it.each([
+    [
+      "onto another area's header",
+      areaItem("h"),
+      { type: "move-project", projectId: "p1", fromGroup: "w", toGroup: "h" },
+    ],
+    [
+      "onto a project of another group",
+      projectItem("p3", "h"),
+      { type: "move-project", projectId: "p1", fromGroup: "w", toGroup: "h" },
+    ],
+    [
+      "onto the empty No Area zone",
+      { id: ORPHAN_GROUP, data: undefined },
+      { type: "move-project", projectId: "p1", fromGroup: "w", toGroup: ORPHAN_GROUP },
+    ],
+    [
+      "onto a project of No Area",
+      projectItem("p4", ORPHAN_GROUP),
+      { type: "move-project", projectId: "p1", fromGroup: "w", toGroup: ORPHAN_GROUP },
+    ],
+    [
+      "onto a project of its own group",
+      projectItem("p9", "w"),
+      { type: "reorder-projects", groupKey: "w", movedId: "p1", targetId: "p9" },
+    ],
+    ["onto its own area's header", areaItem("w"), null],
+    ["outside", null, null],
+  ])("a project dropped %s", (_name, over, drop) => {
+    expect(sidebarDrop(projectItem("p1", "w"), over)).toEqual(drop);
+  });
+});
+
+describe("sidebar", () => {
+  let client: QueryClient;
+  beforeEach(() => {
+    installFakeIpc();
+    client = new QueryClient({
+      defaultOptions: { queries: { retry: false, staleTime: Infinity } },
+    });
+    client.setQueryData(vaultKeys.areas(), [work, home]);
+    client.setQueryData(vaultKeys.projects(), [
+      project("p1", { title: "Website", area: "[[Work]]", status: "in-progress" }),
+      project("p2", { title: "Quiet", area: "[[Work]]", status: "paused" }),
+    ]);
+    client.setQueryData(vaultKeys.tasks(), [
+      task("t1", { project: "[[Website]]", status: "done" }),
+      task("t2", { project: "[[Website]]", status: "dropped" }),
+      task("t3", { project: "[[Website]]", status: "ready" }),
+    ]);
+    useNavigationStore.getState().resetNavigation();
+    useUIStore.getState().expandAllAreas();
+    useDisplayOrderStore.getState().resetAllOrder();
+  });
+  const renderSidebar = () => render(<Sidebar />, { wrapper: queryWrapper(client) });
+  const entry = (slot: string, text: string) =>
+    [...document.querySelectorAll(`[data-slot=${slot}]`)].find((e) =>
+      e.textContent?.includes(text),
+    )!;
+
+  it("navigates from each entry and highlights the current one", () => {
+    renderSidebar();
+    fireEvent.click(screen.getByRole("button", { name: "Inbox" }));
+    expect(useNavigationStore.getState().selection).toEqual({ type: "nav", id: "inbox" });
+    expect(screen.getByRole("button", { name: "Inbox" })).toHaveAttribute("data-active", "true");
+    fireEvent.click(entry("sidebar-area", "Work"));
+    expect(useNavigationStore.getState().selection).toEqual({ type: "area", id: "w" });
+    fireEvent.click(entry("sidebar-project", "Website"));
+    expect(useNavigationStore.getState().selection).toEqual({ type: "project", id: "p1" });
+    fireEvent.click(screen.getByRole("button", { name: "No Area" }));
+    expect(useNavigationStore.getState().selection).toEqual({ type: "no-area" });
+  });
+
+  it("collapses an area with its chevron without selecting it", () => {
+    renderSidebar();
+    fireEvent.click(screen.getAllByRole("button", { name: "Collapse area" })[0]);
+    expect(useUIStore.getState().collapsedAreaIds.has("w")).toBe(true);
+    expect(useNavigationStore.getState().selection).toEqual({ type: "nav", id: "today" });
+    expect(entry("sidebar-project", "Website")).toBeUndefined();
+    act(() => useUIStore.getState().expandAllAreas());
+    expect(entry("sidebar-project", "Website")).toBeDefined();
+  });
+
+  it("shows progress as a ring, paused projects muted, and an empty No Area as a drop zone", () => {
+    renderSidebar();
+    expect(
+      entry("sidebar-project", "Website").querySelector("[data-slot=progress-ring]"),
+    ).toHaveAttribute("data-completion", "67");
+    expect(screen.getByLabelText("Paused")).toBeInTheDocument();
+    expect(screen.getByText("Quiet")).toHaveClass("text-muted-foreground");
+    expect(screen.getByText("Drop here")).toBeInTheDocument();
+  });
+});
