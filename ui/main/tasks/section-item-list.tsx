@@ -127,6 +127,7 @@ export function SectionItemList({
               key={item.id}
               task={item.data}
               index={index}
+              count={items.length}
               containerId={containerId}
               isSelected={list.selectedIndex === index}
               isEditing={list.editingKey === item.id}

@@ -7,25 +7,18 @@ import { useTaskCreationStore } from "../stores/task-creation-store";
 import { useTaskDetailStore } from "../stores/task-detail-store";
 import { TaskList, type TaskListProps } from "./sortable-task-list";
 
-interface Harness {
-  onTaskTitleChange: ReturnType<typeof vi.fn>;
-  onTaskStatusToggle: ReturnType<typeof vi.fn>;
-  onDeleteTask: ReturnType<typeof vi.fn>;
-  onTasksReorder: ReturnType<typeof vi.fn>;
-  created: string[];
-}
 
 /** A view around a TaskList: it creates after the given task, deletes and reorders in memory. */
 function renderList(
   initial: Task[],
   options: { failCreate?: boolean; extra?: Partial<TaskListProps> } = {},
 ) {
-  const spies: Harness = {
-    onTaskTitleChange: vi.fn(),
-    onTaskStatusToggle: vi.fn(),
-    onDeleteTask: vi.fn(),
-    onTasksReorder: vi.fn(),
-    created: [],
+  const spies = {
+    onTaskTitleChange: vi.fn<(taskId: string, title: string) => void>(),
+    onTaskStatusToggle: vi.fn<(taskId: string) => void>(),
+    onDeleteTask: vi.fn<(taskId: string) => void>(),
+    onTasksReorder: vi.fn<(ids: string[]) => void>(),
+    created: [] as string[],
   };
   let setTasksOutside: (tasks: Task[]) => void = () => {};
   function View() {

@@ -15,7 +15,8 @@ import {
   verticalListSortingStrategy,
 } from "@dnd-kit/sortable";
 import { CSS } from "@dnd-kit/utilities";
-import { memo, useMemo, useRef, useState } from "react";
+import { useVirtualizer } from "@tanstack/react-virtual";
+import { memo, useLayoutEffect, useMemo, useRef, useState } from "react";
 import type { Task } from "../../shared/bindings";
 import { cn } from "../../shared/cn";
 import { entityContextMenuHandler } from "../commands/context-menu";
@@ -54,6 +55,22 @@ export interface SortableTaskListProps extends TaskRowCallbacks {
 
 /** The height of one row, which a drop gap opens to. */
 export const ROW_GAP = "2.5rem";
+const ROW_HEIGHT_PX = 40;
+
+/**
+ * From this length on, only the rows near the visible part of the list are rendered: a list of
+ * thousands of tasks would otherwise take seconds to show.
+ */
+export const VIRTUALIZE_FROM = 150;
+
+/** The element whose scrolling moves the list: the view's scrolling region, as a rule. */
+function scrollParentOf(element: HTMLElement | null): HTMLElement | null {
+  for (let node = element?.parentElement ?? null; node; node = node.parentElement) {
+    const { overflowY } = getComputedStyle(node);
+    if (overflowY === "auto" || overflowY === "scroll") return node;
+  }
+  return null;
+}
 
 /** The space that opens where a task from another list would land. */
 export function DropGap({ open, className }: { open: boolean; className?: string }) {
@@ -80,6 +97,7 @@ export type RowHandlers = {
 export interface SortableTaskRowProps {
   task: Task;
   index: number;
+  count: number;
   containerId: string;
   isSelected: boolean;
   isEditing: boolean;
@@ -93,6 +111,7 @@ export interface SortableTaskRowProps {
 export const SortableTaskRow = memo(function SortableTaskRow({
   task,
   index,
+  count,
   containerId,
   isSelected,
   isEditing,
@@ -113,6 +132,8 @@ export const SortableTaskRow = memo(function SortableTaskRow({
       <DropGap open={gapAbove} />
       <TaskListItem
         ref={setNodeRef}
+        aria-posinset={index + 1}
+        aria-setsize={count}
         task={task}
         isSelected={isSelected}
         isEditing={isEditing}
@@ -162,7 +183,41 @@ export function SortableTaskList({
     () => tasks.map((task) => ({ key: task.id, id: task.id, kind: "task" })),
     [tasks],
   );
+  const virtual = tasks.length >= VIRTUALIZE_FROM;
+  // Where the list starts within its scrolling region, which the virtual rows are placed from.
+  const [scrollMargin, setScrollMargin] = useState(0);
+  // The pages are not built with the React compiler, so nothing here is memoised behind its back.
+  // eslint-disable-next-line react-hooks/incompatible-library
+  const virtualizer = useVirtualizer({
+    count: tasks.length,
+    enabled: virtual,
+    getScrollElement: () => scrollParentOf(listRef.current),
+    estimateSize: () => ROW_HEIGHT_PX,
+    getItemKey: (index) => tasks[index].id,
+    overscan: 6,
+    scrollMargin,
+  });
+  useLayoutEffect(() => {
+    const list = listRef.current;
+    const scroller = scrollParentOf(list);
+    if (!virtual || !list || !scroller) return;
+    const measure = () =>
+      setScrollMargin(
+        list.getBoundingClientRect().top -
+          scroller.getBoundingClientRect().top +
+          scroller.scrollTop,
+      );
+    measure();
+    const observer = new ResizeObserver(measure);
+    observer.observe(scroller);
+    if (scroller.firstElementChild) observer.observe(scroller.firstElementChild);
+    return () => observer.disconnect();
+  }, [virtual]);
+
   const list = useListController({
+    revealIndex: virtual
+      ? (index) => virtualizer.scrollToIndex(index, { align: "auto" })
+      : undefined,
     entries,
     containerId,
     mixed: false,
@@ -198,6 +253,23 @@ export function SortableTaskList({
     gapAt !== null &&
     (gapAt.insertBeforeId === null || !tasks.some((t) => t.id === gapAt.insertBeforeId));
 
+  const row = (task: Task, index: number) => (
+    <SortableTaskRow
+      key={task.id}
+      task={task}
+      index={index}
+      count={tasks.length}
+      containerId={containerId}
+      isSelected={list.selectedIndex === index}
+      isEditing={list.editingKey === task.id}
+      gapAbove={gapAt !== null && gapAt.insertBeforeId === task.id}
+      contextName={getContextName?.(task) ?? undefined}
+      showScheduled={showScheduled}
+      showDue={showDue}
+      handlers={handlers}
+    />
+  );
+
   return (
     <div
       ref={listRef}
@@ -210,21 +282,23 @@ export function SortableTaskList({
       onBlur={list.onBlur}
     >
       <SortableContext items={dragIds} strategy={verticalListSortingStrategy}>
-        {tasks.map((task, index) => (
-          <SortableTaskRow
-            key={task.id}
-            task={task}
-            index={index}
-            containerId={containerId}
-            isSelected={list.selectedIndex === index}
-            isEditing={list.editingKey === task.id}
-            gapAbove={gapAt !== null && gapAt.insertBeforeId === task.id}
-            contextName={getContextName?.(task) ?? undefined}
-            showScheduled={showScheduled}
-            showDue={showDue}
-            handlers={handlers}
-          />
-        ))}
+        {virtual ? (
+          <div className="relative" style={{ height: virtualizer.getTotalSize() }}>
+            {virtualizer.getVirtualItems().map((item) => (
+              <div
+                key={item.key}
+                ref={virtualizer.measureElement}
+                data-index={item.index}
+                className="absolute inset-x-0 top-0"
+                style={{ transform: `translateY(${item.start - scrollMargin}px)` }}
+              >
+                {row(tasks[item.index], item.index)}
+              </div>
+            ))}
+          </div>
+        ) : (
+          tasks.map((task, index) => row(task, index))
+        )}
       </SortableContext>
       <DropGap open={gapAtEnd} />
     </div>

@@ -47,6 +47,8 @@ export interface ListControllerOptions {
   onEditingKeyChange?: (key: string | null) => void;
   autoEditItemId?: string | null;
   onAutoEditConsumed?: () => void;
+  /** Brings a row into view that is not rendered now (a long list renders only what it shows). */
+  revealIndex?: (index: number) => void;
 }
 
 function useOwnedOrGiven<T>(
@@ -125,11 +127,10 @@ export function useListController(options: ListControllerOptions) {
     const list = listRef.current;
     if (!list) return;
     if (!list.contains(document.activeElement)) list.focus({ preventScroll: true });
-    const entry = entries.find((candidate) => candidate.key === selectedKey);
-    if (entry)
-      list
-        .querySelector(rowSelector(entry))
-        ?.scrollIntoView({ block: "nearest", behavior: "smooth" });
+    const index = entries.findIndex((candidate) => candidate.key === selectedKey);
+    const row = index < 0 ? null : list.querySelector(rowSelector(entries[index]));
+    if (row) row.scrollIntoView({ block: "nearest", behavior: "smooth" });
+    else if (index >= 0) options.revealIndex?.(index);
     // Only a change of the selection or of editing moves the focus, not every new list.
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [selectedKey, editing, listRef]);

@@ -1,0 +1,99 @@
+// The Inbox's list with 2,000 tasks on the real application: the time from the click on
+// "Inbox" to the painted list, and the longest frame while the list is scrolled from top to
+// bottom. Run through bench_ui_task_list_render (or tests/e2e/run.sh BUILD this-script).
+import { mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
+
+import { startSession } from '../../tests/e2e/lib.mjs';
+import { frontMatter } from '../../tests/e2e/vault.mjs';
+
+const TASKS = Number(process.env.BENCH_TASKS ?? 2000);
+const RUNS = Number(process.env.BENCH_RUNS ?? 7);
+const build = resolve(process.argv[2] ?? 'build');
+const home = mkdtempSync(join(tmpdir(), 'quorla-bench-'));
+
+const tasks = {};
+for (let i = 0; i < TASKS; i++) {
+  const fields = { title: `Inbox task number ${i} with a title of ordinary length`, status: 'inbox' };
+  if (i % 7 === 0) fields.scheduled = '2030-01-15';
+  if (i % 11 === 0) fields.due = '2020-02-01';
+  tasks[`task-${String(i).padStart(4, '0')}.md`] = frontMatter(fields);
+}
+
+const session = await startSession(`${build}/quorla-desktop`, {}, { home, vault: { tasks } });
+try {
+  await session.waitFor(
+    'return document.querySelector("[data-slot=sidebar]") !== null;',
+    'the main window',
+    30000,
+  );
+  // Wait until the cache holds every task (the sidebar's lookups load them at start).
+  await session.waitFor(
+    `return window.__QUORLA_IPC__ !== undefined && document.readyState === 'complete';`,
+    'the page',
+  );
+  // One long script: the driver's usual limit of 30 s is too short for every run together.
+  const run = (body) =>
+    session.command(
+      'POST',
+      '/execute/async',
+      {
+        script: `const done = arguments[arguments.length - 1];
+          (async () => { ${body} })().then((value) => done({ value }), (error) => done({ thrown: String(error) }));`,
+        args: [],
+      },
+      600000,
+    );
+  await session.command('POST', '/timeouts', { script: 600000 });
+  const result = await run(`
+    const count = ${TASKS};
+    const frame = () => new Promise((done) => requestAnimationFrame(() => done()));
+    const button = (name) => [...document.querySelectorAll('[data-slot=sidebar-nav]')]
+      .find((b) => b.textContent === name);
+    // A long list renders only the rows in view: it is shown once its first row says how many
+    // rows the list has.
+    const rows = () => Number(document.querySelector('[data-slot=task-list] [aria-posinset="1"]')
+      ?.getAttribute('aria-setsize') ?? 0);
+    const until = async (test) => { while (!test()) await frame(); };
+    const renders = [];
+    for (let run = 0; run < ${RUNS + 1}; run++) {
+      button('Today').click();
+      await until(() => rows() === 0);
+      await frame(); await frame();
+      const start = performance.now();
+      button('Inbox').click();
+      await until(() => rows() === count);
+      await frame(); await frame();
+      if (run > 0) renders.push(performance.now() - start);  // the first run warms up
+    }
+    renders.sort((a, b) => a - b);
+
+    const body = document.querySelector('[data-slot=view-body]');
+    const frames = [];
+    await frame();
+    let last = performance.now();
+    while (body.scrollTop + body.clientHeight < body.scrollHeight - 1) {
+      body.scrollTop += 300;
+      await frame();
+      const now = performance.now();
+      frames.push(now - last);
+      last = now;
+    }
+    frames.sort((a, b) => a - b);
+    return {
+      median: renders[renders.length >> 1], min: renders[0], max: renders.at(-1),
+      frameMedian: frames[frames.length >> 1], frame95: frames[Math.floor(frames.length * 0.95)],
+      longest: frames.at(-1), frames: frames.length,
+    };`);
+  if (result.thrown) throw new Error(JSON.stringify(result.thrown));
+  const { median, min, max, frameMedian, frame95, longest, frames } = result.value;
+  console.log(
+    `task list of ${TASKS}: first render ${median.toFixed(0)} ms median (${min.toFixed(0)}-${max.toFixed(0)} ms over ${RUNS} runs); ` +
+      `scrolling ${frames} frames of 300 px: median ${frameMedian.toFixed(0)} ms, 95th percentile ` +
+      `${frame95.toFixed(0)} ms, longest ${longest.toFixed(0)} ms`,
+  );
+} finally {
+  await session.close();
+  rmSync(home, { recursive: true, force: true });
+}
