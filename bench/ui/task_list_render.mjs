@@ -15,7 +15,10 @@ const home = mkdtempSync(join(tmpdir(), 'quorla-bench-'));
 
 const tasks = {};
 for (let i = 0; i < TASKS; i++) {
-  const fields = { title: `Inbox task number ${i} with a title of ordinary length`, status: 'inbox' };
+  const fields = {
+    title: `Inbox task number ${i} with a title of ordinary length`,
+    status: 'inbox',
+  };
   if (i % 7 === 0) fields.scheduled = '2030-01-15';
   if (i % 11 === 0) fields.due = '2020-02-01';
   tasks[`task-${String(i).padStart(4, '0')}.md`] = frontMatter(fields);

@@ -54,9 +54,21 @@ function fixtureVault() {
     tasks[`inbox-${String(i).padStart(2, '0')}.md`] = frontMatter(fields);
   });
   tasks['finished.md'] = frontMatter({ title: 'File the old contracts', status: 'done' });
-  tasks['site-copy.md'] = frontMatter({ title: 'Write the site copy', status: 'ready', projects: ['[[Website]]'] });
-  tasks['site-logo.md'] = frontMatter({ title: 'Pick the logo', status: 'done', projects: ['[[Website]]'] });
-  tasks['garden-beds.md'] = frontMatter({ title: 'Build the raised beds', status: 'ready', projects: ['[[Garden]]'] });
+  tasks['site-copy.md'] = frontMatter({
+    title: 'Write the site copy',
+    status: 'ready',
+    projects: ['[[Website]]'],
+  });
+  tasks['site-logo.md'] = frontMatter({
+    title: 'Pick the logo',
+    status: 'done',
+    projects: ['[[Website]]'],
+  });
+  tasks['garden-beds.md'] = frontMatter({
+    title: 'Build the raised beds',
+    status: 'ready',
+    projects: ['[[Garden]]'],
+  });
   return {
     tasks,
     projects: {
@@ -105,7 +117,10 @@ const rowOf = (s, text, css = '[data-slot=task-list] [data-task-id]') =>
     { args: [css, text] },
   );
 const editing = (s) =>
-  s.waitFor('return document.activeElement?.getAttribute("aria-label") === "Task title";', 'the title field');
+  s.waitFor(
+    'return document.activeElement?.getAttribute("aria-label") === "Task title";',
+    'the title field',
+  );
 
 test('the Inbox shows its twenty tasks with their dates', async (s) => {
   await openInbox(s);
@@ -114,7 +129,10 @@ test('the Inbox shows its twenty tasks with their dates', async (s) => {
     'twenty rows',
   );
   const titles = await rowTitles(s);
-  assert.deepEqual([...titles].map((t) => INBOX_TITLES.find((x) => t.startsWith(x))).sort(), [...INBOX_TITLES].sort());
+  assert.deepEqual(
+    [...titles].map((t) => INBOX_TITLES.find((x) => t.startsWith(x))).sort(),
+    [...INBOX_TITLES].sort(),
+  );
   if (shots) await s.screenshot(join(shots, 'inbox-twenty.png'));
 });
 
@@ -122,7 +140,9 @@ test('Ctrl+N in the list creates after the selection; Enter keeps it, Escape dis
   await openInbox(s);
   const first = await rowOf(s, INBOX_TITLES[0]);
   await s.click(first);
-  const selectedTitle = await s.execute('return document.querySelector("[data-selected=true]").textContent;');
+  const selectedTitle = await s.execute(
+    'return document.querySelector("[data-selected=true]").textContent;',
+  );
 
   // Ctrl+N, a title, Enter: the file exists with that title, right after the selected row.
   let before = taskFiles(s);
@@ -145,7 +165,9 @@ test('Ctrl+N in the list creates after the selection; Enter keeps it, Escape dis
   await s.press('Escape');
   await waitUntil(() => !existsSync(join(s.vault.tasks, discarded)), 'the new file to go');
   assert.ok(
-    (await s.execute('return document.querySelector("[data-selected=true]").textContent;')).startsWith('Buy stamps'),
+    (
+      await s.execute('return document.querySelector("[data-selected=true]").textContent;')
+    ).startsWith('Buy stamps'),
   );
 
   // Ctrl+N then Enter without typing keeps a task with an empty title.
@@ -180,7 +202,10 @@ test('the checkbox completes a task: status done and completed-at in its file', 
   await waitUntil(() => fieldsOf(s, 'inbox-01.md').status === 'done', 'status done');
   assert.match(fieldsOf(s, 'inbox-01.md')['completed-at'], /^\d{4}-\d{2}-\d{2}T/);
   // Done, it leaves the Inbox.
-  await waitUntil(async () => !(await rowTitles(s)).some((t) => t.startsWith('Renew passport')), 'the row to go');
+  await waitUntil(
+    async () => !(await rowTitles(s)).some((t) => t.startsWith('Renew passport')),
+    'the row to go',
+  );
 });
 
 test('a right click opens the task menu, and its command acts on that task', async (s) => {
@@ -220,37 +245,55 @@ test('dragging a project onto another area files it there', async (s) => {
   );
 });
 
-test('reordering by a pointer drag survives a restart', async (s) => {
-  await openInbox(s);
-  const before = await rowTitles(s);
-  await s.drag(await rowOf(s, before[0]), await rowOf(s, before[2]));
-  const expected = [before[1], before[2], before[0], ...before.slice(3)];
-  await waitUntil(async () => JSON.stringify(await rowTitles(s)) === JSON.stringify(expected), 'the new order');
+test(
+  'reordering by a pointer drag survives a restart',
+  async (s) => {
+    await openInbox(s);
+    const before = await rowTitles(s);
+    await s.drag(await rowOf(s, before[0]), await rowOf(s, before[2]));
+    const expected = [before[1], before[2], before[0], ...before.slice(3)];
+    await waitUntil(
+      async () => JSON.stringify(await rowTitles(s)) === JSON.stringify(expected),
+      'the new order',
+    );
 
-  // Close the window (which ends the app and writes its storage), then start again.
-  const home = s.home;
-  await s.press('Ctrl+W').catch(() => {});
-  await waitUntil(() => {
+    // Close the window (which ends the app and writes its storage), then start again.
+    const home = s.home;
+    await s.press('Ctrl+W').catch(() => {});
+    await waitUntil(
+      () => {
+        try {
+          s.appPid();
+          return false;
+        } catch {
+          return true;
+        }
+      },
+      'the app to end',
+      15000,
+    );
+    await s.close();
+    const again = await startSession(app, {}, { home });
     try {
-      s.appPid();
-      return false;
-    } catch {
-      return true;
+      await openInbox(again);
+      await waitUntil(
+        async () => JSON.stringify(await rowTitles(again)) === JSON.stringify(expected),
+        'the order after the restart',
+      );
+    } finally {
+      await again.close();
+      rmSync(home, { recursive: true, force: true });
     }
-  }, 'the app to end', 15000);
-  await s.close();
-  const again = await startSession(app, {}, { home });
-  try {
-    await openInbox(again);
-    await waitUntil(async () => JSON.stringify(await rowTitles(again)) === JSON.stringify(expected), 'the order after the restart');
-  } finally {
-    await again.close();
-    rmSync(home, { recursive: true, force: true });
-  }
-}, { keepHome: true });
+  },
+  { keepHome: true },
+);
 
 await runTests(tests, 'task list tests', (t) =>
-  startSession(app, {}, t.keepHome
-    ? { vault: fixtureVault(), home: mkdtempSync(join(tmpdir(), 'quorla-e2e-')) }
-    : { vault: fixtureVault() }),
+  startSession(
+    app,
+    {},
+    t.keepHome
+      ? { vault: fixtureVault(), home: mkdtempSync(join(tmpdir(), 'quorla-e2e-')) }
+      : { vault: fixtureVault() },
+  ),
 );

@@ -31,7 +31,7 @@ import {
 import { useMemo, useState, type MouseEvent, type PointerEvent, type ReactNode } from "react";
 import type { Area, Project } from "../../shared/bindings";
 import { cn } from "../../shared/cn";
-import { openAreaContextMenu, openProjectContextMenu } from "../commands/context-menu";
+import { entityContextMenuHandler } from "../commands/context-menu";
 import { useEntityLookups, useVaultData } from "../data/lookups";
 import { useUpdateProject } from "../data/projects";
 import { useDisplayOrderStore } from "../stores/display-order-store";
@@ -146,11 +146,7 @@ function SortableProjectRow({ project, groupKey, completion, active, onSelect }:
         {...attributes}
         {...listeners}
         onClick={onSelect}
-        onContextMenu={(event) => {
-          event.preventDefault();
-          event.stopPropagation();
-          openProjectContextMenu(project).catch(() => {});
-        }}
+        onContextMenu={entityContextMenuHandler("project", project)}
       >
         <ProjectRowContent project={project} completion={completion} />
       </button>
@@ -214,11 +210,7 @@ function SortableAreaGroup({
         {...attributes}
         {...listeners}
         onClick={onSelect}
-        onContextMenu={(event) => {
-          event.preventDefault();
-          event.stopPropagation();
-          openAreaContextMenu(area).catch(() => {});
-        }}
+        onContextMenu={entityContextMenuHandler("area", area)}
       >
         <AreaHeaderContent area={area} />
         <Chevron

@@ -6,6 +6,7 @@ import type { HeadingColor, TodayHeading } from "../stores/display-order-store";
 import type { HeadingDragData } from "./drag-ids";
 import { HeadingColorPicker } from "./heading-color-picker";
 import { headingColors } from "./heading-colors";
+import { rowPointerHandlers } from "./row-pointer";
 import { InlineTitleField, type EditEnd } from "./inline-title-field";
 
 export interface HeadingRowProps {
@@ -21,9 +22,6 @@ export interface HeadingRowProps {
   dragId: string;
   containerId: string;
 }
-
-const insideControl = (target: EventTarget, selector: string) =>
-  target instanceof Element && target.closest(selector) !== null;
 
 /** A coloured heading between the tasks of a mixed list: rename, recolour, delete, drag. */
 export function HeadingRow({
@@ -61,14 +59,7 @@ export function HeadingRow({
             ? "bg-primary/10"
             : "hover:bg-accent/50",
       )}
-      onClick={(event) => {
-        if (insideControl(event.target, "button, input, textarea")) return;
-        onSelect();
-      }}
-      onDoubleClick={(event) => {
-        if (insideControl(event.target, "button")) return;
-        onStartEdit();
-      }}
+      {...rowPointerHandlers(onSelect, onStartEdit)}
       {...listeners}
     >
       <div className="flex h-8 min-w-0 items-center gap-2">

@@ -2,6 +2,7 @@ import { CalendarIcon } from "lucide-react";
 import type { MouseEvent } from "react";
 import type { Project } from "../../shared/bindings";
 import { cn } from "../../shared/cn";
+import { ownContextMenu } from "../../shared/ui/events";
 import { formatRelativeDate } from "../../shared/dates/dates";
 import { ProgressRing } from "../shell/project-progress";
 import { ProjectStatusPill } from "./project-task-group";
@@ -35,11 +36,7 @@ export function ProjectCard({
         done && "opacity-60",
       )}
       onClick={onClick}
-      onContextMenu={(event) => {
-        event.preventDefault();
-        event.stopPropagation();
-        onContextMenu(event);
-      }}
+      onContextMenu={ownContextMenu(onContextMenu)}
     >
       <div className="flex min-w-0 items-start gap-2">
         <span

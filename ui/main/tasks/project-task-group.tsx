@@ -2,6 +2,7 @@ import { ChevronRight } from "lucide-react";
 import { useState, type MouseEvent } from "react";
 import type { Project, Task } from "../../shared/bindings";
 import { cn } from "../../shared/cn";
+import { ownContextMenu } from "../../shared/ui/events";
 import { projectStatusConfig } from "../../shared/status/status-config";
 import { isQuietProject, ProjectStatusIcon } from "../shell/project-progress";
 import { emptyProjectDropId } from "./drag-ids";
@@ -46,14 +47,7 @@ export function ProjectTaskGroup({
         className="hover:bg-accent/50 flex h-9 cursor-pointer items-center gap-2 border-b px-1 select-none"
         onClick={() => setExpanded((open) => !open)}
         onDoubleClick={onOpenProject}
-        onContextMenu={
-          onProjectContextMenu &&
-          ((event) => {
-            event.preventDefault();
-            event.stopPropagation();
-            onProjectContextMenu(event);
-          })
-        }
+        onContextMenu={onProjectContextMenu && ownContextMenu(onProjectContextMenu)}
       >
         <ChevronRight
           className={cn(

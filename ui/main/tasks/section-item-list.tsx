@@ -4,13 +4,7 @@ import type { Task } from "../../shared/bindings";
 import type { HeadingColor, TodayHeading } from "../stores/display-order-store";
 import { headingDragId, headingKey, taskDragId } from "./drag-ids";
 import { HeadingRow } from "./heading-row";
-import {
-  DropGap,
-  SortableTaskRow,
-  type RowHandlers,
-  type TaskRowCallbacks,
-} from "./sortable-task-list";
-import { useLatestHandlers } from "./use-latest-handlers";
+import { DropGap, SortableTaskRow, type TaskRowCallbacks } from "./sortable-task-list";
 import { useListController, type ListEntry } from "./use-list-controller";
 
 export type SectionItem =
@@ -74,19 +68,12 @@ export function SectionItemList({
         ),
       ),
     onToggleTask: onTaskStatusToggle,
+    onTaskTitleChange,
     onCreate: onCreateTask,
     onDeleteTask,
     onDeleteHeading: onHeadingDelete,
     autoEditItemId,
     onAutoEditConsumed,
-  });
-  const handlers = useLatestHandlers<RowHandlers>({
-    select: list.select,
-    startEdit: list.startEdit,
-    endEdit: list.endEdit,
-    confirmEdit: list.confirmEdit,
-    titleChange: onTaskTitleChange,
-    toggle: onTaskStatusToggle,
   });
 
   const dragIds = useMemo(
@@ -98,17 +85,6 @@ export function SectionItemList({
       ),
     [items, containerId],
   );
-  const hover = list.crossContainerHover;
-  const holdsDropped = items.some(
-    (item) => item.type === "task" && item.id === list.lastDroppedTaskId,
-  );
-  const gapAt = hover?.targetContainerId === containerId && !holdsDropped ? hover : null;
-  // Gaps open only before tasks, and at the end.
-  const gapAtEnd =
-    gapAt !== null &&
-    (gapAt.insertBeforeId === null ||
-      !items.some((item) => item.type === "task" && item.id === gapAt.insertBeforeId));
-
   return (
     <div
       ref={listRef}
@@ -131,11 +107,11 @@ export function SectionItemList({
               containerId={containerId}
               isSelected={list.selectedIndex === index}
               isEditing={list.editingKey === item.id}
-              gapAbove={gapAt !== null && gapAt.insertBeforeId === item.id}
+              gapAbove={list.gapBeforeTaskId === item.id}
               contextName={getContextName?.(item.data) ?? undefined}
               showScheduled={showScheduled}
               showDue={showDue}
-              handlers={handlers}
+              handlers={list.rowHandlers}
             />
           ) : (
             <HeadingRow
@@ -155,7 +131,7 @@ export function SectionItemList({
           ),
         )}
       </SortableContext>
-      <DropGap open={gapAtEnd} />
+      <DropGap open={list.gapAtEnd} />
     </div>
   );
 }

@@ -7,7 +7,6 @@ import { useTaskCreationStore } from "../stores/task-creation-store";
 import { useTaskDetailStore } from "../stores/task-detail-store";
 import { TaskList, type TaskListProps } from "./sortable-task-list";
 
-
 /** A view around a TaskList: it creates after the given task, deletes and reorders in memory. */
 function renderList(
   initial: Task[],

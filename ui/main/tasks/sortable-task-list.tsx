@@ -24,10 +24,8 @@ import type { CreateTaskHandler } from "../stores/task-creation-store";
 import { DRAG_ACTIVATION, dropAnimation } from "./cross-list-context";
 import { taskDragId, type TaskDragData } from "./drag-ids";
 import { TaskDragPreview } from "./drag-previews";
-import type { EditEnd } from "./inline-title-field";
 import { TaskListItem } from "./task-list-item";
-import { useLatestHandlers } from "./use-latest-handlers";
-import { useListController, type ListEntry } from "./use-list-controller";
+import { useListController, type ListEntry, type RowHandlers } from "./use-list-controller";
 
 export interface TaskRowCallbacks {
   onTaskTitleChange: (taskId: string, title: string) => void;
@@ -84,15 +82,6 @@ export function DropGap({ open, className }: { open: boolean; className?: string
     />
   );
 }
-
-export type RowHandlers = {
-  select: (index: number) => void;
-  startEdit: (key: string) => void;
-  endEdit: (key: string, end: EditEnd) => void;
-  confirmEdit: () => void;
-  titleChange: (taskId: string, title: string) => void;
-  toggle: (taskId: string) => void;
-};
 
 export interface SortableTaskRowProps {
   task: Task;
@@ -224,6 +213,7 @@ export function SortableTaskList({
     listRef,
     onMove: (from, to) => onTasksReorder(arrayMove([...tasks], from, to)),
     onToggleTask: onTaskStatusToggle,
+    onTaskTitleChange,
     onCreate: onCreateTask,
     onDeleteTask,
     selectedIndex,
@@ -233,26 +223,11 @@ export function SortableTaskList({
     autoEditItemId,
     onAutoEditConsumed,
   });
-  const handlers = useLatestHandlers<RowHandlers>({
-    select: list.select,
-    startEdit: list.startEdit,
-    endEdit: list.endEdit,
-    confirmEdit: list.confirmEdit,
-    titleChange: onTaskTitleChange,
-    toggle: onTaskStatusToggle,
-  });
 
   const dragIds = useMemo(
     () => tasks.map((task) => taskDragId(containerId, task.id)),
     [tasks, containerId],
   );
-  const hover = list.crossContainerHover;
-  const holdsDropped = tasks.some((task) => task.id === list.lastDroppedTaskId);
-  const gapAt = hover?.targetContainerId === containerId && !holdsDropped ? hover : null;
-  const gapAtEnd =
-    gapAt !== null &&
-    (gapAt.insertBeforeId === null || !tasks.some((t) => t.id === gapAt.insertBeforeId));
-
   const row = (task: Task, index: number) => (
     <SortableTaskRow
       key={task.id}
@@ -262,11 +237,11 @@ export function SortableTaskList({
       containerId={containerId}
       isSelected={list.selectedIndex === index}
       isEditing={list.editingKey === task.id}
-      gapAbove={gapAt !== null && gapAt.insertBeforeId === task.id}
+      gapAbove={list.gapBeforeTaskId === task.id}
       contextName={getContextName?.(task) ?? undefined}
       showScheduled={showScheduled}
       showDue={showDue}
-      handlers={handlers}
+      handlers={list.rowHandlers}
     />
   );
 
@@ -300,7 +275,7 @@ export function SortableTaskList({
           tasks.map((task, index) => row(task, index))
         )}
       </SortableContext>
-      <DropGap open={gapAtEnd} />
+      <DropGap open={list.gapAtEnd} />
     </div>
   );
 }

@@ -5,6 +5,8 @@ import { cn } from "../../shared/cn";
 import { formatRelativeDate, isPastDate } from "../../shared/dates/dates";
 import { isFinishedStatus } from "../../shared/status/status-config";
 import { InlineTitleField, type EditEnd } from "./inline-title-field";
+import { ownContextMenu } from "../../shared/ui/events";
+import { rowPointerHandlers } from "./row-pointer";
 import { TaskCheckbox } from "./task-checkbox";
 
 export interface TaskListItemProps extends Omit<ComponentProps<"div">, "onSelect" | "ref"> {
@@ -23,9 +25,6 @@ export interface TaskListItemProps extends Omit<ComponentProps<"div">, "onSelect
   showDue?: boolean;
   ref?: Ref<HTMLDivElement>;
 }
-
-const insideControl = (target: EventTarget, selector: string) =>
-  target instanceof Element && target.closest(selector) !== null;
 
 /** One row of a task list: checkbox, title (or its field while edited) and the dates. */
 export function TaskListItem({
@@ -69,22 +68,8 @@ export function TaskListItem({
             : "hover:bg-accent/50",
         className,
       )}
-      onClick={(event) => {
-        if (insideControl(event.target, "button, input, textarea")) return;
-        onSelect();
-      }}
-      onDoubleClick={(event) => {
-        if (insideControl(event.target, "button")) return;
-        onStartEdit();
-      }}
-      onContextMenu={
-        onContextMenu &&
-        ((event) => {
-          event.preventDefault();
-          event.stopPropagation();
-          onContextMenu(event);
-        })
-      }
+      {...rowPointerHandlers(onSelect, onStartEdit)}
+      onContextMenu={onContextMenu && ownContextMenu(onContextMenu)}
       {...rest}
     >
       <TaskCheckbox status={task.status} onToggle={onStatusToggle} />

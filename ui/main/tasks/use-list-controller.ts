@@ -19,6 +19,17 @@ import { useTaskDetailStore } from "../stores/task-detail-store";
 import { useCrossListDrag } from "./cross-list-context";
 import { indexAfterHeadingDelete, resolveListKey, type ListKeyAction } from "./list-keyboard";
 import type { EditEnd } from "./inline-title-field";
+import { useLatestHandlers } from "./use-latest-handlers";
+
+/** What a row calls, of fixed identity, so that rows of a long list render only on their change. */
+export type RowHandlers = {
+  select: (index: number) => void;
+  startEdit: (key: string) => void;
+  endEdit: (key: string, end: EditEnd) => void;
+  confirmEdit: () => void;
+  titleChange: (taskId: string, title: string) => void;
+  toggle: (taskId: string) => void;
+};
 
 /** One element of a list: a task (its key is its id) or a heading (its key is "heading:" + id). */
 export interface ListEntry {
@@ -37,6 +48,7 @@ export interface ListControllerOptions {
   /** Moves the entry at `from` to `to` (a keyboard move). */
   onMove: (from: number, to: number) => void;
   onToggleTask: (taskId: string) => void;
+  onTaskTitleChange: (taskId: string, title: string) => void;
   /** Creates a task after the given key (null: at the end) and answers its id. */
   onCreate?: CreateTaskHandler;
   onDeleteTask?: (taskId: string) => void;
@@ -284,6 +296,30 @@ export function useListController(options: ListControllerOptions) {
     setSelectedIndex(null);
   };
 
+  const rowHandlers = useLatestHandlers<RowHandlers>({
+    select,
+    startEdit,
+    endEdit,
+    confirmEdit,
+    titleChange: options.onTaskTitleChange,
+    toggle: options.onToggleTask,
+  });
+
+  // While a task from another list hovers this one, a gap opens where it would land: above a
+  // task row, or at the end (also when the task it names is not shown here).
+  const holdsDropped = entries.some(
+    (entry) => entry.kind === "task" && entry.id === lastDroppedTaskId,
+  );
+  const gap =
+    crossContainerHover?.targetContainerId === containerId && !holdsDropped
+      ? crossContainerHover
+      : null;
+  const before = gap?.insertBeforeId ?? null;
+  const gapBeforeTaskId =
+    before !== null && entries.some((entry) => entry.kind === "task" && entry.id === before)
+      ? before
+      : null;
+
   return {
     selectedIndex,
     editingKey,
@@ -293,7 +329,8 @@ export function useListController(options: ListControllerOptions) {
     endEdit,
     onKeyDown,
     onBlur,
-    crossContainerHover,
-    lastDroppedTaskId,
+    rowHandlers,
+    gapBeforeTaskId,
+    gapAtEnd: gap !== null && gapBeforeTaskId === null,
   };
 }

@@ -1,5 +1,6 @@
 import type { MouseEvent, ReactNode } from "react";
 import { cn } from "../../shared/cn";
+import { ownContextMenu } from "../../shared/ui/events";
 
 export interface ViewHeaderProps {
   title: string;
@@ -15,14 +16,7 @@ export function ViewHeader({ title, children, actions, onContextMenu }: ViewHead
     <header
       data-slot="view-header"
       className="@container/header flex h-14 shrink-0 items-center gap-3 border-b px-4 @sm/header:gap-4 @sm/header:px-6"
-      onContextMenu={
-        onContextMenu &&
-        ((event) => {
-          event.preventDefault();
-          event.stopPropagation();
-          onContextMenu(event);
-        })
-      }
+      onContextMenu={onContextMenu && ownContextMenu(onContextMenu)}
     >
       <h1 className={cn("min-w-0 truncate text-lg font-semibold @sm/header:text-xl")}>{title}</h1>
       {children && <div className="flex min-w-0 items-center gap-2">{children}</div>}

@@ -6,3 +6,15 @@ import type { SyntheticEvent } from "react";
  * a click or press there must not also select, open or drag that.
  */
 export const keepInside = (event: SyntheticEvent) => event.stopPropagation();
+
+/**
+ * A right-click handler of an element with a menu of its own: the web view's menu is suppressed
+ * and the click goes no further than this element.
+ */
+export const ownContextMenu =
+  <E extends SyntheticEvent>(handler: (event: E) => void) =>
+  (event: E) => {
+    event.preventDefault();
+    event.stopPropagation();
+    handler(event);
+  };
