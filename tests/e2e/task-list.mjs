@@ -257,7 +257,9 @@ test(
       'the new order',
     );
 
-    // Close the window (which ends the app and writes its storage), then start again.
+    // The web view writes its local storage lazily, about a second after a change: let it, then
+    // close the window (which ends the app) and start again.
+    await sleep(2000);
     const home = s.home;
     await s.press('Ctrl+W').catch(() => {});
     await waitUntil(
