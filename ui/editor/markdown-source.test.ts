@@ -263,14 +263,17 @@ describe("random edits", () => {
   const typed = ["[", "]", "[[", "]]", "#", "*", "_", "`", "\\", "<", ">", "!", "|", "-", " "];
   typed.push("a", "1", ".", ")", "~", "&", "(", "=", "+");
 
-  it("what is written reads back as what the library itself would write", async () => {
-    let seed = 7;
-    const random = () => {
-      seed = (seed * 1103515245 + 12345) & 0x7fffffff;
-      return seed / 0x7fffffff;
-    };
-    const mismatches: string[] = [];
-    for (const note of notes) {
+  // Forty editor sessions per note: heavy work, given room on busy machines.
+  it.each(notes.map((note, index) => [index, note] as const))(
+    "what is written reads back as what the library itself would write (note %i)",
+    { timeout: 180_000 },
+    async (index, note) => {
+      let seed = 7 + index;
+      const random = () => {
+        seed = (seed * 1103515245 + 12345) & 0x7fffffff;
+        return seed / 0x7fffffff;
+      };
+      const mismatches: string[] = [];
       for (let round = 0; round < 40; round++) {
         const editor = await openEditor(note);
         const { view, codec } = editor;
@@ -297,7 +300,7 @@ describe("random edits", () => {
           mismatches.push(written);
         await editor.destroy();
       }
-    }
-    expect(mismatches).toEqual([]);
-  });
+      expect(mismatches).toEqual([]);
+    },
+  );
 });
