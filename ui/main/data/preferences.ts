@@ -1,4 +1,4 @@
-import { useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
+import { useIsMutating, useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
 import { toast } from "sonner";
 import { commands, type AppPreferences } from "../../shared/bindings";
 import { t } from "../../shared/i18n/i18n";
@@ -35,10 +35,13 @@ export function errorText(error: unknown): string {
   return typeof error === "string" ? error : JSON.stringify(error);
 }
 
+const SAVE_PREFERENCES_KEY = ["save-preferences"] as const;
+
 /** Stores a whole preferences record; callers pass the current record with their change applied. */
 export function useSavePreferences() {
   const client = useQueryClient();
   return useMutation({
+    mutationKey: SAVE_PREFERENCES_KEY,
     mutationFn: async (preferences: AppPreferences) => {
       const result = await commands.savePreferences(preferences);
       if (result.status === "error") {
@@ -53,4 +56,9 @@ export function useSavePreferences() {
       toast.success(t("toast.success.preferencesSaved"));
     },
   });
+}
+
+/** Whether any save of the preferences is running, wherever it was started. */
+export function useIsSavingPreferences(): boolean {
+  return useIsMutating({ mutationKey: SAVE_PREFERENCES_KEY }) > 0;
 }
