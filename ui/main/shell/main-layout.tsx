@@ -8,10 +8,10 @@ import { useShortcutDispatcher } from "../commands/keyboard";
 import { useTaskCreatedListener } from "../data/task-created";
 import { CommandPalette } from "../palette/command-palette";
 import { QuickSearch } from "../palette/quick-search";
+import { PreferencesDialog } from "../preferences/preferences-dialog";
 import { useTheme } from "../startup/theme-provider";
 import { useUIStore } from "../stores/ui-store";
 import { DetailPane } from "./detail-pane";
-import { PreferencesDialogSlot } from "./preferences-slot";
 import { SidebarPane } from "./sidebar-pane";
 import { TitleBar } from "./title-bar";
 import { ViewPane } from "./view-pane";
@@ -117,7 +117,7 @@ export function MainLayout() {
         </main>
         <CommandPalette />
         <QuickSearch />
-        <PreferencesDialogSlot />
+        <PreferencesDialog />
         <Toaster
           position="bottom-right"
           theme={theme}
