@@ -1,0 +1,37 @@
+import { Component, type ReactNode } from "react";
+import { commands } from "../shared/bindings";
+
+/** Escape still hides the pane while the failure message shows. */
+function dismissOnEscape(event: KeyboardEvent): void {
+  if (event.key === "Escape") commands.dismissQuickPane().catch(() => {});
+}
+
+/** Shows a short failure message instead of the form; it stays for the page's life. */
+export class QuickPaneErrorBoundary extends Component<
+  { children: ReactNode },
+  { failed: boolean }
+> {
+  state = { failed: false };
+
+  static getDerivedStateFromError(): { failed: boolean } {
+    return { failed: true };
+  }
+
+  componentDidCatch(): void {
+    window.addEventListener("keydown", dismissOnEscape);
+  }
+
+  componentWillUnmount(): void {
+    window.removeEventListener("keydown", dismissOnEscape);
+  }
+
+  render(): ReactNode {
+    if (!this.state.failed) return this.props.children;
+    return (
+      <div className="flex h-screen w-full flex-col items-center justify-center gap-1 text-center">
+        <p className="text-destructive text-sm font-medium">Something went wrong</p>
+        <p className="text-muted-foreground text-xs">Press Escape to close</p>
+      </div>
+    );
+  }
+}
