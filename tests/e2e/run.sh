@@ -56,5 +56,6 @@ if [[ -z "${2:-}" ]]; then
     timeout --kill-after=10 300 node "$here/commands.mjs" "$build"
     timeout --kill-after=10 300 node "$here/shell.mjs" "$build"
     timeout --kill-after=10 600 node "$here/task-list.mjs" "$build"
+    timeout --kill-after=10 300 node "$here/preferences.mjs" "$build"
   fi
 fi

@@ -1,6 +1,16 @@
 import { Info } from "lucide-react";
-import { useId, type ReactNode } from "react";
+import { createContext, useContext, useId, type ReactNode } from "react";
 import { Label, Separator, Switch } from "../../shared/ui/fields";
+
+/**
+ * The dialog's content element. Lists that pop up from the panes render inside it: the modal
+ * dialog keeps the pointer and the focus from everything outside its content.
+ */
+export const DialogContainer = createContext<HTMLElement | null>(null);
+
+export function useDialogContainer(): HTMLElement | null {
+  return useContext(DialogContainer);
+}
 
 /** The muted note at the top of a pane. */
 export function InfoBox({ children }: { children: ReactNode }) {

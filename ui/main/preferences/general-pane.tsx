@@ -11,7 +11,7 @@ import { Select, SelectContent, SelectItem, SelectTrigger } from "../../shared/u
 import { useIsSavingPreferences, usePreferences, useSavePreferences } from "../data/preferences";
 import { systemLanguage } from "../startup/language";
 import { useTheme } from "../startup/theme-provider";
-import { Field, InfoBox, Section, SwitchRow } from "./blocks";
+import { Field, InfoBox, Section, SwitchRow, useDialogContainer } from "./blocks";
 
 const SYSTEM_LANGUAGE = "system";
 const THEMES: readonly ThemeChoice[] = ["light", "dark", "system"];
@@ -24,6 +24,7 @@ export function GeneralPane() {
   const save = useSavePreferences();
   const saving = useIsSavingPreferences();
   const { theme, setTheme } = useTheme();
+  const container = useDialogContainer();
 
   const languageLabel = (value: string) =>
     value === SYSTEM_LANGUAGE
@@ -75,7 +76,7 @@ export function GeneralPane() {
               <SelectTrigger id={id} className="w-48">
                 {languageLabel(preferences?.language ?? SYSTEM_LANGUAGE)}
               </SelectTrigger>
-              <SelectContent>
+              <SelectContent container={container}>
                 <SelectItem value={SYSTEM_LANGUAGE}>{languageLabel(SYSTEM_LANGUAGE)}</SelectItem>
                 {availableLanguages.map((code) => (
                   <SelectItem key={code} value={code}>
@@ -101,7 +102,7 @@ export function GeneralPane() {
               <SelectTrigger id={id} className="w-48">
                 {themeLabel(theme)}
               </SelectTrigger>
-              <SelectContent>
+              <SelectContent container={container}>
                 {THEMES.map((choice) => (
                   <SelectItem key={choice} value={choice}>
                     {themeLabel(choice)}

@@ -22,6 +22,7 @@ import { useUIStore } from "../stores/ui-store";
 import { AdvancedPane } from "./advanced-pane";
 import { GeneralPane } from "./general-pane";
 import { QuickEntryPane } from "./quick-entry-pane";
+import { DialogContainer } from "./blocks";
 import { VaultPane } from "./vault-pane";
 
 export type PaneId = "general" | "vault" | "quickEntry" | "advanced";
@@ -48,10 +49,20 @@ export function PreferencesDialog() {
   const setOpen = useUIStore((state) => state.setPreferencesOpen);
   const [active, setActive] = useState<PaneId>("general");
   const pane = PANES.find((entry) => entry.id === active) ?? PANES[0];
+  const [content, setContent] = useState<HTMLDivElement | null>(null);
 
   return (
     <Dialog open={open} onOpenChange={setOpen}>
-      <DialogContent className="h-[600px] max-h-[calc(100vh-2rem)] gap-0 overflow-hidden p-0 sm:max-w-[900px] lg:max-w-[1000px]">
+      <DialogContent
+        ref={setContent}
+        className="h-[600px] max-h-[calc(100vh-2rem)] gap-0 overflow-hidden p-0 sm:max-w-[900px] lg:max-w-[1000px]"
+        // Escape in an open list closes the list, not the dialog.
+        onEscapeKeyDown={(event) => {
+          if (event.target instanceof Element && event.target.closest("[role=listbox]")) {
+            event.preventDefault();
+          }
+        }}
+      >
         <DialogTitle className="sr-only">{t("preferences.title")}</DialogTitle>
         <DialogDescription className="sr-only">{t("preferences.description")}</DialogDescription>
         <div className="flex h-full min-h-0">
@@ -90,7 +101,9 @@ export function PreferencesDialog() {
               </Breadcrumb>
             </header>
             <div className="min-h-0 flex-1 overflow-y-auto px-6 pb-6">
-              <pane.Content />
+              <DialogContainer.Provider value={content}>
+                <pane.Content />
+              </DialogContainer.Provider>
             </div>
           </div>
         </div>

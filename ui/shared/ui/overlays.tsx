@@ -51,10 +51,15 @@ export function SelectContent({
   side = "bottom",
   align = "start",
   sideOffset = 4,
+  container,
   ...props
-}: ComponentProps<typeof BaseSelect.Popup> & Placement) {
+}: ComponentProps<typeof BaseSelect.Popup> &
+  Placement & {
+    /** Where the list is rendered: inside a modal dialog, the dialog's content element. */
+    container?: ComponentProps<typeof BaseSelect.Portal>["container"];
+  }) {
   return (
-    <BaseSelect.Portal>
+    <BaseSelect.Portal container={container}>
       <BaseSelect.Positioner
         side={side}
         align={align}

@@ -1,0 +1,291 @@
+// End-to-end tests of the preferences dialog and the quick pane in the real application: the
+// dialog's accelerator, folders chosen through the system's chooser, the theme, and a task
+// captured with the global shortcut.
+//   node preferences.mjs BUILD_DIR
+// E2E_SHOTS=DIR keeps the screenshots taken on the way.
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { readFileSync, readdirSync, rmSync } from 'node:fs';
+import { join, resolve } from 'node:path';
+import { runTests, sleep, startSession, waitUntil } from './lib.mjs';
+import { dataDir, frontMatter, readEntityFile } from './vault.mjs';
+
+const buildDir = resolve(process.argv[2] ?? 'build');
+const app = `${buildDir}/quorla-desktop`;
+const shots = process.env.E2E_SHOTS;
+
+const xdotool = (...args) => execFileSync('xdotool', args, { timeout: 10000 }).toString().trim();
+
+const invoke = (s, cmd, args = {}) =>
+  s
+    .run(
+      `try { return { ok: await window.__QUORLA_IPC__.invoke(args[0], args[1]) }; }
+       catch (error) { return { error }; }`,
+      cmd,
+      args,
+    )
+    .then((r) => r.value);
+
+const ready = (s) =>
+  s.waitFor(
+    'return document.readyState === "complete" && document.querySelector("#root main") !== null;',
+    'the main layout',
+  );
+
+const storedPreferences = (s) =>
+  JSON.parse(readFileSync(join(dataDir(s.home), 'preferences.json'), 'utf8'));
+
+async function openPreferences(s) {
+  await ready(s);
+  // The shortcut dispatcher listens once the start-up effect has registered the commands.
+  await sleep(300);
+  await s.press('Ctrl+,');
+  return s.findByRole('dialog', { name: 'Preferences' });
+}
+
+// Picks `folder` in the system's folder chooser, which the page has just asked to open: from the
+// home folder, the location field leads into the folder, and Select takes the folder shown.
+async function chooseInFolderChooser(folder) {
+  const ids = xdotool('search', '--sync', '--onlyvisible', '--name', '^Choose a Folder$');
+  const dialog = ids.split('\n').pop();
+  xdotool('windowactivate', '--sync', dialog);
+  xdotool('key', '--delay', '300', 'alt+Home', 'ctrl+l');
+  xdotool('type', '--delay', '15', `${folder}/`);
+  xdotool('key', '--delay', '500', 'Return', 'alt+s');
+  await waitUntil(() => {
+    try {
+      xdotool('search', '--onlyvisible', '--name', '^Choose a Folder$');
+      return false;
+    } catch {
+      return true;
+    }
+  }, 'the folder chooser to close');
+}
+
+// The session's windows by label.
+async function windowsByLabel(s) {
+  const byLabel = {};
+  for (const handle of await s.handles()) {
+    await s.switchTo(handle);
+    await s.waitFor('return document.readyState === "complete";', 'a page');
+    byLabel[await s.execute('return window.__QUORLA_IPC__.metadata.currentWindow.label;')] = handle;
+  }
+  return byLabel;
+}
+
+const paneShown = (s) => s.appWindows().some((w) => w.width === 800 && w.height === 700);
+
+const tests = [];
+const test = (name, options, body) => tests.push({ name, ...options, body });
+
+const VAULT = {
+  tasks: {
+    'alpha.md': frontMatter({ title: 'Alpha', status: 'inbox' }, 'First\n'),
+    'beta.md': frontMatter({ title: 'Beta', status: 'ready', area: '[[Home]]' }),
+    'draft-gamma.md': frontMatter({ title: 'Gamma', status: 'inbox' }),
+  },
+  projects: { 'garden.md': frontMatter({ title: 'Garden', status: 'planning' }) },
+  areas: { 'home.md': frontMatter({ title: 'Home', status: 'active' }) },
+};
+
+test(
+  'the accelerator opens the preferences; three folders chosen in the chooser are scanned',
+  { vault: { ...VAULT, preferences: { tasksDir: null, areasDir: null, projectsDir: null } } },
+  async (s) => {
+    const dialog = await openPreferences(s);
+    assert.equal((await invoke(s, 'is_vault_configured')).ok, false);
+    assert.match(await s.text(dialog), /Configure how the application looks and behaves\./);
+    if (shots) await s.screenshot(join(shots, 'preferences-general.png'));
+
+    await s.click({ role: 'button', name: 'Vault' });
+    await s.findByText('Vault Directories');
+    const folders = [
+      ['Tasks Directory', s.vault.tasks],
+      ['Areas Directory', s.vault.areas],
+      ['Projects Directory', s.vault.projects],
+    ];
+    for (const [index, [label, folder]] of folders.entries()) {
+      const choosers = await s.findAll({ role: 'button', name: 'Choose...' });
+      assert.equal(choosers.length, 3);
+      await s.click(choosers[index]);
+      await chooseInFolderChooser(folder);
+      await s.waitFor(
+        `const field = [...document.querySelectorAll('input[readonly]')]
+           .find((input) => input.labels[0]?.textContent === arguments[0]);
+         return field?.value === arguments[1];`,
+        `${label} showing ${folder}`,
+        { args: [label, folder] },
+      );
+    }
+
+    // The third folder completes the vault: it is scanned, and its tasks reach the window.
+    await waitUntil(async () => (await invoke(s, 'is_vault_configured')).ok, 'the vault');
+    const stored = storedPreferences(s);
+    assert.equal(stored.tasksDir, s.vault.tasks);
+    assert.equal(stored.areasDir, s.vault.areas);
+    assert.equal(stored.projectsDir, s.vault.projects);
+    const listed = async () => (await invoke(s, 'list_tasks')).ok.map((task) => task.title).sort();
+    assert.deepEqual(await listed(), ['Alpha', 'Beta', 'Gamma']);
+
+    // A pattern typed into the tag input is stored, and the vault is scanned again without
+    // what it matches.
+    const patterns = await s.find({ css: '[data-slot=tag-input] input' });
+    await s.type(patterns, 'draft-*');
+    await s.press('Enter');
+    await waitUntil(() => storedPreferences(s).ignore?.[0] === 'draft-*', 'the stored pattern');
+    await waitUntil(
+      async () => JSON.stringify(await listed()) === '["Alpha","Beta"]',
+      'the vault without the draft',
+    );
+    await s.findByText('draft-*');
+    if (shots) await s.screenshot(join(shots, 'preferences-vault.png'));
+
+    // The quick pane offers the new vault's project and area.
+    await s.press('Escape');
+    await s.waitForGone({ role: 'dialog', name: 'Preferences' });
+    const windows = await windowsByLabel(s);
+    await s.switchTo(windows['quick-pane']);
+    xdotool('key', '--clearmodifiers', 'ctrl+shift+period');
+    await waitUntil(() => paneShown(s), 'the pane on screen');
+    await s.click({ text: 'Project' });
+    await s.findByRole('option', { name: 'Garden' });
+    await s.press('Escape');
+    await s.click({ text: 'Area' });
+    await s.findByRole('option', { name: 'Home' });
+  },
+);
+
+test('the theme changes the root element at once and is saved', { vault: VAULT }, async (s) => {
+  await openPreferences(s);
+  const rootClass = () => s.execute('return document.documentElement.className;');
+  assert.equal(await rootClass(), 'light');
+  await s.click({ role: 'combobox', name: 'Color Theme' });
+  await s.click({ role: 'option', name: 'Dark' });
+  await s.waitFor('return document.documentElement.className === "dark";', 'the dark theme');
+  assert.equal(await s.execute('return localStorage.getItem("ui-theme");'), 'dark');
+  await waitUntil(() => storedPreferences(s).theme === 'dark', 'the saved theme');
+  if (shots) await s.screenshot(join(shots, 'preferences-dark.png'));
+
+  await s.click({ role: 'button', name: 'Advanced' });
+  await s.findByText('0.1.2');
+  if (shots) await s.screenshot(join(shots, 'preferences-advanced.png'));
+});
+
+test(
+  'a shortcut recorded in the Quick Entry pane is registered and stored',
+  { vault: VAULT },
+  async (s) => {
+    await openPreferences(s);
+    await s.click({ role: 'button', name: 'Quick Entry' });
+    const recorder = await s.findByText('Ctrl+Shift+.');
+    if (shots) await s.screenshot(join(shots, 'preferences-quick-entry.png'));
+    await s.click(recorder);
+    await s.findByText('Press shortcut...');
+    await s.press('Ctrl+Alt+K');
+    await waitUntil(() => storedPreferences(s).quickPaneShortcut === 'CmdOrCtrl+Alt+K', 'stored');
+    await s.findByText('Ctrl+Alt+K');
+    // The dialog stays open, and the new chord toggles the pane while the old one does not.
+    await s.findByRole('dialog', { name: 'Preferences' });
+    xdotool('key', '--clearmodifiers', 'ctrl+shift+period');
+    await sleep(500);
+    assert.equal(paneShown(s), false);
+    xdotool('key', '--clearmodifiers', 'ctrl+alt+k');
+    await waitUntil(() => paneShown(s), 'the pane on screen');
+  },
+);
+
+test(
+  'the global shortcut shows the pane, and Ctrl+Enter saves the task with its notes',
+  { vault: VAULT },
+  async (s) => {
+    await ready(s);
+    const windows = await windowsByLabel(s);
+    await s.switchTo(windows['quick-pane']);
+    assert.equal(await s.execute('return document.title;'), 'Quick Pane');
+    await s.waitFor(
+      'return document.querySelector("textarea[placeholder=\'New task...\']") !== null;',
+      'the capture form',
+    );
+    assert.equal(paneShown(s), false);
+
+    xdotool('key', '--clearmodifiers', 'ctrl+shift+period');
+    await waitUntil(() => paneShown(s), 'the pane on screen');
+    const title = await s.findByPlaceholder('New task...');
+    await s.waitFor('return document.activeElement === arguments[0];', 'the title focused', {
+      args: [title],
+    });
+    await s.type(title, 'Buy milk');
+    await s.press('Ctrl+Shift+Enter');
+    const notes = await s.findByPlaceholder('Notes...');
+    await s.waitFor('return document.activeElement === arguments[0];', 'the notes focused', {
+      args: [notes],
+    });
+    await s.type(notes, 'Two litres, semi-skimmed');
+    if (shots) await s.screenshot(join(shots, 'quick-pane.png'));
+    await s.press('Ctrl+Enter');
+
+    await waitUntil(() => !paneShown(s), 'the pane hidden');
+    const files = readdirSync(s.vault.tasks).filter((name) => name.endsWith('.md'));
+    const captured = files
+      .map((name) => ({ name, ...readEntityFile(join(s.vault.tasks, name)) }))
+      .filter((file) => file.fields.title === 'Buy milk');
+    assert.equal(captured.length, 1, `one file for the task among ${files}`);
+    assert.equal(captured[0].fields.status, 'inbox');
+    assert.equal(captured[0].body.trim(), 'Two litres, semi-skimmed');
+
+    // The main window holds it once, in the list its Inbox shows.
+    await s.switchTo(windows.main);
+    const captures = await s.waitFor(
+      `const tasks = window.__QUORLA_QUERY_CLIENT__.getQueryData(['vault', 'tasks']) ?? [];
+       const found = tasks.filter((task) => task.title === 'Buy milk');
+       return found.length > 0 && found.map((task) => [task.status, task.path]);`,
+      "the captured task in the window's tasks",
+    );
+    assert.deepEqual(captures, [['inbox', join(s.vault.tasks, captured[0].name)]]);
+  },
+);
+
+test(
+  'Escape closes a picker first and then the pane; a theme chosen in the main window reaches it',
+  { vault: VAULT },
+  async (s) => {
+    await ready(s);
+    const windows = await windowsByLabel(s);
+    await s.switchTo(windows['quick-pane']);
+    assert.equal(await s.execute('return document.documentElement.className;'), 'light');
+    xdotool('key', '--clearmodifiers', 'ctrl+shift+period');
+    await waitUntil(() => paneShown(s), 'the pane on screen');
+    const title = await s.findByPlaceholder('New task...');
+    await s.waitFor('return document.activeElement === arguments[0];', 'the title focused', {
+      args: [title],
+    });
+    await s.type(title, 'Water the plants');
+    await s.press('Ctrl+D');
+    await s.findByPlaceholder('Scheduled');
+    if (shots) await s.screenshot(join(shots, 'quick-pane-picker.png'));
+    await s.press('Escape');
+    await s.waitForGone({ placeholder: 'Scheduled' });
+    await s.waitFor('return document.activeElement === arguments[0];', 'the title again', {
+      args: [title],
+    });
+    assert.equal(paneShown(s), true);
+    await s.press('Escape');
+    await waitUntil(() => !paneShown(s), 'the pane hidden');
+    assert.equal(await s.property(title, 'value'), '');
+
+    await s.switchTo(windows.main);
+    await openPreferences(s);
+    await s.click({ role: 'combobox', name: 'Color Theme' });
+    await s.click({ role: 'option', name: 'Dark' });
+    await s.switchTo(windows['quick-pane']);
+    await s.waitFor('return document.documentElement.className === "dark";', 'the dark pane');
+  },
+);
+
+await runTests(
+  tests,
+  'preferences and quick-pane tests',
+  (t) => startSession(app, {}, { vault: t.vault }),
+  (session) => rmSync(session.home, { recursive: true, force: true }),
+);
+
