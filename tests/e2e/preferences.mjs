@@ -159,6 +159,12 @@ test('the theme changes the root element at once and is saved', { vault: VAULT }
   await openPreferences(s);
   const rootClass = () => s.execute('return document.documentElement.className;');
   assert.equal(await rootClass(), 'light');
+  // Escape in the open list closes the list alone.
+  await s.click({ role: 'combobox', name: 'Color Theme' });
+  await s.findByRole('option', { name: 'Dark' });
+  await s.press('Escape');
+  await s.waitForGone({ role: 'option', name: 'Dark' });
+  await s.findByRole('dialog', { name: 'Preferences' });
   await s.click({ role: 'combobox', name: 'Color Theme' });
   await s.click({ role: 'option', name: 'Dark' });
   await s.waitFor('return document.documentElement.className === "dark";', 'the dark theme');

@@ -28,9 +28,11 @@ export class QuickPaneErrorBoundary extends Component<
   render(): ReactNode {
     if (!this.state.failed) return this.props.children;
     return (
-      <div className="flex h-screen w-full flex-col items-center justify-center gap-1 text-center">
-        <p className="text-destructive text-sm font-medium">Something went wrong</p>
-        <p className="text-muted-foreground text-xs">Press Escape to close</p>
+      <div className="flex h-screen w-full items-center justify-center">
+        <div className="bg-background flex flex-col items-center gap-1 rounded-2xl px-8 py-5 text-center shadow-lg">
+          <p className="text-destructive text-sm font-medium">Something went wrong</p>
+          <p className="text-muted-foreground text-xs">Press Escape to close</p>
+        </div>
       </div>
     );
   }

@@ -1,5 +1,5 @@
 import { act, fireEvent, render, screen, waitFor } from "@testing-library/react";
-import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { CreateTaskOptions, Task } from "../shared/bindings";
 import { formatShortDate, todayValue } from "../shared/dates/dates";
 import { installFakeIpc, type FakeIpc } from "../test/fake-ipc";
@@ -299,5 +299,22 @@ describe("quick pane", () => {
     act(() => ipc.emit("theme-changed", { theme: "dark" }, "main"));
     expect(document.documentElement).toHaveClass("dark");
     expect(document.documentElement).not.toHaveClass("light");
+  });
+
+  it("shows a short message when the form fails, and Escape still hides the pane", () => {
+    const Broken = () => {
+      throw new Error("render failed");
+    };
+    // React reports the caught failure on the console.
+    vi.spyOn(console, "error").mockImplementation(() => {});
+    render(
+      <QuickPaneErrorBoundary>
+        <Broken />
+      </QuickPaneErrorBoundary>,
+    );
+    expect(screen.getByText("Something went wrong")).toHaveClass("text-destructive");
+    expect(screen.getByText("Press Escape to close")).toBeVisible();
+    fireEvent.keyDown(window, { key: "Escape" });
+    expect(ipc.callsOf("dismiss_quick_pane")).toHaveLength(1);
   });
 });

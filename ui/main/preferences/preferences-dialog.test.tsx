@@ -115,6 +115,16 @@ describe("preferences dialog", () => {
     expect(toast.success).toHaveBeenCalledWith("Preferences saved");
   });
 
+  it("closes an open list on Escape and keeps the dialog", async () => {
+    await openDialog();
+    fireEvent.click(screen.getByRole("combobox", { name: "Color Theme" }));
+    const dark = await screen.findByRole("option", { name: "Dark" });
+    fireEvent.keyDown(dark, { key: "Escape" });
+    await waitFor(() => expect(screen.queryByRole("option", { name: "Dark" })).toBeNull());
+    expect(useUIStore.getState().preferencesOpen).toBe(true);
+    expect(screen.getByRole("dialog", { name: "Preferences" })).toBeInTheDocument();
+  });
+
   it("stores System Default as null and follows the system locale", async () => {
     await openDialog();
     const language = screen.getByRole("combobox", { name: "Language" });
@@ -294,6 +304,25 @@ describe("preferences dialog", () => {
     ]);
     expect(paneShortcuts("macos")[1].keys).toEqual(["⌘", "⇧", "Enter"]);
     expect(screen.getByText("Toggle notes field")).toBeVisible();
+  });
+
+  it("shows a refused shortcut's native error and stays usable", async () => {
+    ipc.on("update_quick_pane_shortcut", () => {
+      throw "Failed to register shortcut 'CmdOrCtrl+Alt+J': Ctrl+Alt+J is already taken";
+    });
+    await openDialog("Quick Entry");
+    const recorder = await screen.findByText("Ctrl+Shift+.");
+    fireEvent.click(recorder);
+    fireEvent.keyDown(recorder, { key: "j", code: "KeyJ", ctrlKey: true, altKey: true });
+    fireEvent.keyUp(recorder, { key: "j", code: "KeyJ", ctrlKey: true, altKey: true });
+    await waitFor(() =>
+      expect(toast.error).toHaveBeenCalledWith("Failed to register shortcut", {
+        description: "Failed to register shortcut 'CmdOrCtrl+Alt+J': Ctrl+Alt+J is already taken",
+      }),
+    );
+    expect(saved()).toEqual([]);
+    await waitFor(() => expect(screen.getByText("Ctrl+Shift+.").closest("button")).toBeEnabled());
+    expect(screen.getByRole("dialog", { name: "Preferences" })).toBeInTheDocument();
   });
 
   it("shows the version and tells of a settings directory that cannot be opened", async () => {
