@@ -72,7 +72,7 @@ async function emptyCache(client: QueryClient): Promise<void> {
  * task, the navigation, the cached data) goes first; then the native side scans the new one.
  * Whatever the outcome, the emptied entries are fetched again. False when the vault refused.
  */
-export async function reinitializeVault(
+async function reinitializeVault(
   client: QueryClient,
   dirs: { tasksDir: string; projectsDir: string; areasDir: string },
   ignore: string[] | null,
@@ -133,7 +133,7 @@ export function useVaultSave() {
     }
   };
 
-  return { save, reinitializing, saving: savePreferences.isPending };
+  return { save, reinitializing };
 }
 
 /** The text of an error the companion configuration's reader answered, when it has one. */
