@@ -73,6 +73,18 @@ async function windowsByLabel(s) {
   return byLabel;
 }
 
+// Shows the Inbox and answers the titles of its rows once `expected` (sorted) is what it lists.
+async function inboxShows(s, expected) {
+  await s.click({ role: 'button', name: 'Inbox' });
+  return s.waitFor(
+    `const titles = [...document.querySelectorAll('[data-slot=task-list] [data-task-id]')]
+       .map((row) => row.querySelector('input')?.value ?? row.textContent.trim()).sort();
+     return JSON.stringify(titles) === JSON.stringify(arguments[0]) && titles;`,
+    `the Inbox listing ${expected.join(', ')}`,
+    { args: [expected] },
+  );
+}
+
 const paneShown = (s) => s.appWindows().some((w) => w.width === 800 && w.height === 700);
 
 const tests = [];
@@ -118,31 +130,37 @@ test(
       );
     }
 
-    // The third folder completes the vault: it is scanned, and its tasks reach the window.
+    // The third folder completes the vault: it is scanned, and the window lists its tasks.
     await waitUntil(async () => (await invoke(s, 'is_vault_configured')).ok, 'the vault');
     const stored = storedPreferences(s);
     assert.equal(stored.tasksDir, s.vault.tasks);
     assert.equal(stored.areasDir, s.vault.areas);
     assert.equal(stored.projectsDir, s.vault.projects);
-    const listed = async () => (await invoke(s, 'list_tasks')).ok.map((task) => task.title).sort();
-    assert.deepEqual(await listed(), ['Alpha', 'Beta', 'Gamma']);
+    await s.findByText('Preferences saved');
+    await s.press('Escape');
+    await s.waitForGone({ role: 'dialog', name: 'Preferences' });
+    await inboxShows(s, ['Alpha', 'Gamma']);
+    if (shots) await s.screenshot(join(shots, 'inbox-after-setup.png'));
 
     // A pattern typed into the tag input is stored, and the vault is scanned again without
-    // what it matches.
+    // what it matches; the dialog opens on the pane used last.
+    await s.press('Ctrl+,');
+    await s.findByText('Vault Directories');
     const patterns = await s.find({ css: '[data-slot=tag-input] input' });
     await s.type(patterns, 'draft-*');
     await s.press('Enter');
     await waitUntil(() => storedPreferences(s).ignore?.[0] === 'draft-*', 'the stored pattern');
-    await waitUntil(
-      async () => JSON.stringify(await listed()) === '["Alpha","Beta"]',
-      'the vault without the draft',
-    );
     await s.findByText('draft-*');
     if (shots) await s.screenshot(join(shots, 'preferences-vault.png'));
-
-    // The quick pane offers the new vault's project and area.
+    await s.waitFor(
+      'return !document.querySelector("[data-slot=tag-input] input").disabled;',
+      'the re-initialisation to end',
+    );
     await s.press('Escape');
     await s.waitForGone({ role: 'dialog', name: 'Preferences' });
+    await inboxShows(s, ['Alpha']);
+
+    // The quick pane offers the new vault's project and area.
     const windows = await windowsByLabel(s);
     await s.switchTo(windows['quick-pane']);
     xdotool('key', '--clearmodifiers', 'ctrl+shift+period');
@@ -206,6 +224,8 @@ test(
   async (s) => {
     await ready(s);
     const windows = await windowsByLabel(s);
+    await s.switchTo(windows.main);
+    await inboxShows(s, ['Alpha', 'Gamma']);
     await s.switchTo(windows['quick-pane']);
     assert.equal(await s.execute('return document.title;'), 'Quick Pane');
     await s.waitFor(
@@ -239,15 +259,10 @@ test(
     assert.equal(captured[0].fields.status, 'inbox');
     assert.equal(captured[0].body.trim(), 'Two litres, semi-skimmed');
 
-    // The main window holds it once, in the list its Inbox shows.
+    // The main window's Inbox lists it once.
     await s.switchTo(windows.main);
-    const captures = await s.waitFor(
-      `const tasks = window.__QUORLA_QUERY_CLIENT__.getQueryData(['vault', 'tasks']) ?? [];
-       const found = tasks.filter((task) => task.title === 'Buy milk');
-       return found.length > 0 && found.map((task) => [task.status, task.path]);`,
-      "the captured task in the window's tasks",
-    );
-    assert.deepEqual(captures, [['inbox', join(s.vault.tasks, captured[0].name)]]);
+    await inboxShows(s, ['Alpha', 'Buy milk', 'Gamma']);
+    if (shots) await s.screenshot(join(shots, 'inbox-after-capture.png'));
   },
 );
 

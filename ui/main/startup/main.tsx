@@ -6,9 +6,6 @@ import "../../styles/main.css";
 import { MainApp } from "./app";
 import { queryClient } from "../data/query-client";
 
-// A window driven by automation lets its tests read what the window holds.
-if (navigator.webdriver) Object.assign(window, { __QUORLA_QUERY_CLIENT__: queryClient });
-
 const container = document.getElementById("root");
 if (container) {
   createRoot(container).render(
