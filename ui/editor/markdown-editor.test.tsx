@@ -3,6 +3,7 @@ import userEvent from "@testing-library/user-event";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { resetPlatformForTests } from "../shared/platform/os";
 import { installFakeIpc } from "../test/fake-ipc";
+import { editable, typeAtEnd } from "../test/prosemirror";
 import { MarkdownEditor, type MarkdownEditorHandle } from "./markdown-editor";
 
 type Change = [markdown: string, key: string];
@@ -14,30 +15,6 @@ function renderEditor(props: { editorKey: string; defaultValue: string; defaultM
   const rerender = (next: { editorKey: string; defaultValue: string }) =>
     view.rerender(<MarkdownEditor {...props} {...next} onChange={onChange} ref={handle} />);
   return { ...view, onChange, handle, rerender };
-}
-
-/** The rendered editor's editable element, once the editor has been built. */
-async function editable(container: HTMLElement): Promise<HTMLElement> {
-  return waitFor(() => {
-    const element = container.querySelector<HTMLElement>(".ProseMirror");
-    if (!element) throw new Error("The editor is not built yet");
-    return element;
-  });
-}
-
-/** Types at the end of the rendered editor's text. */
-async function typeAtEnd(element: HTMLElement, text: string) {
-  const user = userEvent.setup({ delay: null });
-  await user.click(element);
-  const last = element.querySelector("p:last-of-type") ?? element;
-  const range = document.createRange();
-  range.selectNodeContents(last);
-  range.collapse(false);
-  const selection = window.getSelection()!;
-  selection.removeAllRanges();
-  selection.addRange(range);
-  document.dispatchEvent(new Event("selectionchange"));
-  await user.keyboard(text.replace(/[[{]/g, (c) => c + c));
 }
 
 beforeEach(() => {

@@ -3,6 +3,8 @@ import { editorViewCtx } from "@milkdown/kit/core";
 import type { Node as ProseNode } from "@milkdown/kit/prose/model";
 import { TextSelection } from "@milkdown/kit/prose/state";
 import type { EditorView } from "@milkdown/kit/prose/view";
+import { waitFor } from "@testing-library/react";
+import userEvent from "@testing-library/user-event";
 import type { MarkdownCodec } from "../editor/markdown-codec";
 import { codecOf, createMarkdownEditor } from "../editor/milkdown-setup";
 
@@ -94,4 +96,28 @@ export function meaning(codec: MarkdownCodec, doc: ProseNode): string {
 export function pressKey(view: EditorView, key: string, init: KeyboardEventInit = {}): boolean {
   const event = new KeyboardEvent("keydown", { key, bubbles: true, cancelable: true, ...init });
   return view.someProp("handleKeyDown", (handle) => handle(view, event)) ?? false;
+}
+
+/** The rendered editor's editable element, once the editor has been built. */
+export async function editable(container: HTMLElement): Promise<HTMLElement> {
+  return waitFor(() => {
+    const element = container.querySelector<HTMLElement>(".ProseMirror");
+    if (!element) throw new Error("The editor is not built yet");
+    return element;
+  });
+}
+
+/** Types at the end of the rendered editor's text, as the user does (through the page's events). */
+export async function typeAtEnd(element: HTMLElement, text: string) {
+  const user = userEvent.setup({ delay: null });
+  await user.click(element);
+  const last = element.querySelector("p:last-of-type") ?? element;
+  const range = document.createRange();
+  range.selectNodeContents(last);
+  range.collapse(false);
+  const selection = window.getSelection()!;
+  selection.removeAllRanges();
+  selection.addRange(range);
+  document.dispatchEvent(new Event("selectionchange"));
+  await user.keyboard(text.replace(/[[{]/g, (c) => c + c));
 }

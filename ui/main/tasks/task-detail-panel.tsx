@@ -1,0 +1,304 @@
+/**
+ * The right-hand pane: every field of the task open in the `task-detail-store`, each change sent
+ * at once as one task update. The panel keeps no copy of the task beyond the title being typed
+ * and the body the editor was last given; it answers the store's focus requests and opens the
+ * task's context menu on a right-click.
+ */
+import { useIsMutating } from "@tanstack/react-query";
+import { CalendarIcon, CircleDot, Flag, FolderOpen, Snowflake } from "lucide-react";
+import {
+  useEffect,
+  useLayoutEffect,
+  useRef,
+  useState,
+  type KeyboardEvent,
+  type MouseEvent,
+  type RefObject,
+} from "react";
+import type { Task, TaskUpdate } from "../../shared/bindings";
+import { DateButton } from "../../shared/dates/date-button";
+import { formatShortDate } from "../../shared/dates/dates";
+import { toggledStatus } from "../../shared/status/status-config";
+import { SearchableSelect } from "../../shared/widgets/searchable-select";
+import { StatusSelect } from "../../shared/widgets/status-select";
+import { getCommandContext } from "../commands/context";
+import { openTaskContextMenu } from "../commands/context-menu";
+import { useEntityLookups, useVaultData } from "../data/lookups";
+import { taskUpdate, useUpdateTask } from "../data/tasks";
+import { useTaskDetailStore, type FocusField } from "../stores/task-detail-store";
+import { findReferenced, fileName, referenceOptions } from "./detail-fields";
+import { MarkdownEditorLoader } from "./editor-loader";
+import { TaskCheckbox } from "./task-checkbox";
+
+type OpenField = Exclude<FocusField, "title">;
+
+export function TaskDetailPanel() {
+  const openTaskId = useTaskDetailStore((state) => state.openTaskId);
+  const pendingFocusField = useTaskDetailStore((state) => state.pendingFocusField);
+  const clearPendingFocus = useTaskDetailStore((state) => state.clearPendingFocus);
+  const { tasks } = useVaultData();
+  const task = openTaskId === null ? undefined : tasks.find((entry) => entry.id === openTaskId);
+  const [openField, setOpenField] = useState<OpenField | null>(null);
+  const titleRef = useRef<HTMLTextAreaElement>(null);
+
+  // A focus request opens its pop-up editor at once and is cleared once the panel has shown it.
+  if (task && pendingFocusField !== null && pendingFocusField !== "title") {
+    if (openField !== pendingFocusField) setOpenField(pendingFocusField);
+  }
+  useEffect(() => {
+    if (pendingFocusField === null) return;
+    const title = titleRef.current;
+    if (pendingFocusField === "title" && title) {
+      title.focus();
+      title.select();
+    }
+    clearPendingFocus();
+  }, [pendingFocusField, clearPendingFocus]);
+
+  if (!task) {
+    return (
+      <div className="text-muted-foreground flex h-full items-center justify-center p-6 text-center text-sm">
+        Select a task to view details
+      </div>
+    );
+  }
+  return (
+    <TaskDetails
+      task={task}
+      openField={openField}
+      setOpenField={setOpenField}
+      titleRef={titleRef}
+    />
+  );
+}
+
+// A right-click on these keeps the web view's own menu (text editing and the like).
+const OWN_MENU_TARGETS = 'button, input, textarea, select, [role="combobox"], [role="listbox"]';
+
+interface TaskDetailsProps {
+  task: Task;
+  openField: OpenField | null;
+  setOpenField: (update: (current: OpenField | null) => OpenField | null) => void;
+  titleRef: RefObject<HTMLTextAreaElement | null>;
+}
+
+function TaskDetails({ task, openField, setOpenField, titleRef }: TaskDetailsProps) {
+  const { projects, areas } = useVaultData();
+  const lookups = useEntityLookups();
+  const { mutate: update } = useUpdateTask();
+  const send = (changes: Omit<Partial<TaskUpdate>, "id">) => update(taskUpdate(task.id, changes));
+
+  const project = findReferenced(projects, task.project);
+  const area = findReferenced(areas, task.area);
+  const projectOptions = referenceOptions(lookups.getActiveProjects(), project);
+  const areaOptions = referenceOptions(lookups.getActiveAreas(), area);
+  const body = useBodyForEditor(task);
+
+  // One pop-up editor open at a time; a closing one clears the field only while it is the open one.
+  const fieldState = (field: OpenField) => ({
+    open: openField === field,
+    onOpenChange: (open: boolean) =>
+      setOpenField((current) => (open ? field : current === field ? null : current)),
+  });
+
+  const onContextMenu = (event: MouseEvent<HTMLDivElement>) => {
+    const target = event.target;
+    // Pop-ups render elsewhere in the page; their events still arrive here through the tree.
+    if (!(target instanceof Element) || !event.currentTarget.contains(target)) return;
+    if (target.closest(OWN_MENU_TARGETS)) return;
+    event.preventDefault();
+    void openTaskContextMenu(task, getCommandContext());
+  };
+
+  return (
+    <div
+      data-slot="task-detail-panel"
+      className="@container flex h-full min-h-0 flex-col gap-3 p-4"
+      onContextMenu={onContextMenu}
+    >
+      <div className="flex items-start gap-2.5">
+        <TaskCheckbox
+          status={task.status}
+          className="mt-1 size-5"
+          onToggle={() => send({ status: toggledStatus(task.status) })}
+        />
+        <TaskTitle task={task} titleRef={titleRef} />
+      </div>
+
+      <div className="flex flex-col gap-2 @min-[280px]:flex-row">
+        <SearchableSelect
+          value={project?.id ?? null}
+          displayValue={project?.title}
+          options={projectOptions}
+          placeholder="Project..."
+          emptyText="No projects found"
+          icon={<CircleDot className="text-entity-project size-3.5 shrink-0" />}
+          onChange={(id) => send({ project: (id && lookups.getProjectById(id)?.title) || "" })}
+          className="@min-[280px]:flex-1"
+        />
+        <SearchableSelect
+          value={area?.id ?? null}
+          displayValue={area?.title}
+          options={areaOptions}
+          placeholder="Area..."
+          emptyText="No areas found"
+          icon={<FolderOpen className="text-entity-area size-3.5 shrink-0" />}
+          onChange={(id) => send({ area: (id && lookups.getAreaById(id)?.title) || "" })}
+          className="@min-[280px]:flex-1"
+        />
+      </div>
+
+      <div className="flex flex-wrap items-center gap-1.5">
+        <StatusSelect
+          status={task.status}
+          onStatusChange={(status) => send({ status })}
+          {...fieldState("status")}
+        />
+        <div className="flex-1" />
+        <DateButton
+          icon={<CalendarIcon />}
+          value={task.scheduled}
+          tooltip="Scheduled"
+          variant="scheduled"
+          onChange={(value) => send({ scheduled: value ?? "" })}
+          className={smallBelowBreakpoint}
+          {...fieldState("scheduled")}
+        />
+        <DateButton
+          icon={<Flag />}
+          value={task.due}
+          tooltip="Due"
+          variant="due"
+          onChange={(value) => send({ due: value ?? "" })}
+          className={smallBelowBreakpoint}
+          {...fieldState("due")}
+        />
+        <DateButton
+          icon={<Snowflake />}
+          value={task.deferUntil}
+          tooltip="Defer"
+          variant="defer"
+          onChange={(value) => send({ deferUntil: value ?? "" })}
+          className={smallBelowBreakpoint}
+          {...fieldState("defer")}
+        />
+      </div>
+
+      <div className="bg-background min-h-0 flex-1 overflow-hidden rounded-lg border">
+        <MarkdownEditorLoader
+          editorKey={task.id}
+          defaultValue={body}
+          // The last edits of a task can arrive after another one opened: the key names theirs.
+          onChange={(body, id) => update(taskUpdate(id, { body }))}
+        />
+      </div>
+
+      <TaskFooter task={task} />
+    </div>
+  );
+}
+
+const smallBelowBreakpoint = "@max-[280px]:h-5 @max-[280px]:px-1.5";
+
+/**
+ * The title field. While it has the focus it shows what was typed, not the cached title: answers
+ * to earlier keystrokes arrive while later ones are on their way, and would put their older text
+ * back under the cursor. Each change sends the whole text; a final failure puts the restored
+ * title back.
+ */
+function TaskTitle({
+  task,
+  titleRef,
+}: {
+  task: Task;
+  titleRef: RefObject<HTMLTextAreaElement | null>;
+}) {
+  // Its own update observer: a failure callback is called only for an observer's latest call.
+  const { mutate: updateTitle } = useUpdateTask();
+  const [draft, setDraft] = useState<{ id: string; text: string } | null>(null);
+  const text = draft?.id === task.id ? draft.text : task.title;
+
+  useLayoutEffect(() => {
+    const field = titleRef.current;
+    if (!field) return;
+    field.style.height = "auto";
+    field.style.height = `${field.scrollHeight}px`;
+  }, [text, task.title, titleRef]);
+
+  const change = (value: string) => {
+    const id = task.id;
+    setDraft({ id, text: value });
+    updateTitle(taskUpdate(id, { title: value }), {
+      onError: () =>
+        setDraft((current) => (current?.id === id && current.text === value ? null : current)),
+    });
+  };
+
+  // A title is one line: Enter adds no line break.
+  const onKeyDown = (event: KeyboardEvent<HTMLTextAreaElement>) => {
+    if (event.key === "Enter" && !event.nativeEvent.isComposing) event.preventDefault();
+  };
+
+  return (
+    <textarea
+      ref={titleRef}
+      rows={1}
+      value={text}
+      placeholder="Task title..."
+      aria-label="Task title"
+      spellCheck={false}
+      onChange={(event) => change(event.target.value)}
+      onBlur={() => setDraft(null)}
+      onKeyDown={onKeyDown}
+      className="placeholder:text-muted-foreground min-w-0 flex-1 resize-none overflow-hidden border-0 bg-transparent p-0 text-lg leading-snug font-semibold outline-none"
+    />
+  );
+}
+
+const isBodyWriteOf = (id: string, variables: unknown) => {
+  const update = variables as TaskUpdate | undefined;
+  return update?.id === id && update.body !== null && update.body !== undefined;
+};
+
+/**
+ * The body to give the editor. While body writes of the task are on their way the cache passes
+ * through the answers to older ones; the editor would take an older text it no longer remembers
+ * sending for a change made elsewhere. The body it is given waits until they have settled.
+ */
+function useBodyForEditor(task: Task): string {
+  const body = task.body;
+  const writing =
+    useIsMutating({
+      predicate: (mutation) => isBodyWriteOf(task.id, mutation.state.variables),
+    }) > 0;
+  const [given, setGiven] = useState({ id: task.id, body });
+  if (given.id !== task.id || (!writing && given.body !== body)) {
+    setGiven({ id: task.id, body });
+    return body;
+  }
+  return given.body;
+}
+
+function TaskFooter({ task }: { task: Task }) {
+  const stamps = [
+    ["Created", task.createdAt],
+    ["Updated", task.updatedAt],
+    ["Completed", task.completedAt],
+  ] as const;
+  return (
+    <footer className="text-muted-foreground flex min-w-0 flex-col gap-0.5 text-xs">
+      <div className="flex flex-wrap gap-x-3">
+        {stamps.map(([label, stamp]) =>
+          stamp ? (
+            <span key={label}>
+              {label} {formatShortDate(stamp)}
+            </span>
+          ) : null,
+        )}
+      </div>
+      <span className="truncate font-mono opacity-50" title={task.path}>
+        {fileName(task.path)}
+      </span>
+    </footer>
+  );
+}
