@@ -57,5 +57,6 @@ if [[ -z "${2:-}" ]]; then
     timeout --kill-after=10 300 node "$here/shell.mjs" "$build"
     timeout --kill-after=10 600 node "$here/task-list.mjs" "$build"
     timeout --kill-after=10 300 node "$here/preferences.mjs" "$build"
+    timeout --kill-after=10 300 node "$here/detail-panel.mjs" "$build"
   fi
 fi
