@@ -220,6 +220,17 @@ describe("focus requests", () => {
     expect(useTaskDetailStore.getState().pendingFocusField).toBeNull();
   });
 
+  it("'title' for a task that has just joined the cache focuses its title", async () => {
+    seed([task("a")]);
+    renderPanel(null);
+    act(() => {
+      client.setQueryData<Task[]>(vaultKeys.tasks(), (list) => [...list!, task("new")]);
+      useTaskDetailStore.getState().openTask("new", "title");
+    });
+    await waitFor(() => expect(titleField()).toHaveFocus());
+    expect(titleField()).toHaveValue("Task new");
+  });
+
   it("is cleared without effect while no task is shown", () => {
     seed([]);
     renderPanel(null);
