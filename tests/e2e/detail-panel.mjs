@@ -1,4 +1,4 @@
-// End-to-end tests of the task detail panel in the real window: a task chosen in the window is
+// End-to-end tests of the task detail panel in the real window: a task chosen in the Inbox list is
 // edited in the panel, and the files on disk change by exactly the edit, in the right task.
 //   node detail-panel.mjs BUILD_DIR
 // E2E_SHOTS=DIR keeps the screenshots taken on the way.
@@ -17,7 +17,7 @@ const shots = process.env.E2E_SHOTS;
 const ALPHA = [
   '---',
   'title: Alpha',
-  'status: ready',
+  'status: inbox',
   "area: '[[Work]]'",
   'projects:',
   "- '[[Project Alpha]]'",
@@ -42,7 +42,7 @@ const ALPHA = [
 const BETA = [
   '---',
   'title: Beta',
-  'status: in-progress',
+  'status: inbox',
   'created-at: 2025-01-11T09:00:00Z',
   'updated-at: 2025-01-11T09:00:00Z',
   'estimate: 2h',
@@ -65,24 +65,19 @@ const invoke = (s, cmd, args = {}) =>
 const taskFile = (s, name) => join(s.vault.tasks, name);
 const read = (s, name) => readFileSync(taskFile(s, name), 'utf8');
 
-// Opens a task in the panel as the user does: quick search (Ctrl+P), its title, Enter.
+// Opens a task in the panel as the user does: its row in the Inbox list, clicked.
 async function choose(s, title) {
-  // The menu bar is installed at the end of the start-up chain, after the commands registered.
-  await waitUntil(async () => {
-    const [window] = s.appWindows();
-    return window && window.height > (await s.execute('return innerHeight;'));
-  }, 'the start-up to finish');
-  // Shortcuts wait while the focus is in a text field: the user clicks beside it first.
-  if (
-    await s.execute(
-      'return document.activeElement?.closest("[data-slot=task-detail-panel]") != null;',
-    )
-  )
-    await s.click({ css: '[data-slot=view-pane] h2' });
-  await s.press('Ctrl+P');
-  await s.type(await s.findByPlaceholder('Search tasks...'), title);
-  await s.find({ role: 'option', name: new RegExp(`^${title}`) });
-  await s.press('Enter');
+  const rows = '[data-slot=task-list] [data-task-id]';
+  if (!(await s.execute('return document.querySelector(arguments[0]) !== null;', rows))) {
+    await s.waitFor('return document.querySelector("[data-slot=sidebar]") !== null;', 'sidebar');
+    await s.click({ role: 'button', name: 'Inbox' });
+  }
+  const row = await s.waitFor(
+    'return [...document.querySelectorAll(arguments[0])].find((row) => row.textContent.includes(arguments[1])) ?? null;',
+    `the row of ${title}`,
+    { args: [rows, title] },
+  );
+  await s.click(row);
   await s.waitFor(
     'return document.querySelector("[data-slot=task-detail-panel] textarea")?.value === arguments[0];',
     `the panel showing ${title}`,
@@ -272,7 +267,8 @@ test('a right-click opens the task menu on the panel and the rendered body, not 
 
 test('the status chosen in the panel is written to the file', async (s) => {
   await choose(s, 'Beta');
-  await s.click({ role: 'button', name: /In Progress/ });
+  const panel = await s.find({ css: '[data-slot=task-detail-panel]' });
+  await s.click(await s.find({ role: 'button', name: 'Inbox' }, { within: panel }));
   await s.click({ role: 'menuitem', name: 'Blocked' });
   await fileSettles(
     s,
