@@ -43,14 +43,16 @@ test-e2e: build
 	@if [ -x tests/e2e/run.sh ]; then tests/e2e/run.sh $(BUILD_DIR); fi
 
 # Fuzz targets need clang's libFuzzer and sanitizers: a separate build tree, not part of `make test`.
+# FUZZ_SECONDS is each target's time, FUZZ_JOBS how many run at once.
 FUZZ_SECONDS ?= 60
+FUZZ_JOBS ?= 1
 # clang 16 compiles libstdc++'s std::expected but still reports concepts as incomplete.
 FUZZ_CXX_FLAGS ?= -U__cpp_concepts -D__cpp_concepts=202002L
 fuzz: deps
 	@cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang-16 -DCMAKE_CXX_COMPILER=clang++-16 \
 		-DCMAKE_CXX_FLAGS="$(FUZZ_CXX_FLAGS)" -DQUORLA_FUZZ=ON >/dev/null
 	@cmake --build build-fuzz -j $(JOBS) --target fuzz_targets
-	@tools/run-fuzzers.sh build-fuzz $(FUZZ_SECONDS)
+	@FUZZ_JOBS=$(FUZZ_JOBS) tools/run-fuzzers.sh build-fuzz $(FUZZ_SECONDS)
 
 bench: deps
 	@cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUORLA_BENCH=ON >/dev/null
