@@ -1,0 +1,583 @@
+// Command requests as a page sends them: the shell's message decoding, then the dispatcher and
+// the handlers of the 32 commands, against a fixture vault in a temporary directory that every
+// input starts from as it was. Every request the dispatcher takes is answered exactly once, with
+// JSON or an error value; every other one stays unanswered; nothing throws, crashes, hangs,
+// leaks or changes a file outside that directory (the kernel refuses such a change, and a
+// refusal in any answer stops the run).
+//
+// Input: one flag byte (bit 0: the vault is initialised before the first request), then up to
+// 64 requests, one per line: a byte choosing the command (the 32 names, then names that match
+// none), then the arguments: the JSON text of the argument object (nothing: no "args" key), or
+// "=" and the values of the command's arguments in their order, separated by 0x1F, each JSON
+// text or else taken as a text. Before a line is sent, "$V" becomes the vault's directory and
+// "$T<d>", "$P<d>", "$A<d>" the id of the d-th cached task, project or area (in path order),
+// so that inputs can reach what exists.
+#include <fcntl.h>
+#include <spdlog/sinks/null_sink.h>
+#include <spdlog/spdlog.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fuzz/dispatcher/write_sandbox.h"
+#include "platform/extensions/global_shortcut/accelerator.h"
+#include "platform/shell/ipc.h"
+#include "src/bindings/dispatcher.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using namespace quorla;
+
+constexpr std::size_t kMaxRequests = 64;
+
+[[noreturn]] void fail(const std::string& why) {
+  std::fprintf(stderr, "fuzz_dispatcher: %s\n", why.c_str());
+  std::abort();
+}
+
+// The temporary directory: vault/{tasks,projects,areas}, home, data and trash.
+struct Sandbox {
+  fs::path root;
+  fs::path vault() const { return root / "vault"; }
+  fs::path home() const { return root / "home"; }
+  fs::path data() const { return root / "data"; }
+  fs::path trash() const { return root / "trash"; }
+};
+
+Sandbox& sandbox() {
+  static Sandbox instance;
+  return instance;
+}
+
+// Entities of every kind, with the shapes a user's vault has: CRLF line ends, unknown keys
+// with nested values, tags, anchors and comments, a file that does not parse, a non-Markdown
+// file, a body with a later "---" line.
+struct FixtureFile {
+  const char* path;
+  const char* text;
+};
+constexpr FixtureFile kFixture[] = {
+    {"tasks/buy-milk.md",
+     "---\ntitle: Buy milk\nstatus: ready\ncreated-at: 2024-01-15T10:30:00Z\n"
+     "updated-at: 2024-01-15T10:30:00Z\nprojects:\n- '[[Groceries]]'\narea: '[[Home]]'\n"
+     "due: 2024-01-20\n---\n\nWhole milk.\n\n---\nnot front matter\n"},
+    {"tasks/windows.md",
+     "---\r\ntitle: \"Line\\tends\"\r\nstatus: in-progress\r\nscheduled: 2024-02-01\r\n---\r\n"
+     "first  \r\nsecond\r\n"},
+    {"tasks/done.md", "---\ntitle: Filed\nstatus: done\ncompleted-at: 2024-01-01T00:00:00Z\n---\n"},
+    {"tasks/kept.md",
+     "---\n# a comment\ntitle: 'Kept: keys'\nstatus: {blocked: }\nextra: &a [1, 2.5, true, null]\n"
+     "again: *a\nnested:\n  deep: {x: [y, z]}\ntagged: !custom value\nwhen: 0x1F\n---\nBody\n"},
+    {"tasks/broken.md", "---\ntitle: [unclosed\nstatus: inbox\n---\n"},
+    {"tasks/notes.txt", "not a task\n"},
+    {"projects/groceries.md",
+     "---\ntitle: Groceries\nstatus: planning\narea: '[[Home]]'\nblocked-by:\n- '[[Bank]]'\n"
+     "description: Weekly shop\n---\nList\n"},
+    {"projects/bank.md", "---\ntitle: Bank\n---\n"},
+    {"areas/home.md", "---\ntitle: Home\nstatus: active\ntype: personal\n---\n"},
+    {"areas/work.md", "---\ntitle: Work\nstatus: archived\ndescription: |\n  Two\n  lines\n---\n"},
+    {"../data/app.quorla.desktop/recovery/draft.json", "{\"text\": \"saved\"}"},
+    {"../data/app.quorla.desktop/preferences.json", "{\"theme\": \"dark\", \"language\": null}"},
+    {"../home/.quorla.json", "{\"tasksDir\": \"~/tasks\", \"ignore\": [\"*.tmp\"]}"},
+};
+
+void reset_sandbox() {
+  const Sandbox& box = sandbox();
+  for (const fs::path& dir : {box.vault(), box.home(), box.data(), box.trash()}) {
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+  }
+  for (const char* dir : {"tasks", "projects", "areas"})
+    fs::create_directories(box.vault() / dir);
+  for (const FixtureFile& file : kFixture) {
+    fs::path path = (box.vault() / file.path).lexically_normal();
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << file.text;
+  }
+}
+
+// Inside the vault's directory once "." and ".." are resolved (nothing there is a link).
+bool inside_vault(const std::string& directory) {
+  fs::path path = fs::path(directory).lexically_normal();
+  if (!path.is_absolute())
+    return false;
+  const fs::path vault = sandbox().vault();
+  return std::ranges::mismatch(vault, path).in1 == vault.end();
+}
+
+// The shell's answer channel, checked: one answer, JSON text or a JSON error value.
+struct Answers {
+  int count = 0;
+  std::string last;
+};
+
+class CheckedResponder : public bindings::Responder {
+ public:
+  explicit CheckedResponder(std::shared_ptr<Answers> answers) : answers_(std::move(answers)) {}
+  void resolve(std::string json_text) override {
+    if (json::parse(json_text, nullptr, false).is_discarded())
+      fail("an answer is not JSON: " + json_text);
+    record(std::move(json_text));
+  }
+  void reject(json error) override {
+    if (error.is_object()) {
+      auto type = error.find("type");
+      if (type == error.end() || !type->is_string())
+        fail("a typed error has no type: " + error.dump());
+    } else if (!error.is_string()) {
+      fail("an error is neither a text nor a typed error: " + error.dump());
+    }
+    record(error.dump());
+  }
+
+ private:
+  void record(std::string text) {
+    // A change outside the sandbox, refused by the kernel, surfaces as this system error.
+    if (text.find("Permission denied") != std::string::npos)
+      fail("a command tried to change a file outside its directory: " + text);
+    ++answers_->count;
+    answers_->last = std::move(text);
+  }
+  std::shared_ptr<Answers> answers_;
+};
+
+class CountingSink : public vault::EventSink {
+ public:
+  std::expected<void, std::string> emit(std::string_view, const json& payload) override {
+    if (!payload.is_null())
+      fail("vault-changed carries a payload");
+    events_.fetch_add(1);
+    return {};
+  }
+
+ private:
+  std::atomic<int> events_{0};
+};
+
+class AnsweringOpener : public commands::Opener {
+ public:
+  void open_path(const std::string& path, Done done) override {
+    if (!fs::is_directory(path))
+      fail("the opener was asked to open what is not a directory: " + path);
+    done({});
+  }
+};
+
+class SilentNotifier : public commands::Notifier {
+ public:
+  void show(const std::string&, const std::optional<std::string>&) override {}
+};
+
+// Moves files into the sandbox's trash folder, as the desktop's Trash would move them away.
+class SandboxTrash : public vault::Trash {
+ public:
+  std::expected<void, std::string> move_to_trash(const std::string& path) override {
+    std::error_code error;
+    fs::rename(path, sandbox().trash() / std::to_string(++moved_), error);
+    if (error)
+      return std::unexpected(path + ": " + error.message());
+    return {};
+  }
+
+ private:
+  int moved_ = 0;
+};
+
+class FakePanel : public commands::Panel {
+ public:
+  bool is_visible() const override { return visible_; }
+  void show_and_make_key() override { visible_ = true; }
+  void resign_key() override {}
+  void hide() override { visible_ = false; }
+  void set_floating(bool) override {}
+  void set_hides_on_deactivate(bool) override {}
+  void set_becomes_key_only_if_needed(bool) override {}
+
+ private:
+  bool visible_ = false;
+};
+
+// One monitor and the quick pane already built, as after start-up; shortcuts are parsed by the
+// real accelerator parser.
+class FakeQuickPaneHost : public commands::QuickPaneHost {
+ public:
+  std::expected<std::pair<double, double>, std::string> cursor_position() override {
+    return std::pair{640.0, 400.0};
+  }
+  std::expected<std::optional<commands::Monitor>, std::string> monitor_from_point(double,
+                                                                                  double) override {
+    return kMonitor;
+  }
+  std::optional<commands::Monitor> primary_monitor() override { return kMonitor; }
+  bool has_window(std::string_view label) override { return label == commands::kQuickPaneLabel; }
+  std::expected<void, std::string> set_window_position(std::string_view,
+                                                       commands::PhysicalPosition) override {
+    return {};
+  }
+  std::expected<std::shared_ptr<commands::Panel>, std::string> build_panel(
+      const commands::PanelOptions&) override {
+    panel_ = std::make_shared<FakePanel>();
+    return panel_;
+  }
+  std::shared_ptr<commands::Panel> find_panel(std::string_view label) override {
+    return label == commands::kQuickPaneLabel ? panel_ : nullptr;
+  }
+  std::expected<void, std::string> parse_shortcut(std::string_view accelerator) override {
+    auto parsed = shell::global_shortcut::parse_accelerator(accelerator);
+    if (!parsed)
+      return std::unexpected(parsed.error());
+    return {};
+  }
+  std::expected<void, std::string> register_shortcut(std::string_view,
+                                                     commands::ShortcutHandler) override {
+    return {};
+  }
+  std::expected<void, std::string> unregister_shortcut(std::string_view) override { return {}; }
+  void unregister_all_shortcuts() override {}
+
+ private:
+  static constexpr commands::Monitor kMonitor{0, 0, 2560, 1440, 2.0};
+  std::shared_ptr<commands::Panel> panel_ = std::make_shared<FakePanel>();
+};
+
+// The names the first byte of a request chooses from: the table's, then near misses.
+const std::vector<std::string>& command_names() {
+  static const std::vector<std::string> names = [] {
+    std::vector<std::string> all;
+    for (const auto& desc : bindings::command_descriptions())
+      all.push_back(desc.name);
+    for (const char* miss : {"", "List_tasks", "list_tasks ", "greet\n", "init", "unknown"})
+      all.emplace_back(miss);
+    return all;
+  }();
+  return names;
+}
+
+// The d-th id of a kind in path order, when there is one.
+template <typename Entity>
+std::optional<std::string> nth_id(const std::expected<std::vector<Entity>, vault::VaultError>& all,
+                                  unsigned digit) {
+  if (!all || all->empty())
+    return std::nullopt;
+  std::vector<const Entity*> sorted;
+  for (const Entity& entity : *all)
+    sorted.push_back(&entity);
+  std::ranges::sort(sorted, {}, [](const Entity* e) { return e->path; });
+  return sorted[digit % sorted.size()]->id;
+}
+
+std::string expand_placeholders(std::string_view text, const vault::VaultManager& manager) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char next = i + 1 < text.size() ? text[i + 1] : '\0';
+    if (text[i] != '$' || next == '\0') {
+      out += text[i];
+      continue;
+    }
+    if (next == 'V') {
+      out += sandbox().vault().string();
+      ++i;
+      continue;
+    }
+    char digit = i + 2 < text.size() ? text[i + 2] : '\0';
+    std::optional<std::string> id;
+    if (digit >= '0' && digit <= '9') {
+      unsigned d = static_cast<unsigned>(digit - '0');
+      if (next == 'T')
+        id = nth_id(vault::list_tasks(manager), d);
+      else if (next == 'P')
+        id = nth_id(vault::list_projects(manager), d);
+      else if (next == 'A')
+        id = nth_id(vault::list_areas(manager), d);
+    }
+    if (!id) {
+      out += text[i];
+      continue;
+    }
+    out += *id;
+    i += 2;
+  }
+  return out;
+}
+
+// The argument object of "=v1<0x1F>v2...": the values under the command's keys in order.
+std::string keyed_arguments(const std::string& name, std::string_view values) {
+  const auto& commands = bindings::command_descriptions();
+  auto command = std::ranges::find(commands, name, &bindings::CommandDesc::name);
+  json object = json::object();
+  for (std::size_t i = 0; command != commands.end() && i < command->args.size(); ++i) {
+    std::size_t end = values.find('\x1f');
+    std::string_view text = values.substr(0, end);
+    json value = json::parse(text, nullptr, false);
+    object[command->args[i].key] = value.is_discarded() ? json(std::string(text)) : value;
+    if (end == std::string_view::npos)
+      break;
+    values.remove_prefix(end + 1);
+  }
+  // Bytes that are not UTF-8 reach the page interface as U+FFFD, as from any page.
+  return object.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+std::string message_text(const std::string& name, std::string_view args) {
+  std::string text = "{\"cmd\":" + json(name).dump() + ",\"page\":\"fuzz-page-1\"";
+  if (!args.empty()) {
+    text += ",\"args\":";
+    text += args;
+  }
+  text += '}';
+  return text;
+}
+
+// An init_vault whose directories leave the sandbox is not sent: the vault is where the user
+// points it, and the fuzzer points it only at its own directory.
+bool stays_in_sandbox(const shell::Message& message) {
+  if (message.cmd != "init_vault")
+    return true;
+  for (const char* key : {"tasksDir", "projectsDir", "areasDir"}) {
+    auto value = message.args.find(key);
+    if (value != message.args.end() && value->is_string() &&
+        !inside_vault(value->get<std::string>()))
+      return false;
+  }
+  return true;
+}
+
+bool is_one_of(std::string_view name, std::span<const std::string_view> names) {
+  return std::ranges::find(names, name) != names.end();
+}
+
+// The commands that may change files; after one of them the fixture is written again.
+constexpr std::string_view kChangingFiles[] = {
+    "save_preferences",  "save_emergency_data", "cleanup_old_recovery_files",
+    "open_app_data_dir", "create_task",         "create_project",
+    "update_task",       "update_project",      "delete_task"};
+// The commands that may change the vault's state (its configuration or cache).
+constexpr std::string_view kChangingTheVault[] = {
+    "init_vault",  "refresh_vault",  "create_task", "create_project",
+    "update_task", "update_project", "delete_task"};
+
+// The dispatcher and its services live for the whole run; each input gets a vault state of its
+// own. Starting a vault's watcher and closing it takes the kernel some milliseconds, so the
+// fixture vault, once initialised, is handed to every later input that asks for it until one
+// of them may have changed it.
+class Harness {
+ public:
+  Harness() {
+    services_ = std::make_shared<bindings::Services>();
+    services_->events = std::make_shared<CountingSink>();
+    services_->environment.home = sandbox().home().string();
+    services_->environment.xdg_data_home = sandbox().data().string();
+    services_->environment.account_home = sandbox().home().string();
+    services_->opener = std::make_shared<AnsweringOpener>();
+    services_->notifier = std::make_shared<SilentNotifier>();
+    // The task runtime: tasks wait until the request that started them has returned.
+    services_->spawn = [this](std::function<void()> task) { queued_.push_back(std::move(task)); };
+    dispatcher_ = std::make_unique<bindings::Dispatcher>(services_);
+  }
+
+  void begin(bool initialised) {
+    if (files_changed_) {
+      reset_sandbox();
+      files_changed_ = false;
+    }
+    services_->trash = std::make_shared<SandboxTrash>();
+    services_->quick_pane = std::make_shared<FakeQuickPaneHost>();
+    // The accepted shortcut is process-wide; every input starts without one.
+    {
+      auto& shortcut = commands::current_quick_pane_shortcut();
+      std::lock_guard lock(shortcut.mutex);
+      shortcut.accelerator.reset();
+    }
+    if (initialised && initialised_vault_) {
+      services_->vault_manager = initialised_vault_;
+      return;
+    }
+    services_->vault_manager = std::make_shared<vault::VaultManager>();
+    if (!initialised)
+      return;
+    const std::string vault = sandbox().vault().string();
+    json args = {{"tasksDir", vault + "/tasks"},
+                 {"projectsDir", vault + "/projects"},
+                 {"areasDir", vault + "/areas"},
+                 {"ignore", {"notes.*"}}};
+    send("init_vault", args.dump());
+    if (!vault::is_vault_configured(*services_->vault_manager))
+      fail("the fixture vault does not initialise");
+    initialised_vault_ = services_->vault_manager;
+    vault_changed_ = false;
+  }
+
+  void end() {
+    if (vault_changed_ && services_->vault_manager == initialised_vault_)
+      initialised_vault_.reset();
+    vault_changed_ = false;
+    services_->vault_manager.reset();
+  }
+
+  void send(const std::string& name, std::string_view args) {
+    std::string expanded = expand_placeholders(args, manager());
+    if (expanded.starts_with('='))
+      expanded = keyed_arguments(name, std::string_view(expanded).substr(1));
+    auto message = shell::parse_message(message_text(name, expanded));
+    if (!message) {
+      if (message.error().empty())
+        fail("the shell refused a request without a reason");
+      return;
+    }
+    if (!stays_in_sandbox(*message) || message->cmd.starts_with("plugin:"))
+      return;
+    files_changed_ = files_changed_ || is_one_of(message->cmd, kChangingFiles);
+    vault_changed_ = vault_changed_ || is_one_of(message->cmd, kChangingTheVault);
+    auto answers = std::make_shared<Answers>();
+    bool handled = dispatcher_->invoke_handler(
+        bindings::Request{message->cmd, bindings::Payload(std::move(message->args)), "main",
+                          std::make_shared<CheckedResponder>(answers)});
+    while (!queued_.empty()) {
+      auto task = std::move(queued_.front());
+      queued_.erase(queued_.begin());
+      task();
+    }
+    int expected = handled ? 1 : 0;
+    if (answers->count != expected)
+      fail("request " + message->cmd + " got " + std::to_string(answers->count) + " answers");
+  }
+
+ private:
+  const vault::VaultManager& manager() const { return *services_->vault_manager; }
+
+  std::shared_ptr<bindings::Services> services_;
+  std::unique_ptr<bindings::Dispatcher> dispatcher_;
+  std::vector<std::function<void()>> queued_;
+  std::shared_ptr<vault::VaultManager> initialised_vault_;
+  bool files_changed_ = true;
+  bool vault_changed_ = false;
+};
+
+// Removes the directory once this process has ended, however it ends: the confinement forbids
+// the process itself to remove it, and a crash skips the exit handlers. Called while the
+// process has one thread.
+void remove_when_done(const fs::path& root) {
+  int ends[2];
+  if (::pipe(ends) != 0)
+    fail("cannot make a pipe");
+  pid_t child = ::fork();
+  if (child < 0)
+    fail("cannot fork");
+  if (child == 0) {
+    for (int signal : {SIGINT, SIGTERM, SIGHUP})
+      std::signal(signal, SIG_IGN);
+    int null = ::open("/dev/null", O_RDWR);
+    for (int fd : {0, 1, 2})
+      ::dup2(null, fd);
+    ::close(ends[1]);
+    char byte;
+    // Returns once every copy of the write end is closed: when the fuzzer has exited.
+    while (::read(ends[0], &byte, 1) < 0 && errno == EINTR) {
+    }
+    std::error_code ignored;
+    fs::remove_all(root, ignored);
+    ::_exit(0);
+  }
+  ::close(ends[0]);
+  ::fcntl(ends[1], F_SETFD, FD_CLOEXEC);
+}
+
+void set_up_sandbox(int argc, char** argv) {
+  const char* shm = fs::is_directory("/dev/shm") ? "/dev/shm" : "/tmp";
+  std::string pattern = std::string(shm) + "/quorla-fuzz-dispatcher-XXXXXX";
+  if (::mkdtemp(pattern.data()) == nullptr)
+    fail("cannot make the temporary directory");
+  sandbox().root = pattern;
+  remove_when_done(sandbox().root);
+
+  // Nothing that reads the environment may find the user's own directories.
+  const Sandbox& box = sandbox();
+  ::setenv("HOME", box.home().c_str(), 1);
+  ::setenv("XDG_DATA_HOME", box.data().c_str(), 1);
+  ::setenv("XDG_CONFIG_HOME", (box.root / "config").c_str(), 1);
+  ::setenv("XDG_CACHE_HOME", (box.root / "cache").c_str(), 1);
+  ::setenv("XDG_RUNTIME_DIR", (box.root / "runtime").c_str(), 1);
+
+  // The fuzzer itself writes crash inputs into its working directory (or the artifact prefix)
+  // and new inputs into the corpus directories of its command line.
+  std::vector<fs::path> writable = {box.root, fs::current_path()};
+  for (int i = 1; i < argc; ++i) {
+    std::string_view arg = argv[i];
+    if (!arg.starts_with('-')) {
+      writable.emplace_back(arg);
+    } else if (arg.starts_with("-artifact_prefix=") || arg.starts_with("-exact_artifact_path=")) {
+      fs::path prefix(arg.substr(arg.find('=') + 1));
+      fs::path dir = prefix.has_parent_path() ? prefix.parent_path() : fs::path(".");
+      if (fs::is_directory(dir))
+        writable.push_back(dir);
+    }
+  }
+  std::erase_if(writable, [](const fs::path& dir) { return !fs::is_directory(dir); });
+  auto confined = fuzz::confine_writes(writable, "/dev");
+  if (!confined)
+    fail("cannot confine writes: " + confined.error());
+  if (*confined == fuzz::Confinement::unsupported) {
+    std::fprintf(stderr,
+                 "fuzz_dispatcher: no Landlock here; writes are kept in %s by the "
+                 "configuration alone\n",
+                 box.root.c_str());
+    return;
+  }
+  // The confinement holds: a file beside the sandbox cannot be made.
+  fs::path probe = box.root.parent_path() / (box.root.filename().string() + "-probe");
+  int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd >= 0 || errno != EACCES) {
+    if (fd >= 0) {
+      ::close(fd);
+      ::unlink(probe.c_str());
+    }
+    fail("the confinement lets a file be made outside the sandbox");
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  set_up_sandbox(*argc, *argv);
+  // Log lines are formatted and dropped.
+  spdlog::set_default_logger(
+      std::make_shared<spdlog::logger>("fuzz", std::make_shared<spdlog::sinks::null_sink_mt>()));
+  spdlog::set_level(spdlog::level::info);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0)
+    return 0;
+  static Harness harness;
+  harness.begin(data[0] & 1);
+  std::string_view rest(reinterpret_cast<const char*>(data + 1), size - 1);
+  const auto& names = command_names();
+  for (std::size_t sent = 0; !rest.empty() && sent < kMaxRequests; ++sent) {
+    std::size_t end = rest.find('\n');
+    std::string_view line = rest.substr(0, end);
+    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+    if (line.empty())
+      continue;
+    const std::string& name = names[static_cast<unsigned char>(line[0]) % names.size()];
+    harness.send(name, line.substr(1));
+  }
+  harness.end();
+  return 0;
+}
