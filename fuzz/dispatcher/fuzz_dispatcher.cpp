@@ -67,7 +67,8 @@ Sandbox& sandbox() {
 
 // Entities of every kind, with the shapes a user's vault has: CRLF line ends, unknown keys
 // with nested values, tags, anchors and comments, a file that does not parse, a non-Markdown
-// file, a body with a later "---" line.
+// file, a body with a later "---" line, names beyond ASCII and one that is not UTF-8; and a
+// recovery document that is not JSON.
 struct FixtureFile {
   const char* path;
   const char* text;
@@ -92,18 +93,36 @@ constexpr FixtureFile kFixture[] = {
     {"projects/bank.md", "---\ntitle: Bank\n---\n"},
     {"areas/home.md", "---\ntitle: Home\nstatus: active\ntype: personal\n---\n"},
     {"areas/work.md", "---\ntitle: Work\nstatus: archived\ndescription: |\n  Two\n  lines\n---\n"},
+    {"tasks/caf\xe9 au lait.md", "---\ntitle: Not UTF-8 named\nstatus: inbox\n---\n"},
+    {"tasks/über — nächstes.md", "---\ntitle: \"Über \\u2028 nächstes\"\nstatus: icebox\n---\n📝\n"},
     {"../data/app.quorla.desktop/recovery/draft.json", "{\"text\": \"saved\"}"},
+    {"../data/app.quorla.desktop/recovery/broken.json", "{\"text\": \"\xff"},
     {"../data/app.quorla.desktop/preferences.json", "{\"theme\": \"dark\", \"language\": null}"},
     {"../home/.quorla.json", "{\"tasksDir\": \"~/tasks\", \"ignore\": [\"*.tmp\"]}"},
 };
 
+constexpr const char* kVaultDirectories[] = {"tasks", "projects", "areas"};
+
+// Writes the fixture again. The vault's three directories stay, emptied: a vault initialised
+// before watches them.
 void reset_sandbox() {
   const Sandbox& box = sandbox();
-  for (const fs::path& dir : {box.vault(), box.home(), box.data(), box.trash()}) {
+  for (const fs::path& dir : {box.home(), box.data(), box.trash()}) {
     fs::remove_all(dir);
     fs::create_directories(dir);
   }
-  for (const char* dir : {"tasks", "projects", "areas"})
+  fs::create_directories(box.vault());
+  for (const fs::directory_entry& entry : fs::directory_iterator(box.vault())) {
+    bool kept = std::ranges::find(kVaultDirectories, entry.path().filename().string()) !=
+                std::end(kVaultDirectories);
+    if (!kept || !entry.is_directory()) {
+      fs::remove_all(entry.path());
+      continue;
+    }
+    for (const fs::directory_entry& inner : fs::directory_iterator(entry.path()))
+      fs::remove_all(inner.path());
+  }
+  for (const char* dir : kVaultDirectories)
     fs::create_directories(box.vault() / dir);
   for (const FixtureFile& file : kFixture) {
     fs::path path = (box.vault() / file.path).lexically_normal();
@@ -367,15 +386,16 @@ constexpr std::string_view kChangingFiles[] = {
     "save_preferences",  "save_emergency_data", "cleanup_old_recovery_files",
     "open_app_data_dir", "create_task",         "create_project",
     "update_task",       "update_project",      "delete_task"};
-// The commands that may change the vault's state (its configuration or cache).
-constexpr std::string_view kChangingTheVault[] = {
-    "init_vault",  "refresh_vault",  "create_task", "create_project",
-    "update_task", "update_project", "delete_task"};
+// The commands that may change the vault's cache.
+constexpr std::string_view kChangingTheCache[] = {"refresh_vault",  "create_task",
+                                                  "create_project", "update_task",
+                                                  "update_project", "delete_task"};
 
 // The dispatcher and its services live for the whole run; each input gets a vault state of its
 // own. Starting a vault's watcher and closing it takes the kernel some milliseconds, so the
-// fixture vault, once initialised, is handed to every later input that asks for it until one
-// of them may have changed it.
+// fixture vault, once initialised, is handed to every later input that asks for it: scanned
+// again, after the fixture is written again, once an input may have changed its cache, and
+// dropped once an input has initialised it anew.
 class Harness {
  public:
   Harness() {
@@ -405,6 +425,9 @@ class Harness {
       shortcut.accelerator.reset();
     }
     if (initialised && initialised_vault_) {
+      if (stale_ && !vault::refresh_vault(*initialised_vault_))
+        fail("the fixture vault does not scan again");
+      stale_ = false;
       services_->vault_manager = initialised_vault_;
       return;
     }
@@ -420,13 +443,18 @@ class Harness {
     if (!vault::is_vault_configured(*services_->vault_manager))
       fail("the fixture vault does not initialise");
     initialised_vault_ = services_->vault_manager;
-    vault_changed_ = false;
+    reinitialised_ = false;
   }
 
   void end() {
-    if (vault_changed_ && services_->vault_manager == initialised_vault_)
-      initialised_vault_.reset();
-    vault_changed_ = false;
+    if (services_->vault_manager == initialised_vault_) {
+      if (reinitialised_)
+        initialised_vault_.reset();
+      else
+        stale_ = stale_ || cache_changed_;
+    }
+    reinitialised_ = false;
+    cache_changed_ = false;
     services_->vault_manager.reset();
   }
 
@@ -443,7 +471,8 @@ class Harness {
     if (!stays_in_sandbox(*message) || message->cmd.starts_with("plugin:"))
       return;
     files_changed_ = files_changed_ || is_one_of(message->cmd, kChangingFiles);
-    vault_changed_ = vault_changed_ || is_one_of(message->cmd, kChangingTheVault);
+    reinitialised_ = reinitialised_ || message->cmd == "init_vault";
+    cache_changed_ = cache_changed_ || is_one_of(message->cmd, kChangingTheCache);
     auto answers = std::make_shared<Answers>();
     bool handled = dispatcher_->invoke_handler(
         bindings::Request{message->cmd, bindings::Payload(std::move(message->args)), "main",
@@ -466,7 +495,9 @@ class Harness {
   std::vector<std::function<void()>> queued_;
   std::shared_ptr<vault::VaultManager> initialised_vault_;
   bool files_changed_ = true;
-  bool vault_changed_ = false;
+  bool reinitialised_ = false;
+  bool cache_changed_ = false;
+  bool stale_ = false;
 };
 
 // Removes the directory once this process has ended, however it ends: the confinement forbids
