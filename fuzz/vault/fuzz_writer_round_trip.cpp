@@ -1,7 +1,9 @@
 // The writer's round trip. Any title, body and optional field texts of a task, project or area,
 // written with the writer's serialisation, read back through the entity file reader as the same
 // values; and any front matter the writer can read comes back as the same mapping once it has
-// written it again, in a layout that a second write keeps byte for byte.
+// written it again, in a layout that a second write keeps byte for byte. An update of a file
+// changes only the keys it names (and "updated-at", "completed-at"), and keeps the body's bytes
+// unless it replaces the body, which it then writes byte for byte.
 //
 // The reader changes only the body, by design:
 //   - CRLF line ends read back as LF (a carriage return not followed by a line feed stays);
@@ -9,16 +11,23 @@
 //   - one final line end (LF or CRLF) is dropped.
 // Titles and field values come back unchanged.
 //
-// Input: byte 0 chooses the form (modulo 4: task, project, area, an existing file) and the
-// status (the rest); byte 1 says which optional fields are given; then the texts, separated by
-// 0xFF: title, body, then one text per given field. In a list field 0xFE separates the items
-// and a text of 0xFE alone is the empty list. For an existing file the bytes after byte 0 are
-// the whole file.
+// Input: byte 0 chooses the form (modulo 5: task, project, area, an existing file, an update)
+// and the status (the rest); byte 1 says which optional fields are given; then the texts,
+// separated by 0xFF: title, body, then one text per given field. In a list field 0xFE separates
+// the items and a text of 0xFE alone is the empty list. For an existing file the bytes after
+// byte 0 are the whole file. For an update the texts after byte 0 are the file, the new body
+// (0xFE alone: the body is kept), then keys and values in turn (0xFE alone: no value).
+#include <unistd.h>
+
+#include <chrono>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -85,6 +94,7 @@ class Texts {
     }
     return items;
   }
+  bool exhausted() const { return rest_.empty(); }
   // False once a front-matter text that is not UTF-8 has been taken.
   bool all_valid() const { return all_valid_; }
 
@@ -301,15 +311,127 @@ void existing_file_round_trip(std::string_view file) {
   }
 }
 
+// A directory on a memory file system where there is one, removed when the run ends.
+class ScratchDirectory {
+ public:
+  ScratchDirectory() {
+    std::string pattern =
+        (std::filesystem::is_directory("/dev/shm") ? std::filesystem::path("/dev/shm")
+                                                   : std::filesystem::temp_directory_path()) /
+        "quorla-fuzz-writer-XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr)
+      fail("cannot make the temporary directory");
+    path_ = pattern;
+  }
+  ~ScratchDirectory() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// The file the update form works on.
+std::filesystem::path update_target() {
+  static const ScratchDirectory directory;
+  return directory.path() / "entity.md";
+}
+
+std::string read_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+const yaml::Value* find_key(const yaml::Mapping& mapping, const yaml::Value& key) {
+  for (const yaml::Entry& entry : mapping) {
+    if (same_value(entry.key, key))
+      return &entry.value;
+  }
+  return nullptr;
+}
+
+// An update of an existing file, as the update commands make it.
+void update_round_trip(std::string_view rest) {
+  Texts texts(rest);
+  const std::string original = texts.next_body();
+  std::string body_text = texts.next_body();
+  std::optional<std::string> body;
+  if (body_text != "\xfe")
+    body = std::move(body_text);
+  std::vector<FieldUpdate> updates;
+  while (!texts.exhausted()) {
+    std::string key = texts.next_body();
+    std::string value = texts.next_body();
+    updates.push_back({std::move(key), value == "\xfe" ? std::nullopt : std::optional(value)});
+  }
+  const std::filesystem::path path = update_target();
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << original;
+  const auto now = std::chrono::system_clock::from_time_t(1'700'000'000);
+  auto rewritten = rewrite_entity_file(path.string(), updates, body, [now] { return now; });
+  const std::string after = read_file(path);
+  if (!rewritten) {
+    if (after != original)
+      fail("a failed update changed the file", original);
+    return;
+  }
+  if (body_bytes(after) != (body ? std::string_view(*body) : body_bytes(original)))
+    fail("an update did not keep or write the body as asked", after);
+  auto before_document = parse_frontmatter(original);
+  auto after_document = parse_frontmatter(after);
+  if (!before_document || !after_document)
+    fail("an updated file does not read back", after);
+  const yaml::Mapping& before = before_document->frontmatter;
+  const yaml::Mapping& now_mapping = after_document->frontmatter;
+  if (updates.empty()) {
+    if (!same_mapping(now_mapping, before))
+      fail("an update of the body alone changed the front matter", after);
+    return;
+  }
+  auto touched = [&](const yaml::Value& key) {
+    const std::string* text = key.as_string();
+    if (!text)
+      return false;
+    if (*text == "updated-at" || *text == "completed-at")
+      return true;
+    for (const FieldUpdate& update : updates) {
+      bool project = update.key == "project" || update.key == "projects";
+      if (update.key == *text || (project && *text == "projects"))
+        return true;
+    }
+    return false;
+  };
+  for (const yaml::Entry& entry : before) {
+    if (touched(entry.key))
+      continue;
+    const yaml::Value* kept = find_key(now_mapping, entry.key);
+    if (!kept || !same_value(*kept, entry.value))
+      fail("an update changed a key it does not name", after);
+  }
+  for (const yaml::Entry& entry : now_mapping) {
+    if (!touched(entry.key) && !find_key(before, entry.key))
+      fail("an update added a key it does not name", after);
+  }
+  const yaml::Value* updated_at = find_key(now_mapping, yaml::Value("updated-at"));
+  if (!updated_at || !updated_at->as_string() || *updated_at->as_string() != format_timestamp(now))
+    fail("an update did not set updated-at", after);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0)
     return 0;
-  std::uint8_t form = data[0] % 4;
-  std::uint8_t choice = data[0] / 4;
+  std::uint8_t form = data[0] % 5;
+  std::uint8_t choice = data[0] / 5;
+  std::string_view rest(reinterpret_cast<const char*>(data + 1), size - 1);
   if (form == 3) {
-    existing_file_round_trip(std::string_view(reinterpret_cast<const char*>(data + 1), size - 1));
+    existing_file_round_trip(rest);
+    return 0;
+  }
+  if (form == 4) {
+    update_round_trip(rest);
     return 0;
   }
   if (size < 2)
