@@ -141,9 +141,14 @@ bool inside_vault(const std::string& directory) {
 }
 
 // The shell's answer channel, checked: one answer, JSON text or a JSON error value.
+// What the system says when the confinement refuses a change.
+constexpr std::string_view kRefused = "Permission denied";
+
 struct Answers {
   int count = 0;
   std::string last;
+  // False once the input itself has sent the refusal's words, which answers may echo.
+  bool refusal_means_escape = true;
 };
 
 class CheckedResponder : public bindings::Responder {
@@ -168,7 +173,7 @@ class CheckedResponder : public bindings::Responder {
  private:
   void record(std::string text) {
     // A change outside the sandbox, refused by the kernel, surfaces as this system error.
-    if (text.find("Permission denied") != std::string::npos)
+    if (answers_->refusal_means_escape && text.find(kRefused) != std::string::npos)
       fail("a command tried to change a file outside its directory: " + text);
     ++answers_->count;
     answers_->last = std::move(text);
@@ -455,6 +460,7 @@ class Harness {
     }
     reinitialised_ = false;
     cache_changed_ = false;
+    echoed_refusal_ = false;
     services_->vault_manager.reset();
   }
 
@@ -473,7 +479,13 @@ class Harness {
     files_changed_ = files_changed_ || is_one_of(message->cmd, kChangingFiles);
     reinitialised_ = reinitialised_ || message->cmd == "init_vault";
     cache_changed_ = cache_changed_ || is_one_of(message->cmd, kChangingTheCache);
+    // Texts the input sent come back in later answers too (titles, saved documents).
+    echoed_refusal_ =
+        echoed_refusal_ ||
+        message->args.dump(-1, ' ', false, json::error_handler_t::replace).find(kRefused) !=
+            std::string::npos;
     auto answers = std::make_shared<Answers>();
+    answers->refusal_means_escape = !echoed_refusal_;
     bool handled = dispatcher_->invoke_handler(
         bindings::Request{message->cmd, bindings::Payload(std::move(message->args)), "main",
                           std::make_shared<CheckedResponder>(answers)});
@@ -498,6 +510,7 @@ class Harness {
   bool reinitialised_ = false;
   bool cache_changed_ = false;
   bool stale_ = false;
+  bool echoed_refusal_ = false;
 };
 
 // Removes the directory once this process has ended, however it ends: the confinement forbids
@@ -557,6 +570,9 @@ void set_up_sandbox(int argc, char** argv) {
       fs::path dir = prefix.has_parent_path() ? prefix.parent_path() : fs::path(".");
       if (fs::is_directory(dir))
         writable.push_back(dir);
+    } else if (arg.starts_with("-merge=") || arg.starts_with("-fork=")) {
+      // Its control files go to the temporary directory.
+      writable.push_back(fs::temp_directory_path());
     }
   }
   std::erase_if(writable, [](const fs::path& dir) { return !fs::is_directory(dir); });
