@@ -29,7 +29,7 @@
 #include "platform/extensions/window_state/window_state_extension.h"
 #include "src/bindings/dispatcher.h"
 #include "src/commands/preferences.h"
-#include "src/log/log.h"
+#include "base/log.h"
 #include "src/quick_pane_host/shell_quick_pane_host.h"
 #include "src/stack_thread.h"
 

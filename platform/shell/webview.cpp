@@ -5,7 +5,7 @@
 #include "platform/shell/detail.h"
 #include "platform/shell/ipc.h"
 #include "platform/shell/page_interface.h"
-#include "src/log/log.h"
+#include "base/log.h"
 
 namespace quorla::shell::detail {
 

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "src/log/log.h"
+#include "base/log.h"
 
 namespace quorla::bindings {
 

@@ -2,30 +2,14 @@
 
 #include <sys/stat.h>
 
-#include <array>
 
 #include "src/commands/file_io.h"
-#include "src/commands/record_reader.h"
+#include "src/records/json.h"
+#include "src/records/json_text.h"
 
 namespace quorla::commands {
-namespace {
-
-constexpr std::array<FieldSpec, 4> kFields = {{
-    {"tasksDir", FieldKind::optional_text},
-    {"areasDir", FieldKind::optional_text},
-    {"projectsDir", FieldKind::optional_text},
-    {"ignore", FieldKind::optional_texts},
-}};
-
-}  // namespace
-
-nlohmann::ordered_json cli_config_to_json(const CliConfig& c) {
-  nlohmann::ordered_json json = nlohmann::ordered_json::object();
-  json["tasksDir"] = json_or_null(c.tasks_dir);
-  json["areasDir"] = json_or_null(c.areas_dir);
-  json["projectsDir"] = json_or_null(c.projects_dir);
-  json["ignore"] = json_or_null(c.ignore);
-  return json;
+nlohmann::ordered_json cli_config_to_json(const CliConfig& config) {
+  return records::to_json(config);
 }
 
 nlohmann::json cli_config_error_to_json(const CliConfigError& error) {
@@ -57,13 +41,11 @@ std::expected<CliConfig, CliConfigError> read_cli_config(const UserEnvironment& 
   if (!text) {
     return std::unexpected(CliConfigError{Kind::ReadError, text.error()});
   }
-  auto values = read_record(*text, "struct CliConfig", kFields);
-  if (!values) {
-    return std::unexpected(CliConfigError{Kind::ParseError, values.error()});
+  auto config = records::read_json_text<CliConfig>(*text);
+  if (!config) {
+    return std::unexpected(CliConfigError{Kind::ParseError, config.error()});
   }
-  auto& v = *values;
-  return CliConfig{take_field<std::string>(v[0]), take_field<std::string>(v[1]),
-                   take_field<std::string>(v[2]), take_field<std::vector<std::string>>(v[3])};
+  return *config;
 }
 
 }  // namespace quorla::commands

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "src/commands/app_dirs.h"
+#include "src/records/record.h"
 
 namespace quorla::commands {
 
@@ -46,3 +47,22 @@ inline constexpr std::size_t kMaxCliConfigBytes = 1'048'576;
 std::expected<CliConfig, CliConfigError> read_cli_config(const UserEnvironment& env);
 
 }  // namespace quorla::commands
+
+namespace quorla::records {
+
+template <>
+struct RecordTraits<commands::CliConfig> {
+  using T = commands::CliConfig;
+  static constexpr std::string_view name = "CliConfig";
+  static constexpr std::string_view doc =
+      " Config read from CLI's ~/.quorla.json\n"
+      " Note: CLI uses camelCase field names (tasksDir, areasDir, projectsDir)";
+  static constexpr auto fields = std::tuple{
+      field<&T::tasks_dir>("tasks_dir", "tasksDir"),
+      field<&T::areas_dir>("areas_dir", "areasDir"),
+      field<&T::projects_dir>("projects_dir", "projectsDir"),
+      field<&T::ignore>("ignore", "ignore"),
+  };
+};
+
+}  // namespace quorla::records

@@ -10,33 +10,14 @@
 #include <map>
 #include <mutex>
 
-#include "src/base/files.h"
+#include "base/errno_text.h"
+#include "base/fd.h"
+#include "base/files.h"
+#include "base/utf8.h"
 #include "src/commands/text.h"
 
 namespace quorla::commands {
 namespace {
-
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  ~FileDescriptor() {
-    if (fd_ >= 0) {
-      ::close(fd_);
-    }
-  }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  int get() const { return fd_; }
-  // Closes now and reports the close's errno, 0 on success.
-  int close() {
-    int result = ::close(fd_);
-    fd_ = -1;
-    return result == 0 ? 0 : errno;
-  }
-
- private:
-  int fd_;
-};
 
 // One lock per temporary-file path, dropped when nobody holds or waits for it.
 class PathLocks {
@@ -88,7 +69,7 @@ class PathLockGuard {
 
 std::expected<void, std::string> create_private_directories(const std::filesystem::path& dir) {
   if (auto made = base::create_private_directories(dir); !made) {
-    return std::unexpected(os_description(made.error()));
+    return std::unexpected(base::errno_text(made.error()));
   }
   return {};
 }
@@ -96,16 +77,16 @@ std::expected<void, std::string> create_private_directories(const std::filesyste
 std::expected<std::string, std::string> read_text_file(const std::filesystem::path& path,
                                                        std::size_t max_bytes) {
   // O_NONBLOCK: opening a FIFO must not wait for a writer.
-  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  base::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
   if (fd.get() < 0) {
-    return std::unexpected(os_description(errno));
+    return std::unexpected(base::errno_text(errno));
   }
   struct stat info {};
   if (fstat(fd.get(), &info) != 0) {
-    return std::unexpected(os_description(errno));
+    return std::unexpected(base::errno_text(errno));
   }
   if (S_ISDIR(info.st_mode)) {
-    return std::unexpected(os_description(EISDIR));
+    return std::unexpected(base::errno_text(EISDIR));
   }
   if (!S_ISREG(info.st_mode)) {
     return std::unexpected("Not a regular file");
@@ -129,7 +110,7 @@ std::expected<std::string, std::string> read_text_file(const std::filesystem::pa
       if (errno == EINTR) {
         continue;
       }
-      return std::unexpected(os_description(errno));
+      return std::unexpected(base::errno_text(errno));
     }
     if (got == 0) {
       break;
@@ -140,7 +121,7 @@ std::expected<std::string, std::string> read_text_file(const std::filesystem::pa
     return std::unexpected(too_large);
   }
   text.resize(length);
-  if (!is_valid_utf8(text)) {
+  if (!base::is_valid_utf8(text)) {
     return std::unexpected("File is not valid UTF-8");
   }
   return text;
@@ -160,10 +141,10 @@ std::expected<void, ReplaceFailure> replace_file(const std::filesystem::path& ta
                        failure.stage == base::ReplaceFailure::Stage::sync;
   ReplaceFailure result{
       before_rename ? ReplaceFailure::Stage::write : ReplaceFailure::Stage::rename,
-      os_description(failure.error),
+      base::errno_text(failure.error),
       {}};
   if (failure.cleanup_error) {
-    result.cleanup_failure = os_description(*failure.cleanup_error);
+    result.cleanup_failure = base::errno_text(*failure.cleanup_error);
   }
   return std::unexpected(result);
 }

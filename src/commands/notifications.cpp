@@ -1,6 +1,6 @@
 #include "src/commands/notifications.h"
 
-#include "src/log/log.h"
+#include "base/log.h"
 
 namespace quorla::commands {
 

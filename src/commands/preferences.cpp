@@ -2,56 +2,21 @@
 
 #include <sys/stat.h>
 
-#include <array>
 
 #include "src/commands/file_io.h"
-#include "src/commands/record_reader.h"
 #include "src/commands/text.h"
-#include "src/log/log.h"
+#include "src/records/json.h"
+#include "src/records/json_text.h"
+#include "base/log.h"
 
 namespace quorla::commands {
 namespace {
 
 constexpr const char* kTarget = kPreferencesLogTarget;
 
-constexpr std::array<FieldSpec, 9> kFields = {{
-    {"theme", FieldKind::text},
-    {"quickPaneShortcut", FieldKind::optional_text},
-    {"language", FieldKind::optional_text},
-    {"tasksDir", FieldKind::optional_text},
-    {"areasDir", FieldKind::optional_text},
-    {"projectsDir", FieldKind::optional_text},
-    {"ignore", FieldKind::optional_texts},
-    {"showObsidianFeatures", FieldKind::optional_bool},
-    {"permanentDeleteTasks", FieldKind::optional_bool},
-}};
-
 bool has_metadata(const std::filesystem::path& path) {
   struct stat info {};
   return stat(path.c_str(), &info) == 0;
-}
-
-std::string debug_value(const std::string& text) {
-  return nlohmann::json(text).dump();
-}
-
-std::string debug_value(const std::optional<std::string>& text) {
-  return text ? "Some(" + debug_value(*text) + ")" : "None";
-}
-
-std::string debug_value(const std::optional<bool>& flag) {
-  return flag ? std::string("Some(") + (*flag ? "true" : "false") + ")" : "None";
-}
-
-std::string debug_value(const std::optional<std::vector<std::string>>& list) {
-  if (!list) {
-    return "None";
-  }
-  std::string text = "Some([";
-  for (std::size_t i = 0; i < list->size(); ++i) {
-    text += (i == 0 ? "" : ", ") + debug_value((*list)[i]);
-  }
-  return text + "])";
 }
 
 }  // namespace
@@ -61,52 +26,19 @@ AppPreferences default_preferences() {
 }
 
 std::expected<AppPreferences, std::string> preferences_from_json(std::string_view json_text) {
-  auto values = read_record(json_text, "struct AppPreferences", kFields);
-  if (!values) {
-    return std::unexpected(values.error());
-  }
-  auto& v = *values;
-  AppPreferences preferences = default_preferences();
-  if (auto theme = take_field<std::string>(v[0])) {
-    preferences.theme = std::move(*theme);
-  }
-  preferences.quick_pane_shortcut = take_field<std::string>(v[1]);
-  preferences.language = take_field<std::string>(v[2]);
-  preferences.tasks_dir = take_field<std::string>(v[3]);
-  preferences.areas_dir = take_field<std::string>(v[4]);
-  preferences.projects_dir = take_field<std::string>(v[5]);
-  preferences.ignore = take_field<std::vector<std::string>>(v[6]);
-  preferences.show_obsidian_features = take_field<bool>(v[7]);
-  preferences.permanent_delete_tasks = take_field<bool>(v[8]);
-  return preferences;
+  return records::read_json_text<AppPreferences>(json_text);
 }
 
 std::expected<AppPreferences, std::string> preferences_from_value(const nlohmann::json& value) {
   return preferences_from_json(value.dump());
 }
 
-nlohmann::ordered_json preferences_to_json(const AppPreferences& p) {
-  nlohmann::ordered_json json = nlohmann::ordered_json::object();
-  json["theme"] = p.theme;
-  json["quickPaneShortcut"] = json_or_null(p.quick_pane_shortcut);
-  json["language"] = json_or_null(p.language);
-  json["tasksDir"] = json_or_null(p.tasks_dir);
-  json["areasDir"] = json_or_null(p.areas_dir);
-  json["projectsDir"] = json_or_null(p.projects_dir);
-  json["ignore"] = json_or_null(p.ignore);
-  json["showObsidianFeatures"] = json_or_null(p.show_obsidian_features);
-  json["permanentDeleteTasks"] = json_or_null(p.permanent_delete_tasks);
-  return json;
+nlohmann::ordered_json preferences_to_json(const AppPreferences& preferences) {
+  return records::to_json(preferences);
 }
 
-std::string preferences_debug_text(const AppPreferences& p) {
-  return "AppPreferences { theme: " + debug_value(p.theme) +
-         ", quick_pane_shortcut: " + debug_value(p.quick_pane_shortcut) +
-         ", language: " + debug_value(p.language) + ", tasks_dir: " + debug_value(p.tasks_dir) +
-         ", areas_dir: " + debug_value(p.areas_dir) +
-         ", projects_dir: " + debug_value(p.projects_dir) + ", ignore: " + debug_value(p.ignore) +
-         ", show_obsidian_features: " + debug_value(p.show_obsidian_features) +
-         ", permanent_delete_tasks: " + debug_value(p.permanent_delete_tasks) + " }";
+std::string preferences_debug_text(const AppPreferences& preferences) {
+  return records::debug_text(preferences);
 }
 
 std::expected<std::filesystem::path, std::string> get_preferences_path(const UserEnvironment& env) {
@@ -160,7 +92,7 @@ std::expected<void, std::string> save_preferences(const UserEnvironment& env,
   try {
     text = preferences_to_json(preferences).dump(2);
   } catch (const nlohmann::json::exception& ex) {
-    std::string message = "Failed to serialize preferences: " + json_error_description(ex.what());
+    std::string message = "Failed to serialize preferences: " + records::json_error_description(ex.what());
     log::error(kTarget, "{}", message);
     return std::unexpected(message);
   }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "src/commands/app_dirs.h"
+#include "src/records/record.h"
 
 namespace quorla::commands {
 
@@ -72,3 +73,44 @@ std::optional<AppPreferences> load_preferences_from_disk(const UserEnvironment& 
 std::expected<std::string, std::string> greet(std::string_view name);
 
 }  // namespace quorla::commands
+
+// The one description of the record: its JSON form, its reader, its debug text and its type in
+// the typed client.
+namespace quorla::records {
+
+template <>
+struct RecordTraits<commands::AppPreferences> {
+  using T = commands::AppPreferences;
+  static constexpr std::string_view name = "AppPreferences";
+  static constexpr std::string_view doc =
+      " Application preferences that persist to disk.\n"
+      " Only contains settings that should be saved between sessions.";
+  static constexpr auto fields = std::tuple{
+      field<&T::theme>("theme", "theme"),
+      field<&T::quick_pane_shortcut>(
+          "quick_pane_shortcut", "quickPaneShortcut", Need::optional,
+          " Global shortcut for the quick pane (e.g., \"CommandOrControl+Shift+.\")\n"
+          " If None, uses the default shortcut"),
+      field<&T::language>("language", "language", Need::optional,
+                          " User's preferred language (e.g., \"en\", \"es\", \"de\")\n"
+                          " If None, uses system locale detection"),
+      field<&T::tasks_dir>("tasks_dir", "tasksDir", Need::optional,
+                           " Directory containing task files"),
+      field<&T::areas_dir>("areas_dir", "areasDir", Need::optional,
+                           " Directory containing area files"),
+      field<&T::projects_dir>("projects_dir", "projectsDir", Need::optional,
+                              " Directory containing project files"),
+      field<&T::ignore>("ignore", "ignore", Need::optional,
+                        " File-name patterns to ignore when scanning the vault directories"),
+      field<&T::show_obsidian_features>(
+          "show_obsidian_features", "showObsidianFeatures", Need::optional,
+          " Show features of the Obsidian note application (Open in Obsidian and the like)\n"
+          " Set when the vault directories lie inside an Obsidian vault"),
+      field<&T::permanent_delete_tasks>(
+          "permanent_delete_tasks", "permanentDeleteTasks", Need::optional,
+          " If true, task files are deleted permanently with no recovery option\n"
+          " If false or None, tasks are moved to the OS trash"),
+  };
+};
+
+}  // namespace quorla::records

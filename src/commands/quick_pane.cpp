@@ -5,7 +5,7 @@
 #include <system_error>
 #include <utility>
 
-#include "src/log/log.h"
+#include "base/log.h"
 
 namespace quorla::commands {
 namespace {

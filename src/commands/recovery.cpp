@@ -1,5 +1,7 @@
 #include "src/commands/recovery.h"
 
+#include "base/errno_text.h"
+
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,9 +12,9 @@
 #include <vector>
 
 #include "src/commands/file_io.h"
-#include "src/commands/record_reader.h"
+#include "src/records/json_text.h"
 #include "src/commands/text.h"
-#include "src/log/log.h"
+#include "base/log.h"
 
 namespace quorla::commands {
 namespace {
@@ -138,7 +140,7 @@ std::expected<void, RecoveryError> save_emergency_data(const UserEnvironment& en
   try {
     text = data.dump(2);
   } catch (const nlohmann::json::exception& ex) {
-    std::string description = json_error_description(ex.what());
+    std::string description = records::json_error_description(ex.what());
     log::error(kTarget, "Failed to serialize emergency data: {}", description);
     return std::unexpected(RecoveryError::parse(description));
   }
@@ -199,7 +201,7 @@ std::expected<nlohmann::json, RecoveryError> load_emergency_data(const UserEnvir
     log::info(kTarget, "Successfully loaded emergency data");
     return value;
   } catch (const nlohmann::json::exception& ex) {
-    std::string description = json_error_description(ex.what());
+    std::string description = records::json_error_description(ex.what());
     log::error(kTarget, "Failed to parse recovery JSON: {}", description);
     return std::unexpected(RecoveryError::parse(description));
   }
@@ -214,7 +216,7 @@ std::expected<std::uint32_t, RecoveryError> cleanup_old_recovery_files(
   }
   std::unique_ptr<DIR, int (*)(DIR*)> listing(opendir(dir->c_str()), closedir);
   if (!listing) {
-    std::string description = os_description(errno);
+    std::string description = base::errno_text(errno);
     log::error(kTarget, "Failed to read recovery directory: {}", description);
     return std::unexpected(RecoveryError::io(description));
   }
@@ -230,7 +232,7 @@ std::expected<std::uint32_t, RecoveryError> cleanup_old_recovery_files(
     }
     // unlink removes a link itself and refuses a directory named like a recovery file.
     if (unlink(path.c_str()) != 0) {
-      log::warn(kTarget, "Failed to remove old recovery file: {}", os_description(errno));
+      log::warn(kTarget, "Failed to remove old recovery file: {}", base::errno_text(errno));
       continue;
     }
     ++removed;

@@ -1,16 +1,13 @@
 #include "src/commands/text.h"
 
-#include <utf8.h>
+#include "base/utf8.h"
+
 
 #include <cstring>
 #include <iterator>
 #include <system_error>
 
 namespace quorla::commands {
-
-bool is_valid_utf8(std::string_view text) {
-  return utf8::is_valid(text.begin(), text.end());
-}
 
 std::size_t count_scalar_values(std::string_view text) {
   std::size_t count = 0;
@@ -23,10 +20,7 @@ std::size_t count_scalar_values(std::string_view text) {
 }
 
 std::string path_to_text(const std::filesystem::path& path) {
-  const std::string& bytes = path.native();
-  std::string text;
-  utf8::replace_invalid(bytes.begin(), bytes.end(), std::back_inserter(text), 0xFFFD);
-  return text;
+  return base::utf8_lossy(path.native());
 }
 
 std::string quoted_path(const std::filesystem::path& path) {
@@ -39,10 +33,6 @@ std::string quoted_path(const std::filesystem::path& path) {
   }
   quoted += '"';
   return quoted;
-}
-
-std::string os_description(int error_number) {
-  return std::error_code(error_number, std::generic_category()).message();
 }
 
 }  // namespace quorla::commands

@@ -1,5 +1,4 @@
-// UTF-8 helpers shared by the commands: validation, counting and the lossy decoding with which
-// paths become texts.
+// Texts of the commands: counting characters, and paths as texts (lossy UTF-8 decoding).
 #pragma once
 
 #include <cstddef>
@@ -9,8 +8,6 @@
 
 namespace quorla::commands {
 
-bool is_valid_utf8(std::string_view text);
-
 // Number of Unicode scalar values; for text that is not valid UTF-8, the number of lead bytes.
 std::size_t count_scalar_values(std::string_view text);
 
@@ -19,8 +16,5 @@ std::string path_to_text(const std::filesystem::path& path);
 
 // The path's debug form: its text between double quotes, quotes and backslashes escaped.
 std::string quoted_path(const std::filesystem::path& path);
-
-// The description of an errno value, as the operating system words it.
-std::string os_description(int error_number);
 
 }  // namespace quorla::commands

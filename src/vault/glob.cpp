@@ -5,7 +5,7 @@
 
 #include <variant>
 
-#include "src/vault/utf8.h"
+#include "base/utf8.h"
 
 namespace quorla::vault {
 namespace {
@@ -34,7 +34,7 @@ char32_t upper(char32_t cp) {
 }
 
 std::u32string fold_all(std::string_view text) {
-  std::u32string out = decode_utf8_lossy(text);
+  std::u32string out = base::decode_utf8_lossy(text);
   for (char32_t& cp : out)
     cp = fold(cp);
   return out;
@@ -59,7 +59,7 @@ struct Alternatives {
 
 class Parser {
  public:
-  explicit Parser(std::string_view pattern) : text_(decode_utf8_lossy(pattern)) {}
+  explicit Parser(std::string_view pattern) : text_(base::decode_utf8_lossy(pattern)) {}
 
   std::expected<Sequence, std::string> parse() {
     Sequence top;

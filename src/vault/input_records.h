@@ -1,6 +1,7 @@
 // The records with which the user interface creates and changes tasks and projects, and their
 // readers from the command's JSON argument. A missing key and null both mean absent; an empty
-// text is a given value. Nothing is trimmed or validated beyond the types.
+// text is a given value. Nothing is trimmed or validated beyond the types. The tables at the end
+// are each record's one description.
 #pragma once
 
 #include "src/vault/entities.h"
@@ -82,3 +83,86 @@ std::expected<ProjectUpdate, std::string> project_update_from_json(
     const nlohmann::ordered_json& json);
 
 }  // namespace quorla::vault
+
+// The tables. An update's fields name the front-matter key each one changes.
+namespace quorla::records {
+
+template <>
+struct RecordTraits<vault::CreateTaskOptions> {
+  using T = vault::CreateTaskOptions;
+  static constexpr std::string_view name = "CreateTaskOptions";
+  static constexpr std::string_view doc = " Options for creating a new task";
+  static constexpr bool input = true;
+  static constexpr auto fields = std::tuple{
+      field<&T::title>("title", "title"),
+      field<&T::status>("status", "status"),
+      field<&T::project_id>("project_id", "projectId"),
+      field<&T::area_id>("area_id", "areaId"),
+      field<&T::scheduled>("scheduled", "scheduled"),
+      field<&T::due>("due", "due"),
+      field<&T::defer_until>("defer_until", "deferUntil"),
+  };
+};
+
+template <>
+struct RecordTraits<vault::TaskUpdate> {
+  using T = vault::TaskUpdate;
+  static constexpr std::string_view name = "TaskUpdate";
+  static constexpr std::string_view doc = " Fields that can be updated on a task";
+  static constexpr bool input = true;
+  static constexpr auto fields = std::tuple{
+      field<&T::id>("id", "id", Need::required,
+                    " Task ID (required to identify which task to update)"),
+      entity_field<&T::title>("title", "title", "title", Need::optional,
+                              " New title (if provided)"),
+      entity_field<&T::status>("status", "status", "status", Need::optional,
+                               " New status (if provided)"),
+      entity_field<&T::project>("project", "project", "project", Need::optional,
+                                " New project reference (if provided, empty string to clear)"),
+      entity_field<&T::area>("area", "area", "area", Need::optional,
+                             " New area reference (if provided, empty string to clear)"),
+      entity_field<&T::scheduled>("scheduled", "scheduled", "scheduled", Need::optional,
+                                  " New scheduled date (if provided, empty string to clear)"),
+      entity_field<&T::due>("due", "due", "due", Need::optional,
+                            " New due date (if provided, empty string to clear)"),
+      entity_field<&T::defer_until>("defer_until", "deferUntil", "defer-until", Need::optional,
+                                    " New defer-until date (if provided, empty string to clear)"),
+      field<&T::body>("body", "body", Need::optional, " New body content (if provided)"),
+  };
+};
+
+template <>
+struct RecordTraits<vault::CreateProjectOptions> {
+  using T = vault::CreateProjectOptions;
+  static constexpr std::string_view name = "CreateProjectOptions";
+  static constexpr std::string_view doc = " Options for creating a new project";
+  static constexpr bool input = true;
+  static constexpr auto fields = std::tuple{
+      field<&T::title>("title", "title", Need::required),
+      field<&T::status>("status", "status"),
+      field<&T::area_id>("area_id", "areaId"),
+      field<&T::description>("description", "description"),
+      field<&T::start_date>("start_date", "startDate"),
+      field<&T::end_date>("end_date", "endDate"),
+  };
+};
+
+template <>
+struct RecordTraits<vault::ProjectUpdate> {
+  using T = vault::ProjectUpdate;
+  static constexpr std::string_view name = "ProjectUpdate";
+  static constexpr std::string_view doc = " Fields that can be updated on a project";
+  static constexpr bool input = true;
+  static constexpr auto fields = std::tuple{
+      field<&T::id>("id", "id", Need::required),
+      entity_field<&T::title>("title", "title", "title"),
+      entity_field<&T::status>("status", "status", "status"),
+      entity_field<&T::area>("area", "area", "area"),
+      entity_field<&T::description>("description", "description", "description"),
+      entity_field<&T::start_date>("start_date", "startDate", "start-date"),
+      entity_field<&T::end_date>("end_date", "endDate", "end-date"),
+      field<&T::body>("body", "body"),
+  };
+};
+
+}  // namespace quorla::records

@@ -1,9 +1,10 @@
 #include "src/vault/manager.h"
+#include "base/errno_text.h"
 
 #include <cerrno>
 #include <system_error>
 
-#include "src/log/log.h"
+#include "base/log.h"
 #include "src/vault/reader.h"
 #include "src/vault/scanner.h"
 #include "src/vault/writer.h"
@@ -68,6 +69,17 @@ std::expected<Entity, VaultError> copy_one(const std::unordered_map<std::string,
   return found->second;
 }
 
+// The entity by id once the vault is configured, checked and copied under one hold of the lock.
+template <typename Entity>
+std::expected<Entity, VaultError> copy_configured(
+    const VaultState& state, const std::unordered_map<std::string, Entity>& by_id,
+    std::string_view entity_type, const std::string& id) {
+  if (!state.config) {
+    return std::unexpected(not_initialized());
+  }
+  return copy_one(by_id, entity_type, id);
+}
+
 }  // namespace
 
 std::expected<void, VaultError> init_vault_manager(VaultManager& manager, VaultConfig config,
@@ -116,18 +128,16 @@ std::expected<void, VaultError> ensure_initialized(const VaultManager& manager) 
 }
 
 std::expected<Task, VaultError> get_task_by_id(const VaultManager& manager, const std::string& id) {
-  if (auto ready = ensure_initialized(manager); !ready)
-    return std::unexpected(ready.error());
-  return manager.read_state(
-      [&](const VaultState& state) { return copy_one(state.cache.tasks, "Task", id); });
+  return manager.read_state([&](const VaultState& state) {
+    return copy_configured(state, state.cache.tasks, "Task", id);
+  });
 }
 
 std::expected<Project, VaultError> get_project_by_id(const VaultManager& manager,
                                                      const std::string& id) {
-  if (auto ready = ensure_initialized(manager); !ready)
-    return std::unexpected(ready.error());
-  return manager.read_state(
-      [&](const VaultState& state) { return copy_one(state.cache.projects, "Project", id); });
+  return manager.read_state([&](const VaultState& state) {
+    return copy_configured(state, state.cache.projects, "Project", id);
+  });
 }
 
 void set_write_flag(const VaultManager& manager, bool value) {
@@ -217,10 +227,9 @@ std::expected<Project, VaultError> get_project(const VaultManager& manager, cons
 }
 
 std::expected<Area, VaultError> get_area(const VaultManager& manager, const std::string& id) {
-  if (auto ready = ensure_initialized(manager); !ready)
-    return std::unexpected(ready.error());
-  return manager.read_state(
-      [&](const VaultState& state) { return copy_one(state.cache.areas, "Area", id); });
+  return manager.read_state([&](const VaultState& state) {
+    return copy_configured(state, state.cache.areas, "Area", id);
+  });
 }
 
 std::expected<std::string, VaultError> get_entity_raw_content(const VaultManager& manager,
@@ -261,7 +270,7 @@ std::expected<std::string, VaultError> get_entity_raw_content(const VaultManager
     return text;
   // A missing file is a read failure here like any other.
   if (text.error().kind() == VaultError::Kind::FileNotFound) {
-    return std::unexpected(read_error(*path, std::system_category().message(ENOENT)));
+    return std::unexpected(read_error(*path, base::errno_text(ENOENT)));
   }
   return std::unexpected(text.error());
 }

@@ -3,6 +3,7 @@
 // logs nothing, never writes, and is safe to call from many threads at once.
 #pragma once
 
+#include "base/utf8.h"
 #include "src/vault/entities.h"
 #include "src/vault/error.h"
 #include "src/vault/yaml.h"
@@ -57,12 +58,12 @@ std::expected<Area, VaultError> parse_area_text(std::string_view text, std::stri
 // The record readers over a parsed front matter: a mapping read by key (unknown keys skipped
 // with their values), or a sequence giving every field by position. The error text says what
 // failed (type, length, missing field, unknown variant); the file reader drops it.
-std::expected<TaskFrontmatter, std::string> read_task_frontmatter(const yaml::Value& value);
-std::expected<ProjectFrontmatter, std::string> read_project_frontmatter(const yaml::Value& value);
-std::expected<AreaFrontmatter, std::string> read_area_frontmatter(const yaml::Value& value);
+// The record holds the front matter's fields; its id, path and body stay empty.
+std::expected<Task, std::string> read_task_frontmatter(const yaml::Value& value);
+std::expected<Project, std::string> read_project_frontmatter(const yaml::Value& value);
+std::expected<Area, std::string> read_area_frontmatter(const yaml::Value& value);
 
-// True when the bytes are well-formed UTF-8 (no overlong forms, surrogates or values past
-// U+10FFFF).
-bool is_valid_utf8(std::string_view bytes);
+// True when the bytes are well-formed UTF-8.
+using base::is_valid_utf8;
 
 }  // namespace quorla::vault

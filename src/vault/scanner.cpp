@@ -1,4 +1,5 @@
 #include "src/vault/scanner.h"
+#include "base/errno_text.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -11,7 +12,7 @@
 
 #include "src/vault/markdown_name.h"
 #include "src/vault/reader.h"
-#include "src/vault/utf8.h"
+#include "base/utf8.h"
 
 namespace quorla::vault {
 namespace {
@@ -64,7 +65,7 @@ class MarkdownEntries {
     std::string path = directory_;
     if (!path.ends_with('/'))
       path += '/';
-    path += utf8_lossy(name);
+    path += base::utf8_lossy(name);
     return path;
   }
 
@@ -144,7 +145,7 @@ std::vector<std::string> list_entity_files(const std::string& directory,
   const DirHandle dir(::opendir(directory.c_str()));
   if (!dir) {
     log::warn(kScannerTarget, "Failed to read directory {}: {}", directory,
-              std::system_category().message(errno));
+              base::errno_text(errno));
     return {};
   }
 

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "src/log/log.h"
+#include "base/log.h"
 #include "src/vault/entities.h"
 #include "src/vault/glob.h"
 

@@ -1,4 +1,5 @@
 #include "src/vault/watcher.h"
+#include "base/errno_text.h"
 
 #include <errno.h>
 #include <poll.h>
@@ -14,9 +15,9 @@
 #include <thread>
 #include <unordered_map>
 
-#include "src/log/log.h"
+#include "base/log.h"
 #include "src/vault/markdown_name.h"
-#include "src/vault/utf8.h"
+#include "base/utf8.h"
 
 namespace quorla::vault {
 namespace {
@@ -29,9 +30,7 @@ constexpr std::uint32_t kWatchMask = IN_CREATE | IN_DELETE | IN_MODIFY | IN_ATTR
                                      IN_CLOSE_WRITE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF |
                                      IN_MOVE_SELF | IN_ONLYDIR;
 
-std::string os_error_text(int error) {
-  return std::system_category().message(error);
-}
+using base::errno_text;
 
 WatchEventKind kind_of(std::uint32_t mask) {
   if (mask & IN_CREATE)
@@ -121,7 +120,7 @@ struct DebouncedNotifier::Impl {
       if (::poll(fds, 2, -1) < 0) {
         if (errno == EINTR)
           continue;
-        report_error("Failed to wait for file-system events: " + os_error_text(errno));
+        report_error("Failed to wait for file-system events: " + errno_text(errno));
         return;
       }
       if (fds[1].revents != 0)
@@ -130,7 +129,7 @@ struct DebouncedNotifier::Impl {
       if (length < 0) {
         if (errno == EINTR || errno == EAGAIN)
           continue;
-        report_error("Failed to read file-system events: " + os_error_text(errno));
+        report_error("Failed to read file-system events: " + errno_text(errno));
         return;
       }
       const auto now = WatchClock::now();
@@ -166,7 +165,7 @@ struct DebouncedNotifier::Impl {
     if (event.len > 0) {
       if (!path.ends_with('/'))
         path += '/';
-      path += utf8_lossy(std::string_view(event.name, ::strnlen(event.name, event.len)));
+      path += base::utf8_lossy(std::string_view(event.name, ::strnlen(event.name, event.len)));
     }
     debouncer.add_event(kind_of(event.mask), std::move(path), now);
   }
@@ -214,10 +213,10 @@ std::expected<std::unique_ptr<DebouncedNotifier>, std::string> DebouncedNotifier
   auto impl = std::make_unique<Impl>(timeout, tick, std::move(handler));
   impl->inotify_fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
   if (impl->inotify_fd < 0)
-    return std::unexpected(os_error_text(errno));
+    return std::unexpected(errno_text(errno));
   impl->stop_fd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   if (impl->stop_fd < 0)
-    return std::unexpected(os_error_text(errno));
+    return std::unexpected(errno_text(errno));
   try {
     impl->reader = std::thread([raw = impl.get()] { raw->read_loop(); });
     impl->deliverer = std::thread([raw = impl.get()] { raw->deliver_loop(); });
@@ -231,7 +230,7 @@ std::expected<void, std::string> DebouncedNotifier::watch(const std::string& dir
   std::lock_guard lock(impl_->mutex);
   const int wd = ::inotify_add_watch(impl_->inotify_fd, directory.c_str(), kWatchMask);
   if (wd < 0)
-    return std::unexpected(os_error_text(errno));
+    return std::unexpected(errno_text(errno));
   impl_->directories.try_emplace(wd, directory);
   return {};
 }

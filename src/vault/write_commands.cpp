@@ -1,6 +1,7 @@
 #include "src/vault/write_commands.h"
+#include "base/errno_text.h"
 
-#include "src/log/log.h"
+#include "base/log.h"
 #include "src/vault/reader.h"
 
 #include <unistd.h>
@@ -15,9 +16,7 @@ namespace {
 
 constexpr std::string_view kTarget = "quorla_desktop_lib::vault::manager";
 
-std::string os_error_text(int error) {
-  return std::error_code(error, std::generic_category()).message();
-}
+using base::errno_text;
 
 // The path under a configured directory, joined as the scanner joins it, so that the id of a new
 // entity equals the id the next scan gives it.
@@ -71,12 +70,38 @@ std::expected<Entity, VaultError> write_new_entity(
   return entity;
 }
 
-// An empty text asks for the key's removal.
-std::optional<std::string> unless_empty(const std::optional<std::string>& value) {
-  if (value && value->empty()) {
-    return std::nullopt;
+// The front-matter changes an update asks for, in its table's order: each given field under the
+// key it changes (an empty text asks the writer to remove the key).
+template <typename Update>
+std::vector<FieldUpdate> field_updates(const Update& update) {
+  std::vector<FieldUpdate> updates;
+  records::for_each_field<Update>([&](const auto& field) {
+    using Member = typename std::remove_cvref_t<decltype(field)>::Member;
+    if constexpr (records::IsOptional<Member>::value) {
+      const Member& value = update.*(field.member);
+      if (field.file_key.empty() || !value) {
+        return;
+      }
+      if constexpr (records::Enumerated<typename Member::value_type>) {
+        updates.push_back({std::string(field.file_key), std::string(records::enum_name(*value))});
+      } else {
+        updates.push_back({std::string(field.file_key), *value});
+      }
+    }
+  });
+  return updates;
+}
+
+// The cached entity an update writes to, found under one hold of the lock. The debug line comes
+// once the vault is known to be configured.
+template <typename Entity>
+std::expected<Entity, VaultError> cached_for_write(std::expected<Entity, VaultError> cached,
+                                                   std::string_view what, const std::string& id) {
+  if (!cached && cached.error().kind() == VaultError::Kind::NotConfigured) {
+    return cached;
   }
-  return value;
+  log::debug(kTarget, "{}: {}", what, id);
+  return cached;
 }
 
 // Applies the field updates and the body to the entity's file in one write and reads it back.
@@ -90,7 +115,7 @@ std::expected<Entity, VaultError> update_entity_file(
     auto rewritten = rewrite_entity_file(path, updates, body, clock);
     if (!rewritten) {
       if (updates.empty() && rewritten.error().kind() == VaultError::Kind::FileNotFound) {
-        return std::unexpected(read_error(path, os_error_text(ENOENT)));
+        return std::unexpected(read_error(path, errno_text(ENOENT)));
       }
       return std::unexpected(rewritten.error());
     }
@@ -177,40 +202,14 @@ std::expected<Project, VaultError> create_project(VaultManager& manager,
 
 std::expected<Task, VaultError> update_task(VaultManager& manager, const TaskUpdate& update,
                                             const Clock& clock) {
-  if (auto ready = ensure_initialized(manager); !ready) {
-    return std::unexpected(ready.error());
-  }
-  log::debug(kTarget, "Updating task: {}", update.id);
-  auto cached = get_task_by_id(manager, update.id);
+  auto cached = cached_for_write(get_task_by_id(manager, update.id), "Updating task", update.id);
   if (!cached) {
     return std::unexpected(cached.error());
   }
   WriteFlagGuard writing(manager);
 
-  std::vector<FieldUpdate> updates;
-  if (update.title) {
-    updates.push_back({"title", update.title});
-  }
-  if (update.status) {
-    updates.push_back({"status", std::string(task_status_name(*update.status))});
-  }
-  if (update.project) {
-    updates.push_back({"project", unless_empty(update.project)});
-  }
-  if (update.area) {
-    updates.push_back({"area", unless_empty(update.area)});
-  }
-  if (update.scheduled) {
-    updates.push_back({"scheduled", unless_empty(update.scheduled)});
-  }
-  if (update.due) {
-    updates.push_back({"due", unless_empty(update.due)});
-  }
-  if (update.defer_until) {
-    updates.push_back({"defer-until", unless_empty(update.defer_until)});
-  }
-
-  auto task = update_entity_file<Task>(cached->path, updates, update.body, clock, parse_task_file);
+  auto task = update_entity_file<Task>(cached->path, field_updates(update), update.body, clock,
+                                       parse_task_file);
   if (!task) {
     return task;
   }
@@ -221,38 +220,15 @@ std::expected<Task, VaultError> update_task(VaultManager& manager, const TaskUpd
 
 std::expected<Project, VaultError> update_project(VaultManager& manager,
                                                   const ProjectUpdate& update, const Clock& clock) {
-  if (auto ready = ensure_initialized(manager); !ready) {
-    return std::unexpected(ready.error());
-  }
-  log::debug(kTarget, "Updating project: {}", update.id);
-  auto cached = get_project_by_id(manager, update.id);
+  auto cached =
+      cached_for_write(get_project_by_id(manager, update.id), "Updating project", update.id);
   if (!cached) {
     return std::unexpected(cached.error());
   }
   WriteFlagGuard writing(manager);
 
-  std::vector<FieldUpdate> updates;
-  if (update.title) {
-    updates.push_back({"title", update.title});
-  }
-  if (update.status) {
-    updates.push_back({"status", std::string(project_status_name(*update.status))});
-  }
-  if (update.area) {
-    updates.push_back({"area", unless_empty(update.area)});
-  }
-  if (update.description) {
-    updates.push_back({"description", unless_empty(update.description)});
-  }
-  if (update.start_date) {
-    updates.push_back({"start-date", unless_empty(update.start_date)});
-  }
-  if (update.end_date) {
-    updates.push_back({"end-date", unless_empty(update.end_date)});
-  }
-
-  auto project =
-      update_entity_file<Project>(cached->path, updates, update.body, clock, parse_project_file);
+  auto project = update_entity_file<Project>(cached->path, field_updates(update), update.body,
+                                             clock, parse_project_file);
   if (!project) {
     return project;
   }
@@ -263,11 +239,11 @@ std::expected<Project, VaultError> update_project(VaultManager& manager,
 
 std::expected<void, VaultError> delete_task(VaultManager& manager, const std::string& id,
                                             bool permanent, const std::shared_ptr<Trash>& trash) {
-  if (auto ready = ensure_initialized(manager); !ready) {
-    return std::unexpected(ready.error());
+  auto cached = get_task_by_id(manager, id);
+  if (!cached && cached.error().kind() == VaultError::Kind::NotConfigured) {
+    return std::unexpected(cached.error());
   }
   log::debug(kTarget, "Deleting task: {} (permanent: {})", id, permanent);
-  auto cached = get_task_by_id(manager, id);
   if (!cached) {
     return std::unexpected(cached.error());
   }
@@ -277,7 +253,7 @@ std::expected<void, VaultError> delete_task(VaultManager& manager, const std::st
   if (permanent) {
     if (::unlink(path.c_str()) != 0) {
       return std::unexpected(
-          VaultError::WriteError{path, "Failed to delete: " + os_error_text(errno)});
+          VaultError::WriteError{path, "Failed to delete: " + errno_text(errno)});
     }
     log::info(kTarget, "Task permanently deleted: \"{}\" | Path: {}", cached->title, path);
   } else {

@@ -1,6 +1,7 @@
 #include "src/vault/writer.h"
+#include "base/errno_text.h"
 
-#include "src/base/files.h"
+#include "base/files.h"
 #include "src/vault/reader.h"
 #include "src/vault/yaml_text.h"
 
@@ -18,9 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string os_error_text(int error) {
-  return std::error_code(error, std::generic_category()).message();
-}
+using base::errno_text;
 
 // --- YAML emitter -------------------------------------------------------------------------
 
@@ -398,15 +397,15 @@ std::expected<void, VaultError> write_file_atomic(const fs::path& target,
   switch (failure.stage) {
     case base::ReplaceFailure::Stage::write:
       return std::unexpected(
-          write_error("Failed to write temp file: ", os_error_text(failure.error)));
+          write_error("Failed to write temp file: ", errno_text(failure.error)));
     case base::ReplaceFailure::Stage::rename:
-      return std::unexpected(write_error("Failed to rename file: ", os_error_text(failure.error)));
+      return std::unexpected(write_error("Failed to rename file: ", errno_text(failure.error)));
     case base::ReplaceFailure::Stage::sync:
     case base::ReplaceFailure::Stage::sync_directory:
       break;
   }
   return std::unexpected(
-      write_error("Failed to sync file to disk: ", os_error_text(failure.error)));
+      write_error("Failed to sync file to disk: ", errno_text(failure.error)));
 }
 
 std::string format_timestamp(std::chrono::system_clock::time_point time) {
@@ -424,7 +423,7 @@ std::string now_timestamp(const Clock& clock) {
 }
 
 std::string to_wikilink(std::string_view text) {
-  std::string_view trimmed = yaml_text::trim_white_space(text);
+  std::string_view trimmed = base::trim(text);
   if (trimmed.size() >= 2 && trimmed.starts_with("[[") && trimmed.ends_with("]]")) {
     return std::string(trimmed);
   }

@@ -2,6 +2,8 @@
 
 #include "src/vault/yaml.h"
 
+#include "base/utf8.h"
+
 #include <fmt/format.h>
 
 #include <locale.h>
@@ -60,28 +62,12 @@ bool needs_escape(char32_t cp) {
 }
 
 // Unicode White_Space: what the front-matter splitter trims from the ends of the YAML text.
-bool is_white_space(char32_t cp) {
-  return (cp >= 0x09 && cp <= 0x0D) || cp == 0x20 || cp == 0x85 || cp == 0xA0 || cp == 0x1680 ||
-         (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 || cp == 0x202F ||
-         cp == 0x205F || cp == 0x3000;
-}
-
 bool starts_with_white_space(std::string_view text) {
-  size_t pos = 0;
-  return !text.empty() && is_white_space(next_code_point(text, pos));
+  return base::leading_space_length(text) > 0;
 }
 
 bool ends_with_white_space(std::string_view text) {
-  size_t start = text.size();
-  while (start > 0 && (static_cast<unsigned char>(text[start - 1]) & 0xC0) == 0x80 &&
-         text.size() - start < 3) {
-    --start;
-  }
-  if (start == 0) {
-    return false;
-  }
-  size_t pos = start - 1;
-  return is_white_space(next_code_point(text, pos));
+  return base::trailing_space_length(text) > 0;
 }
 
 bool has_escaped_character(std::string_view text) {
@@ -293,21 +279,6 @@ void append_literal(std::string& out, std::string_view text, int block_indent) {
 
 }  // namespace
 
-std::string_view trim_white_space(std::string_view text) {
-  while (starts_with_white_space(text)) {
-    size_t pos = 0;
-    next_code_point(text, pos);
-    text.remove_prefix(pos);
-  }
-  while (ends_with_white_space(text)) {
-    size_t start = text.size() - 1;
-    while (start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) {
-      --start;
-    }
-    text.remove_suffix(text.size() - start);
-  }
-  return text;
-}
 
 bool reads_as_non_text(std::string_view text) {
   return is_one_of(text, {"", "~", "null", "Null", "NULL", "true", "True", "TRUE", "false", "False",

@@ -14,9 +14,6 @@ enum class Style { plain, single_quoted, double_quoted, literal };
 // value of a front matter loses its trailing line breaks when the block is trimmed on reading.
 enum class Place { key, value, last_value };
 
-// `text` without Unicode white space at either end.
-std::string_view trim_white_space(std::string_view text);
-
 // True when the plain form of `text` would read back as null, a boolean or a number.
 bool reads_as_non_text(std::string_view text);
 

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "src/log/log.h"
+#include "base/log.h"
 #include "tests/commands/test_support.h"
 
 namespace quorla::commands {

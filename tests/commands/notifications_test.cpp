@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "src/log/log.h"
+#include "base/log.h"
 
 namespace quorla::commands {
 namespace {

@@ -8,7 +8,7 @@
 #include <set>
 #include <vector>
 
-#include "src/log/log.h"
+#include "base/log.h"
 
 namespace quorla::log {
 void PrintTo(const Record& r, std::ostream* os) {

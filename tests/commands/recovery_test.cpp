@@ -8,7 +8,7 @@
 
 #include <thread>
 
-#include "src/log/log.h"
+#include "base/log.h"
 #include "tests/commands/test_support.h"
 
 namespace quorla::commands {

@@ -10,7 +10,7 @@
 #include "platform/extensions/single_instance/single_instance_extension.h"
 #include "platform/extensions/window_state/window_state_extension.h"
 #include "platform/shell/app.h"
-#include "src/log/log.h"
+#include "base/log.h"
 
 namespace quorla::e2e {
 const shell::AssetTable& fixture_assets();

@@ -13,7 +13,7 @@
 #include "config/app/context.h"
 #include "platform/shell/app.h"
 #include "src/commands/quick_pane.h"
-#include "src/log/log.h"
+#include "base/log.h"
 #include "src/quick_pane_host/shell_quick_pane_host.h"
 
 namespace quorla::quick_pane_e2e {

@@ -16,7 +16,7 @@
 #include <random>
 #include <thread>
 
-#include "src/log/log.h"
+#include "base/log.h"
 #include "src/vault/manager.h"
 #include "src/vault/reader.h"
 #include "src/vault/write_commands.h"

@@ -8,7 +8,7 @@
 #include <functional>
 #include <mutex>
 
-#include "src/log/log.h"
+#include "base/log.h"
 #include "src/vault/reader.h"
 #include "tests/vault/test_support.h"
 

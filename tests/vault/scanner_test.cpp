@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "src/log/log.h"
+#include "base/log.h"
 #include "src/vault/markdown_name.h"
 #include "src/vault/reader.h"
 #include "src/vault/scanner.h"

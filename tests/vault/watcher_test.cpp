@@ -9,7 +9,7 @@
 #include <fstream>
 #include <mutex>
 
-#include "src/log/log.h"
+#include "base/log.h"
 #include "tests/vault/test_support.h"
 
 namespace quorla::vault {

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "src/log/log.h"
+#include "base/log.h"
 #include "src/vault/reader.h"
 #include "tests/vault/test_support.h"
 #include "tests/vault/writer_support.h"

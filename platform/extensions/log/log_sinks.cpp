@@ -1,4 +1,5 @@
 #include "platform/extensions/log/log_sinks.h"
+#include "base/errno_text.h"
 
 #include <fcntl.h>
 #include <spdlog/sinks/base_sink.h>
@@ -11,7 +12,7 @@
 #include <mutex>
 #include <system_error>
 
-#include "src/base/files.h"
+#include "base/files.h"
 
 namespace quorla::ext {
 namespace {
@@ -71,7 +72,7 @@ std::expected<void, std::string> install_log_targets(const std::filesystem::path
                                                      std::size_t max_file_bytes) {
   if (auto made = base::create_private_directories(log_dir); !made) {
     return std::unexpected("cannot create log directory " + log_dir.string() + ": " +
-                           std::error_code(made.error(), std::generic_category()).message());
+                           base::errno_text(made.error()));
   }
   try {
     auto logger = spdlog::default_logger();

@@ -5,7 +5,7 @@
 
 #include "platform/extensions/menu/gtk_menu.h"
 #include "platform/extensions/menu/model.h"
-#include "src/log/log.h"
+#include "base/log.h"
 
 namespace quorla::ext::menu {
 namespace {

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "platform/extensions/process/restart.h"
-#include "src/log/log.h"
+#include "base/log.h"
 
 namespace quorla::ext::process {
 namespace {

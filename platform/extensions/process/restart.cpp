@@ -1,4 +1,5 @@
 #include "platform/extensions/process/restart.h"
+#include "base/errno_text.h"
 
 #include <linux/close_range.h>
 #include <sys/syscall.h>
@@ -48,7 +49,7 @@ std::string restart(const Invocation& invocation) {
   // leak into the next one.
   syscall(SYS_close_range, 3U, ~0U, CLOSE_RANGE_CLOEXEC);
   execv(invocation.executable.c_str(), argv.data());
-  return std::string("Could not restart: ") + std::strerror(errno);
+  return std::string("Could not restart: ") + base::errno_text(errno);
 }
 
 }  // namespace quorla::ext::process

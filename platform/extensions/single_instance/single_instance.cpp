@@ -1,4 +1,5 @@
 #include "platform/extensions/single_instance/single_instance.h"
+#include "base/errno_text.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -18,9 +19,7 @@ namespace {
 
 constexpr int kIoTimeoutMs = 2000;
 
-std::string errno_text(int err) {
-  return std::error_code(err, std::generic_category()).message();
-}
+using base::errno_text;
 
 // A private directory: created 0700 and refused unless it is ours and closed to others.
 std::expected<void, std::string> ensure_private_dir(const std::filesystem::path& dir) {

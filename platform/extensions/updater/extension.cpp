@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "platform/extensions/updater/updater.h"
-#include "src/log/log.h"
+#include "base/log.h"
 
 namespace quorla::ext::updater {
 namespace {

@@ -2,7 +2,7 @@
 
 #include "platform/extensions/updater/install.h"
 #include "platform/extensions/updater/minisign.h"
-#include "src/log/log.h"
+#include "base/log.h"
 
 #include <fmt/format.h>
 

@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "platform/extensions/window_state/window_state_geometry.h"
-#include "src/log/log.h"
+#include "base/log.h"
 
 namespace quorla::ext {
 namespace {

@@ -1,8 +1,9 @@
 #include "platform/extensions/window_state/window_state_file.h"
+#include "base/errno_text.h"
 
 #include <nlohmann/json.hpp>
 
-#include "src/base/files.h"
+#include "base/files.h"
 
 #include <fstream>
 #include <sstream>
@@ -71,7 +72,7 @@ std::expected<void, std::string> write_window_states(const std::filesystem::path
   std::string text = json.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
   auto replaced = base::replace_file(file, temp, text, base::NewFileMode::from_umask);
   if (!replaced) {
-    std::string why = std::error_code(replaced.error().error, std::generic_category()).message();
+    std::string why = base::errno_text(replaced.error().error);
     switch (replaced.error().stage) {
       case base::ReplaceFailure::Stage::write:
       case base::ReplaceFailure::Stage::sync:

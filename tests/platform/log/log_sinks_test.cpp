@@ -8,7 +8,7 @@
 #include <fstream>
 #include <vector>
 
-#include "src/log/log.h"
+#include "base/log.h"
 
 namespace quorla::ext {
 namespace {

@@ -1,4 +1,4 @@
-#include "src/log/log.h"
+#include "base/log.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "src/vault/utf8.h"
+#include "base/utf8.h"
 
 #include <gtest/gtest.h>
 
-namespace quorla::vault {
+namespace quorla::base {
 namespace {
 
 TEST(Utf8Lossy, ReplacesEachMaximalInvalidSequenceOnce) {
@@ -31,4 +31,4 @@ TEST(Utf8Lossy, ReplacesEachMaximalInvalidSequenceOnce) {
 }
 
 }  // namespace
-}  // namespace quorla::vault
+}  // namespace quorla::base

@@ -1,6 +1,8 @@
-#include "src/vault/utf8.h"
+#include "base/utf8.h"
 
-namespace quorla::vault {
+#include <array>
+
+namespace quorla::base {
 namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
@@ -95,4 +97,92 @@ std::string utf8_lossy(std::string_view bytes) {
   return out;
 }
 
-}  // namespace quorla::vault
+bool is_valid_utf8(std::string_view bytes) {
+  std::size_t i = 0;
+  const std::size_t n = bytes.size();
+  auto at = [&](std::size_t k) { return static_cast<unsigned char>(bytes[k]); };
+  auto continuation = [&](std::size_t k) { return k < n && (at(k) & 0xC0) == 0x80; };
+  while (i < n) {
+    unsigned char c = at(i);
+    if (c < 0x80) {
+      ++i;
+    } else if (c >= 0xC2 && c <= 0xDF) {
+      if (!continuation(i + 1))
+        return false;
+      i += 2;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      if (!continuation(i + 1) || !continuation(i + 2))
+        return false;
+      unsigned char c1 = at(i + 1);
+      if (c == 0xE0 && c1 < 0xA0)
+        return false;  // overlong
+      if (c == 0xED && c1 >= 0xA0)
+        return false;  // surrogate
+      i += 3;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      if (!continuation(i + 1) || !continuation(i + 2) || !continuation(i + 3))
+        return false;
+      unsigned char c1 = at(i + 1);
+      if (c == 0xF0 && c1 < 0x90)
+        return false;  // overlong
+      if (c == 0xF4 && c1 >= 0x90)
+        return false;  // past U+10FFFF
+      i += 4;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+namespace {
+
+// Unicode white space beyond ASCII, as UTF-8.
+constexpr std::array<std::string_view, 19> kWideSpaces = {
+    "\u0085", "\u00a0", "\u1680", "\u2000", "\u2001", "\u2002", "\u2003",
+    "\u2004", "\u2005", "\u2006", "\u2007", "\u2008", "\u2009", "\u200a",
+    "\u2028", "\u2029", "\u202f", "\u205f", "\u3000"};
+
+bool is_ascii_space(char c) {
+  return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+}  // namespace
+
+std::size_t trailing_space_length(std::string_view text) {
+  if (text.empty())
+    return 0;
+  if (is_ascii_space(text.back()))
+    return 1;
+  for (std::string_view space : kWideSpaces) {
+    if (text.ends_with(space))
+      return space.size();
+  }
+  return 0;
+}
+
+std::size_t leading_space_length(std::string_view text) {
+  if (text.empty())
+    return 0;
+  if (is_ascii_space(text.front()))
+    return 1;
+  for (std::string_view space : kWideSpaces) {
+    if (text.starts_with(space))
+      return space.size();
+  }
+  return 0;
+}
+
+std::string_view trim_end(std::string_view text) {
+  while (std::size_t n = trailing_space_length(text))
+    text.remove_suffix(n);
+  return text;
+}
+
+std::string_view trim(std::string_view text) {
+  while (std::size_t n = leading_space_length(text))
+    text.remove_prefix(n);
+  return trim_end(text);
+}
+
+}  // namespace quorla::base

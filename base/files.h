@@ -19,6 +19,14 @@ enum class NewFileMode {
   private_file,  // 0600 whatever the umask: the app's own data
 };
 
+// How the replacement is made: the mode of a new file, or one mode whatever the target had.
+struct ReplaceOptions {
+  NewFileMode new_file = NewFileMode::from_umask;
+  // Given, the new content gets this mode even where the target had another (an executable
+  // installed over an older one is 0755).
+  std::optional<unsigned> mode;
+};
+
 struct ReplaceFailure {
   enum class Stage {
     write,           // creating, filling or closing the temporary file
@@ -30,6 +38,9 @@ struct ReplaceFailure {
   int error;
   // Why the temporary file could not be removed after the failure, if it could not.
   std::optional<int> cleanup_error;
+  // The one system call that failed, for callers that word each one apart.
+  enum class Step { open, attributes, write, sync, close, rename, sync_directory };
+  Step step = Step::open;
 };
 
 // Writes `content` to `temporary` (created or truncated), gives it the target's mode and owner
@@ -39,6 +50,16 @@ struct ReplaceFailure {
 std::expected<void, ReplaceFailure> replace_file(const std::filesystem::path& target,
                                                  const std::filesystem::path& temporary,
                                                  std::string_view content, NewFileMode mode);
+std::expected<void, ReplaceFailure> replace_file(const std::filesystem::path& target,
+                                                 const std::filesystem::path& temporary,
+                                                 std::string_view content,
+                                                 const ReplaceOptions& options);
+
+// The same through a temporary file of a new name: `temporary_template` ends in "XXXXXX", which
+// mkostemp replaces. Answers the name the temporary file had.
+std::expected<std::filesystem::path, ReplaceFailure> replace_file_through_unique(
+    const std::filesystem::path& target, const std::filesystem::path& temporary_template,
+    std::string_view content, const ReplaceOptions& options);
 
 // Creates the directory and every missing parent with mode 0700. An existing directory, also one
 // that another thread made meanwhile, is success. Fails with the errno of the failing step.

@@ -1,0 +1,196 @@
+#include "base/files.h"
+
+#include "base/fd.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace quorla::base {
+namespace {
+
+namespace fs = std::filesystem;
+
+using FileDescriptor = UniqueFd;
+
+bool names_directory(const fs::path& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+int write_all(int fd, std::string_view content) {
+  while (!content.empty()) {
+    ssize_t written = ::write(fd, content.data(), content.size());
+    if (written < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      return errno;
+    }
+    content.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return 0;
+}
+
+int sync_to_disk(int fd) {
+  while (::fsync(fd) != 0) {
+    if (errno != EINTR) {
+      return errno;
+    }
+  }
+  return 0;
+}
+
+// The temporary file takes over what the user set on the file it replaces: its permission bits
+// (a private note stays private) and its owner and group where this process may give them.
+int take_over_attributes(int fd, const std::optional<struct stat>& target,
+                         const ReplaceOptions& options) {
+  const NewFileMode mode = options.new_file;
+  if (options.mode) {
+    return ::fchmod(fd, *options.mode) == 0 ? 0 : errno;
+  }
+  if (!target) {
+    // A temporary file left by an earlier failed write keeps its mode through O_TRUNC.
+    if (mode == NewFileMode::private_file && ::fchmod(fd, 0600) != 0) {
+      return errno;
+    }
+    return 0;
+  }
+  struct stat own {};
+  if (::fstat(fd, &own) == 0 && (own.st_uid != target->st_uid || own.st_gid != target->st_gid)) {
+    if (::fchown(fd, target->st_uid, target->st_gid) != 0) {
+      // Only root gives files away; a member of the group may still set that.
+      (void)::fchown(fd, static_cast<uid_t>(-1), target->st_gid);
+    }
+  }
+  // After the owner: a change of owner clears the set-user-ID and set-group-ID bits.
+  if (::fchmod(fd, target->st_mode & 07777) != 0) {
+    return errno;
+  }
+  return 0;
+}
+
+// 0, or the errno of a flush that failed. A directory that cannot be opened here, or a file
+// system that cannot flush directories, is no failure of the write.
+int sync_directory(const fs::path& directory) {
+  FileDescriptor fd(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (fd.get() < 0) {
+    return 0;
+  }
+  int error = sync_to_disk(fd.get());
+  if (error == EINVAL || error == ENOTSUP || error == EROFS || error == EBADF) {
+    return 0;
+  }
+  return error;
+}
+
+}  // namespace
+
+namespace {
+
+using Stage = ReplaceFailure::Stage;
+using Step = ReplaceFailure::Step;
+
+// Every step after the temporary file is open: fill it, flush it, rename it over the target.
+std::expected<void, ReplaceFailure> fill_and_rename(FileDescriptor& file, const fs::path& target,
+                                                    const fs::path& temporary,
+                                                    std::string_view content,
+                                                    const std::optional<struct stat>& existing,
+                                                    const ReplaceOptions& options) {
+  auto fail = [&](Stage stage, Step step, int error) {
+    if (file.get() >= 0) {
+      file.close();
+    }
+    ReplaceFailure failure{stage, error, {}, step};
+    if (::unlink(temporary.c_str()) != 0 && errno != ENOENT) {
+      failure.cleanup_error = errno;
+    }
+    return std::unexpected(failure);
+  };
+  if (int error = take_over_attributes(file.get(), existing, options)) {
+    return fail(Stage::write, Step::attributes, error);
+  }
+  if (int error = write_all(file.get(), content)) {
+    return fail(Stage::write, Step::write, error);
+  }
+  if (int error = sync_to_disk(file.get())) {
+    return fail(Stage::sync, Step::sync, error);
+  }
+  if (int error = file.close()) {
+    return fail(Stage::write, Step::close, error);
+  }
+  if (::rename(temporary.c_str(), target.c_str()) != 0) {
+    return fail(Stage::rename, Step::rename, errno);
+  }
+  fs::path directory = target.has_parent_path() ? target.parent_path() : fs::path(".");
+  if (int error = sync_directory(directory)) {
+    return std::unexpected(ReplaceFailure{Stage::sync_directory, error, {}, Step::sync_directory});
+  }
+  return {};
+}
+
+std::optional<struct stat> regular_file_status(const fs::path& target) {
+  if (struct stat info {}; ::stat(target.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+    return info;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::expected<void, ReplaceFailure> replace_file(const fs::path& target, const fs::path& temporary,
+                                                 std::string_view content,
+                                                 const ReplaceOptions& options) {
+  std::optional<struct stat> existing = regular_file_status(target);
+  const mode_t create_mode = options.new_file == NewFileMode::private_file ? 0600 : 0666;
+  FileDescriptor file(
+      ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, create_mode));
+  if (file.get() < 0) {
+    return std::unexpected(ReplaceFailure{Stage::write, errno, {}, Step::open});
+  }
+  return fill_and_rename(file, target, temporary, content, existing, options);
+}
+
+std::expected<void, ReplaceFailure> replace_file(const fs::path& target, const fs::path& temporary,
+                                                 std::string_view content, NewFileMode mode) {
+  return replace_file(target, temporary, content, ReplaceOptions{mode, std::nullopt});
+}
+
+std::expected<fs::path, ReplaceFailure> replace_file_through_unique(
+    const fs::path& target, const fs::path& temporary_template, std::string_view content,
+    const ReplaceOptions& options) {
+  std::optional<struct stat> existing = regular_file_status(target);
+  std::string temporary = temporary_template.native();
+  FileDescriptor file(::mkostemp(temporary.data(), O_CLOEXEC));
+  if (file.get() < 0) {
+    return std::unexpected(ReplaceFailure{Stage::write, errno, {}, Step::open});
+  }
+  if (auto done = fill_and_rename(file, target, temporary, content, existing, options); !done) {
+    return std::unexpected(done.error());
+  }
+  return fs::path(temporary);
+}
+
+std::expected<void, int> create_private_directories(const fs::path& dir) {
+  if (names_directory(dir)) {
+    return {};
+  }
+  auto parent = dir.parent_path();
+  if (!parent.empty() && parent != dir) {
+    if (auto made = create_private_directories(parent); !made) {
+      return made;
+    }
+  }
+  if (::mkdir(dir.c_str(), 0700) == 0) {
+    return {};
+  }
+  int error = errno;
+  if (error == EEXIST && names_directory(dir)) {
+    return {};
+  }
+  return std::unexpected(error);
+}
+
+}  // namespace quorla::base
