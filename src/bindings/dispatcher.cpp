@@ -6,16 +6,21 @@
 
 namespace quorla::bindings {
 
+std::map<std::string, Handler> command_handlers() {
+  std::map<std::string, Handler> handlers;
+  for (const CommandDesc& desc : command_descriptions())
+    handlers.emplace(desc.name, desc.handler);
+  return handlers;
+}
+
 Dispatcher::Dispatcher(std::shared_ptr<Services> services) : services_(std::move(services)) {
-  auto handlers = command_handlers();
   for (const CommandDesc& desc : command_descriptions()) {
-    auto it = handlers.find(desc.name);
-    if (it == handlers.end()) {
+    if (!desc.handler) {
       // A command in the table without an implementation is a build mistake, not a user error.
       log::error("quorla_desktop_lib", "command {} has no handler", desc.name);
       std::abort();
     }
-    entries_.emplace(desc.name, Entry{&desc, std::move(it->second)});
+    entries_.emplace(desc.name, Entry{&desc, desc.handler});
   }
 }
 

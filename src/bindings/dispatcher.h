@@ -1,7 +1,7 @@
 // The command dispatcher: the one place where a page's command request reaches native code.
-// It matches the 32 names exactly, decodes arguments in the table's order, runs 25 commands in
-// the call and hands the 7 asynchronous ones, undecoded, to the task runtime. Every matched
-// request is answered exactly once.
+// It matches the 32 names exactly, runs 25 commands in the call and hands the 7 asynchronous
+// ones, undecoded, to the task runtime; each command's handler from the table decodes its
+// arguments in the table's order. Every matched request is answered exactly once.
 #pragma once
 
 #include <functional>
@@ -15,10 +15,7 @@
 
 namespace quorla::bindings {
 
-// Runs one command: decodes its arguments, calls it and answers through the request.
-using Handler = std::function<void(Request& request, Services& services)>;
-
-// The handlers of the 32 commands, by name.
+// The handlers of the 32 commands, by name, as the table holds them.
 std::map<std::string, Handler> command_handlers();
 
 class Dispatcher {

@@ -1,6 +1,6 @@
 // Typed descriptions of the command surface: the types of arguments and results, and the
 // registry of named records that they refer to. A bindings generator turns them into the
-// pages' typed client; nothing reads them while the application runs.
+// pages' typed client. Records with a field table are described from it (described.h).
 #pragma once
 
 #include <initializer_list>
@@ -11,11 +11,15 @@
 
 namespace quorla::bindings {
 
+struct RecordDesc;
+
 struct TypeDesc {
   enum class Kind { text, boolean, u32, nothing, any_json, nullable, list, record };
   Kind kind = Kind::nothing;
   std::shared_ptr<const TypeDesc> inner;  // nullable and list
   std::string record;                     // the named record, for Kind::record
+  // The record's description where a field table gives it; else it is looked up by name.
+  RecordDesc (*describe)() = nullptr;
 
   static TypeDesc text() { return {Kind::text}; }
   static TypeDesc boolean() { return {Kind::boolean}; }
@@ -44,18 +48,12 @@ struct VariantDesc {
   std::vector<FieldDesc> fields;
 };
 
-struct SourceLocation {
-  std::string file;
-  int line = 0;
-  int column = 0;
-};
-
 struct RecordDesc {
   enum class Shape { record, tagged_union, enumeration };
   std::string name;
   std::string doc;
-  SourceLocation location;
   Shape shape = Shape::record;
+  bool input = false;                 // the pages only send it: nullable fields may be left out
   std::vector<FieldDesc> fields;      // Shape::record
   std::string tag_key;                // Shape::tagged_union
   std::vector<VariantDesc> variants;  // tagged_union and enumeration
@@ -67,7 +65,7 @@ class RecordRegistry {
   bool contains(const std::string& name) const { return records_.contains(name); }
   const RecordDesc& at(const std::string& name) const { return records_.at(name); }
   // Enters the record and, recursively, every record its fields refer to.
-  void enter(const std::string& name);
+  void enter(const TypeDesc& type);
   // Names in the order they were first entered.
   const std::vector<std::string>& order() const { return order_; }
 
@@ -80,7 +78,8 @@ class RecordRegistry {
 // and an empty comment line stays an empty line.
 std::string doc_text(std::initializer_list<const char*> lines);
 
-// The description of a named record of the command surface; empty name when unknown.
+// The description of a named record of the command surface that no field table describes (the
+// typed errors); empty name when unknown.
 RecordDesc describe_record(const std::string& name);
 
 // Every named record that `type` refers to, directly or through nullable/list.

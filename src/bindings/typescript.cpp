@@ -54,12 +54,6 @@ void write_doc(std::ostringstream& out, const std::string& doc, const std::strin
   out << indent << " */\n";
 }
 
-// Records the pages only send: their nullable fields may be left out.
-bool is_input_record(const std::string& name) {
-  return name == "CreateTaskOptions" || name == "CreateProjectOptions" || name == "TaskUpdate" ||
-         name == "ProjectUpdate";
-}
-
 void write_record(std::ostringstream& out, const RecordDesc& record) {
   write_doc(out, record.doc, "");
   switch (record.shape) {
@@ -67,7 +61,8 @@ void write_record(std::ostringstream& out, const RecordDesc& record) {
       out << "export type " << record.name << " = {\n";
       for (const FieldDesc& field : record.fields) {
         write_doc(out, field.doc, "  ");
-        bool optional = is_input_record(record.name) && field.type.kind == TypeDesc::Kind::nullable;
+        // The nullable fields of records the pages only send may be left out.
+        bool optional = record.input && field.type.kind == TypeDesc::Kind::nullable;
         out << "  " << field.wire_name << (optional ? "?: " : ": ") << ts_type(field.type) << ";\n";
       }
       out << "};\n";

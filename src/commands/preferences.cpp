@@ -30,7 +30,7 @@ std::expected<AppPreferences, std::string> preferences_from_json(std::string_vie
 }
 
 std::expected<AppPreferences, std::string> preferences_from_value(const nlohmann::json& value) {
-  return preferences_from_json(value.dump());
+  return records::read_json_value<AppPreferences>(value);
 }
 
 nlohmann::ordered_json preferences_to_json(const AppPreferences& preferences) {

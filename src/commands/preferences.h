@@ -82,6 +82,8 @@ template <>
 struct RecordTraits<commands::AppPreferences> {
   using T = commands::AppPreferences;
   static constexpr std::string_view name = "AppPreferences";
+  // As an argument too the record is read as the file is, with the same errors.
+  static constexpr bool read_as_text = true;
   static constexpr std::string_view doc =
       " Application preferences that persist to disk.\n"
       " Only contains settings that should be saved between sessions.";

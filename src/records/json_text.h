@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "src/records/json.h"
 #include "src/records/read.h"
 #include "src/records/record.h"
 
@@ -166,6 +167,18 @@ std::expected<R, std::string> read_json_text(std::string_view json_text,
     return std::unexpected(json_error_description(ex.what()));
   }
   return events.result(parsed);
+}
+
+// A record from an already decoded JSON value: records whose table asks for it (the app's own
+// files, read strictly with positions in the errors) through their text, the others by walking
+// the value.
+template <Described R>
+std::expected<R, std::string> read_json_value(const nlohmann::json& value) {
+  if constexpr (requires { RecordTraits<R>::read_as_text; }) {
+    return read_json_text<R>(value.dump());
+  } else {
+    return read_json<R>(value);
+  }
 }
 
 }  // namespace quorla::records
