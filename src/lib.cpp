@@ -15,18 +15,18 @@
 
 #include "config/app/context.h"
 #include "platform/extensions/clipboard/extension.h"
-#include "platform/extensions/deep_link/deep_link_extension.h"
+#include "platform/extensions/deep_link/extension.h"
 #include "platform/extensions/dialog/extension.h"
-#include "platform/extensions/log/log_extension.h"
+#include "platform/extensions/log/extension.h"
 #include "platform/extensions/menu/extension.h"
 #include "platform/extensions/notifications/dbus_notifier.h"
 #include "platform/extensions/opener/extension.h"
 #include "platform/extensions/opener/launch.h"
 #include "platform/extensions/os/extension.h"
 #include "platform/extensions/process/extension.h"
-#include "platform/extensions/single_instance/single_instance_extension.h"
+#include "platform/extensions/single_instance/extension.h"
 #include "platform/extensions/updater/extension.h"
-#include "platform/extensions/window_state/window_state_extension.h"
+#include "platform/extensions/window_state/extension.h"
 #include "src/bindings/dispatcher.h"
 #include "src/commands/preferences.h"
 #include "base/log.h"
@@ -75,7 +75,7 @@ class DesktopNotifier final : public commands::Notifier {
   }
 
  private:
-  ext::DbusNotifier dbus_;
+  ext::notifications::DbusNotifier dbus_;
 };
 
 class DesktopOpener final : public commands::Opener {
@@ -162,7 +162,7 @@ void on_run_event(shell::App& app, const shell::RunEvent& event) {
   if (event.kind != shell::RunEvent::Kind::WindowCloseRequested || event.window != "main")
     return;
   log::info(kLibLogTarget, "Main window close requested - performing cleanup");
-  if (auto saved = ext::save_window_state(app, ext::kStateAll); saved) {
+  if (auto saved = ext::window_state::save_window_state(app, ext::window_state::kStateAll); saved) {
     log::info(kLibLogTarget, "Window state saved successfully");
   } else {
     log::warn(kLibLogTarget, "Failed to save window state: {}", saved.error());
@@ -206,7 +206,7 @@ int run(int argc, char** argv) {
 
   // A second launch hands its arguments to the running instance and ends here, before any
   // window exists.
-  auto instance = ext::claim_single_instance(commands::kAppIdentifier, {args, working_directory()});
+  auto instance = ext::single_instance::claim_single_instance(commands::kAppIdentifier, {args, working_directory()});
   if (!instance) {
     // Without the socket a second launch opens a second window; that beats not starting at all.
     log::error(kLibLogTarget, "Single-instance check unavailable: {}", instance.error());
@@ -223,15 +223,15 @@ int run(int argc, char** argv) {
   auto dispatcher = bindings.dispatcher;
   shell::Builder builder(std::move(*context));
   if (instance)
-    builder.extension(ext::single_instance_extension(
+    builder.extension(ext::single_instance::single_instance_extension(
         std::move(*instance), [](shell::App& app, std::vector<std::string> launch_args,
                                  std::string cwd) { on_second_instance(app, launch_args, cwd); }));
   builder
-      .extension(ext::deep_link_extension(std::vector<std::string>(args.begin() + 1, args.end())))
-      .extension(ext::window_state_extension({.denylist = {"quick-pane"}}))
+      .extension(ext::deep_link::deep_link_extension(std::vector<std::string>(args.begin() + 1, args.end())))
+      .extension(ext::window_state::window_state_extension({.denylist = {"quick-pane"}}))
       .extension(ext::updater::updater_extension())
       .extension(ext::process::process_extension())
-      .extension(ext::log_extension())
+      .extension(ext::log::log_extension())
       .extension(ext::menu::menu_extension())
       .extension(ext::dialog::dialog_extension())
       .extension(ext::clipboard::clipboard_extension())

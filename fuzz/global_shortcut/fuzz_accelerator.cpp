@@ -8,7 +8,7 @@
 #include "platform/extensions/global_shortcut/accelerator.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  using quorla::shell::global_shortcut::parse_accelerator;
+  using quorla::ext::global_shortcut::parse_accelerator;
   std::string_view text(reinterpret_cast<const char*>(data), size);
   auto parsed = parse_accelerator(text);
   if (!parsed) {

@@ -7,8 +7,8 @@
 namespace quorla::desktop {
 namespace {
 
-namespace fp = shell::floating_panel;
-namespace gs = shell::global_shortcut;
+namespace fp = ext::floating_panel;
+namespace gs = ext::global_shortcut;
 
 commands::Monitor to_monitor(const fp::MonitorGeometry& m) {
   return {m.x, m.y, m.width, m.height, m.scale};

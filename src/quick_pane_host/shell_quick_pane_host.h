@@ -19,7 +19,7 @@ namespace quorla::desktop {
 class ShellQuickPaneHost final : public commands::QuickPaneHost {
  public:
   ShellQuickPaneHost(shell::App app,
-                     std::unique_ptr<shell::global_shortcut::GlobalShortcuts> shortcuts);
+                     std::unique_ptr<ext::global_shortcut::GlobalShortcuts> shortcuts);
 
   // The global-shortcut extension: fails when the display is not X11.
   static std::expected<std::shared_ptr<ShellQuickPaneHost>, std::string> create(shell::App app);
@@ -42,12 +42,12 @@ class ShellQuickPaneHost final : public commands::QuickPaneHost {
   std::expected<void, std::string> unregister_shortcut(std::string_view accelerator) override;
   void unregister_all_shortcuts() override;
 
-  shell::floating_panel::PanelRegistry& panels() { return panels_; }
+  ext::floating_panel::PanelRegistry& panels() { return panels_; }
 
  private:
   shell::App app_;
-  std::unique_ptr<shell::global_shortcut::GlobalShortcuts> shortcuts_;
-  shell::floating_panel::PanelRegistry panels_;
+  std::unique_ptr<ext::global_shortcut::GlobalShortcuts> shortcuts_;
+  ext::floating_panel::PanelRegistry panels_;
 };
 
 }  // namespace quorla::desktop

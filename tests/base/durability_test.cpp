@@ -114,8 +114,8 @@ TEST_F(Durability, PreferencesAndRecoveryDocuments) {
 }
 
 TEST_F(Durability, WindowState) {
-  const fs::path file = dir_ / "config" / quorla::ext::kWindowStateFileName;
-  ASSERT_TRUE(quorla::ext::write_window_states(file, {{"main", {800, 600, 10, 20}}}));
+  const fs::path file = dir_ / "config" / quorla::ext::window_state::kWindowStateFileName;
+  ASSERT_TRUE(quorla::ext::window_state::write_window_states(file, {{"main", {800, 600, 10, 20}}}));
   expect_durable_replace(take_calls(), file);
 }
 

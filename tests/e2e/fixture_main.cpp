@@ -5,10 +5,10 @@
 #include <thread>
 
 #include "config/app/context.h"
-#include "platform/extensions/deep_link/deep_link_extension.h"
-#include "platform/extensions/log/log_extension.h"
-#include "platform/extensions/single_instance/single_instance_extension.h"
-#include "platform/extensions/window_state/window_state_extension.h"
+#include "platform/extensions/deep_link/extension.h"
+#include "platform/extensions/log/extension.h"
+#include "platform/extensions/single_instance/extension.h"
+#include "platform/extensions/window_state/extension.h"
 #include "platform/shell/app.h"
 #include "base/log.h"
 
@@ -108,7 +108,7 @@ int main(int argc, char** argv) {
 
   // The start-up extensions, as the application registers them.
   std::error_code ec;
-  auto claimed = quorla::ext::claim_single_instance(
+  auto claimed = quorla::ext::single_instance::claim_single_instance(
       context.identifier, {args, std::filesystem::current_path(ec).string()});
   if (!claimed)
     return 1;
@@ -125,11 +125,11 @@ int main(int argc, char** argv) {
 
   auto app = quorla::shell::Builder(std::move(context))
                  .automation(automation)
-                 .extension(quorla::ext::single_instance_extension(std::move(*claimed),
+                 .extension(quorla::ext::single_instance::single_instance_extension(std::move(*claimed),
                                                                    on_second_instance))
-                 .extension(quorla::ext::deep_link_extension(args))
-                 .extension(quorla::ext::window_state_extension({.denylist = {"quick-pane"}}))
-                 .extension(quorla::ext::log_extension())
+                 .extension(quorla::ext::deep_link::deep_link_extension(args))
+                 .extension(quorla::ext::window_state::window_state_extension({.denylist = {"quick-pane"}}))
+                 .extension(quorla::ext::log::log_extension())
                  .command_handler(test_commands)
                  .setup([](App& app) -> std::expected<void, std::string> {
                    quorla::shell::WindowOptions pane;
@@ -148,7 +148,7 @@ int main(int argc, char** argv) {
   return app->run([](App& app, const quorla::shell::RunEvent& event) {
     if (event.kind == quorla::shell::RunEvent::Kind::WindowCloseRequested &&
         event.window == "main") {
-      if (auto saved = quorla::ext::save_window_state(app, quorla::ext::kStateAll); !saved)
+      if (auto saved = quorla::ext::window_state::save_window_state(app, quorla::ext::window_state::kStateAll); !saved)
         quorla::log::warn("e2e", "Failed to save window state: {}", saved.error());
     }
   });

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-namespace quorla::ext {
+namespace quorla::ext::deep_link {
 namespace {
 
 bool valid_scheme(const std::string& s) {
@@ -85,4 +85,4 @@ std::optional<std::vector<std::string>> DeepLinks::current() const {
   return current_;
 }
 
-}  // namespace quorla::ext
+}  // namespace quorla::ext::deep_link

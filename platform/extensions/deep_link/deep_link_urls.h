@@ -10,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-namespace quorla::ext {
+namespace quorla::ext::deep_link {
 
 // The schemes of the settings {"desktop": {"schemes": [...]}}; null settings mean none. A value
 // of another shape is an error, which stops start-up.
@@ -37,4 +37,4 @@ class DeepLinks {
   std::optional<std::vector<std::string>> current_;
 };
 
-}  // namespace quorla::ext
+}  // namespace quorla::ext::deep_link

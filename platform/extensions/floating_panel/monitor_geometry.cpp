@@ -1,6 +1,6 @@
 #include "platform/extensions/floating_panel/monitor_geometry.h"
 
-namespace quorla::shell::floating_panel {
+namespace quorla::ext::floating_panel {
 
 std::optional<std::size_t> monitor_containing(std::span<const MonitorGeometry> monitors, double x,
                                               double y) {
@@ -18,4 +18,4 @@ std::optional<std::size_t> monitor_containing(std::span<const MonitorGeometry> m
   return std::nullopt;
 }
 
-}  // namespace quorla::shell::floating_panel
+}  // namespace quorla::ext::floating_panel

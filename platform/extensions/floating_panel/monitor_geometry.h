@@ -7,7 +7,7 @@
 #include <optional>
 #include <span>
 
-namespace quorla::shell::floating_panel {
+namespace quorla::ext::floating_panel {
 
 struct MonitorGeometry {
   std::int32_t x = 0;
@@ -23,4 +23,4 @@ struct MonitorGeometry {
 std::optional<std::size_t> monitor_containing(std::span<const MonitorGeometry> monitors, double x,
                                               double y);
 
-}  // namespace quorla::shell::floating_panel
+}  // namespace quorla::ext::floating_panel

@@ -4,7 +4,7 @@
 
 #include <utility>
 
-namespace quorla::shell::floating_panel {
+namespace quorla::ext::floating_panel {
 
 std::shared_ptr<FloatingPanel> FloatingPanel::adopt(GtkWindow* window) {
   return std::shared_ptr<FloatingPanel>(new FloatingPanel(window));
@@ -111,4 +111,4 @@ std::shared_ptr<FloatingPanel> PanelRegistry::find(std::string_view label) const
   return it == panels_.end() ? nullptr : it->second;
 }
 
-}  // namespace quorla::shell::floating_panel
+}  // namespace quorla::ext::floating_panel

@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-namespace quorla::shell::floating_panel {
+namespace quorla::ext::floating_panel {
 
 class FloatingPanel {
  public:
@@ -61,4 +61,4 @@ class PanelRegistry {
   std::map<std::string, std::shared_ptr<FloatingPanel>, std::less<>> panels_;
 };
 
-}  // namespace quorla::shell::floating_panel
+}  // namespace quorla::ext::floating_panel

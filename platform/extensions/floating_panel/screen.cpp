@@ -2,7 +2,7 @@
 
 #include <gdk/gdkx.h>
 
-namespace quorla::shell::floating_panel {
+namespace quorla::ext::floating_panel {
 namespace {
 
 MonitorGeometry physical(GdkMonitor* monitor) {
@@ -64,4 +64,4 @@ std::expected<void, std::string> move_window(GtkWindow* window, std::int32_t x, 
   return {};
 }
 
-}  // namespace quorla::shell::floating_panel
+}  // namespace quorla::ext::floating_panel

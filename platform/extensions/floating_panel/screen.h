@@ -12,11 +12,11 @@
 
 #include "platform/extensions/floating_panel/monitor_geometry.h"
 
-namespace quorla::shell::floating_panel {
+namespace quorla::ext::floating_panel {
 
 std::expected<std::pair<double, double>, std::string> pointer_position(GdkDisplay* display);
 std::vector<MonitorGeometry> monitors(GdkDisplay* display);
 std::optional<MonitorGeometry> primary_monitor(GdkDisplay* display);
 std::expected<void, std::string> move_window(GtkWindow* window, std::int32_t x, std::int32_t y);
 
-}  // namespace quorla::shell::floating_panel
+}  // namespace quorla::ext::floating_panel

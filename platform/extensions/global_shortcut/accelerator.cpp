@@ -7,7 +7,7 @@
 
 #include <fmt/format.h>
 
-namespace quorla::shell::global_shortcut {
+namespace quorla::ext::global_shortcut {
 namespace {
 
 struct ModifierName {
@@ -239,4 +239,4 @@ std::expected<Accelerator, std::string> parse_accelerator(std::string_view text)
   return accelerator;
 }
 
-}  // namespace quorla::shell::global_shortcut
+}  // namespace quorla::ext::global_shortcut

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace quorla::shell::global_shortcut {
+namespace quorla::ext::global_shortcut {
 
 enum Modifier : std::uint8_t {
   kControl = 1 << 0,  // "CmdOrCtrl", "CommandOrControl", "Ctrl", "Control"
@@ -40,4 +40,4 @@ inline constexpr std::size_t kMaxAcceleratorLength = 256;
 // follow "Failed to register shortcut '...': ".
 std::expected<Accelerator, std::string> parse_accelerator(std::string_view text);
 
-}  // namespace quorla::shell::global_shortcut
+}  // namespace quorla::ext::global_shortcut

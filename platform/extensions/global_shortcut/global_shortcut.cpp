@@ -10,7 +10,7 @@
 
 #include <fmt/format.h>
 
-namespace quorla::shell::global_shortcut {
+namespace quorla::ext::global_shortcut {
 
 struct GlobalShortcuts::Grab {
   Accelerator accelerator;
@@ -284,4 +284,4 @@ bool GlobalShortcuts::handle_key_event(void* raw) {
   return true;
 }
 
-}  // namespace quorla::shell::global_shortcut
+}  // namespace quorla::ext::global_shortcut

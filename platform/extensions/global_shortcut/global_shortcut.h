@@ -15,7 +15,7 @@
 
 typedef struct _GdkDisplay GdkDisplay;
 
-namespace quorla::shell::global_shortcut {
+namespace quorla::ext::global_shortcut {
 
 enum class ShortcutState { pressed, released };
 
@@ -62,4 +62,4 @@ class GlobalShortcuts {
   std::vector<std::shared_ptr<Grab>> grabs_;
 };
 
-}  // namespace quorla::shell::global_shortcut
+}  // namespace quorla::ext::global_shortcut

@@ -14,7 +14,7 @@
 
 #include "base/files.h"
 
-namespace quorla::ext {
+namespace quorla::ext::log {
 namespace {
 
 class PageSink final : public spdlog::sinks::base_sink<std::mutex> {
@@ -94,4 +94,4 @@ std::expected<void, std::string> install_log_targets(const std::filesystem::path
   return {};
 }
 
-}  // namespace quorla::ext
+}  // namespace quorla::ext::log

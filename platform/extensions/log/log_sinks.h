@@ -11,7 +11,7 @@
 #include <functional>
 #include <string>
 
-namespace quorla::ext {
+namespace quorla::ext::log {
 
 inline constexpr std::size_t kMaxLogFileBytes = 5'000'000;
 inline constexpr const char* kLogFileName = "quorla-desktop.log";
@@ -24,4 +24,4 @@ std::expected<void, std::string> install_log_targets(const std::filesystem::path
                                                      PageLogForwarder to_pages,
                                                      std::size_t max_file_bytes = kMaxLogFileBytes);
 
-}  // namespace quorla::ext
+}  // namespace quorla::ext::log

@@ -46,21 +46,21 @@ void show_accelerator(GtkWidget* item, guint key, GdkModifierType modifiers) {
 }
 
 void show_accelerator_text(GtkWidget* item, const std::string& text) {
-  auto parsed = shell::global_shortcut::parse_accelerator(text);
+  auto parsed = ext::global_shortcut::parse_accelerator(text);
   if (!parsed) {
     return;  // an accelerator this platform cannot show is left out of the label
   }
   int modifiers = 0;
-  if (parsed->modifiers & shell::global_shortcut::kControl) {
+  if (parsed->modifiers & ext::global_shortcut::kControl) {
     modifiers |= GDK_CONTROL_MASK;
   }
-  if (parsed->modifiers & shell::global_shortcut::kShift) {
+  if (parsed->modifiers & ext::global_shortcut::kShift) {
     modifiers |= GDK_SHIFT_MASK;
   }
-  if (parsed->modifiers & shell::global_shortcut::kAlt) {
+  if (parsed->modifiers & ext::global_shortcut::kAlt) {
     modifiers |= GDK_MOD1_MASK;
   }
-  if (parsed->modifiers & shell::global_shortcut::kSuper) {
+  if (parsed->modifiers & ext::global_shortcut::kSuper) {
     modifiers |= GDK_SUPER_MASK;
   }
   show_accelerator(item, parsed->keysym, static_cast<GdkModifierType>(modifiers));

@@ -6,7 +6,7 @@
 #include <thread>
 #include <utility>
 
-namespace quorla::ext {
+namespace quorla::ext::notifications {
 namespace {
 
 constexpr const char* kBusName = "org.freedesktop.Notifications";
@@ -277,4 +277,4 @@ void DbusNotifier::notify(std::string title, std::optional<std::string> body) {
   state_->post(&deliver, new Post{state_.get(), {std::move(title), std::move(body)}});
 }
 
-}  // namespace quorla::ext
+}  // namespace quorla::ext::notifications

@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-namespace quorla::ext {
+namespace quorla::ext::notifications {
 
 class DbusNotifier {
  public:
@@ -34,4 +34,4 @@ class DbusNotifier {
   std::unique_ptr<State> state_;
 };
 
-}  // namespace quorla::ext
+}  // namespace quorla::ext::notifications

@@ -1,6 +1,6 @@
 #include "platform/extensions/single_instance/launch_relay.h"
 
-namespace quorla::ext {
+namespace quorla::ext::single_instance {
 
 // The receiver runs under the lock, so that close() returns only once no delivery is under way
 // and launches reach the receiver in the order they arrived.
@@ -36,4 +36,4 @@ SingleInstance::Callback LaunchRelay::callback() {
   return [this](Launch launch) { deliver(std::move(launch)); };
 }
 
-}  // namespace quorla::ext
+}  // namespace quorla::ext::single_instance

@@ -9,7 +9,7 @@
 
 #include "platform/extensions/single_instance/single_instance.h"
 
-namespace quorla::ext {
+namespace quorla::ext::single_instance {
 
 class LaunchRelay {
  public:
@@ -31,4 +31,4 @@ class LaunchRelay {
   bool closed_ = false;
 };
 
-}  // namespace quorla::ext
+}  // namespace quorla::ext::single_instance

@@ -14,7 +14,7 @@
 #include <cstring>
 #include <system_error>
 
-namespace quorla::ext {
+namespace quorla::ext::single_instance {
 namespace {
 
 constexpr int kIoTimeoutMs = 2000;
@@ -236,4 +236,4 @@ void SingleInstance::listen_loop() {
   }
 }
 
-}  // namespace quorla::ext
+}  // namespace quorla::ext::single_instance

@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-namespace quorla::ext {
+namespace quorla::ext::single_instance {
 
 struct Launch {
   std::vector<std::string> args;
@@ -58,4 +58,4 @@ class SingleInstance {
 std::string encode_launch(const Launch& launch);
 std::expected<Launch, std::string> decode_launch(const std::string& text);
 
-}  // namespace quorla::ext
+}  // namespace quorla::ext::single_instance

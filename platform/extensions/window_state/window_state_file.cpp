@@ -9,7 +9,7 @@
 #include <sstream>
 #include <system_error>
 
-namespace quorla::ext {
+namespace quorla::ext::window_state {
 
 std::expected<WindowStates, std::string> read_window_states(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
@@ -85,4 +85,4 @@ std::expected<void, std::string> write_window_states(const std::filesystem::path
   return {};
 }
 
-}  // namespace quorla::ext
+}  // namespace quorla::ext::window_state

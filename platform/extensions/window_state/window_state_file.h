@@ -8,7 +8,7 @@
 #include <map>
 #include <string>
 
-namespace quorla::ext {
+namespace quorla::ext::window_state {
 
 inline constexpr const char* kWindowStateFileName = ".window-state.json";
 
@@ -43,4 +43,4 @@ std::expected<WindowStates, std::string> read_window_states(const std::filesyste
 std::expected<void, std::string> write_window_states(const std::filesystem::path& file,
                                                      const WindowStates& states);
 
-}  // namespace quorla::ext
+}  // namespace quorla::ext::window_state

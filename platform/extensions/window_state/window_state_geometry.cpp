@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace quorla::ext {
+namespace quorla::ext::window_state {
 
 bool is_window_tracked(std::string_view label, const std::vector<std::string>& denied) {
   return std::find(denied.begin(), denied.end(), label) == denied.end();
@@ -68,4 +68,4 @@ WindowStates merge_window_states(
   return states;
 }
 
-}  // namespace quorla::ext
+}  // namespace quorla::ext::window_state

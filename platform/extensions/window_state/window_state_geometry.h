@@ -12,7 +12,7 @@
 
 #include "platform/extensions/window_state/window_state_file.h"
 
-namespace quorla::ext {
+namespace quorla::ext::window_state {
 
 // A window is tracked (restored and saved) unless its label is on the deny list.
 bool is_window_tracked(std::string_view label, const std::vector<std::string>& denied);
@@ -65,4 +65,4 @@ WindowStates merge_window_states(
     WindowStates states, const std::vector<std::pair<std::string, WindowGeometry>>& captured,
     const std::vector<std::string>& denied);
 
-}  // namespace quorla::ext
+}  // namespace quorla::ext::window_state

@@ -4,7 +4,7 @@
 
 #include <thread>
 
-namespace quorla::ext {
+namespace quorla::ext::deep_link {
 namespace {
 
 using Texts = std::vector<std::string>;
@@ -84,4 +84,4 @@ TEST(DeepLinkUrls, ListsFromSeveralThreadsAreNeverMixed) {
 }
 
 }  // namespace
-}  // namespace quorla::ext
+}  // namespace quorla::ext::deep_link

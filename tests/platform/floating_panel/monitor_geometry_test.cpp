@@ -6,7 +6,7 @@
 #include <limits>
 #include <vector>
 
-namespace quorla::shell::floating_panel {
+namespace quorla::ext::floating_panel {
 namespace {
 
 TEST(MonitorContaining, FindsTheMonitorUnderThePoint) {
@@ -42,4 +42,4 @@ TEST(MonitorContaining, EdgesNearTheIntegerLimitsDoNotOverflow) {
 }
 
 }  // namespace
-}  // namespace quorla::shell::floating_panel
+}  // namespace quorla::ext::floating_panel

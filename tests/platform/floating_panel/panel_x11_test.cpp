@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-namespace quorla::shell::floating_panel {
+namespace quorla::ext::floating_panel {
 namespace {
 
 bool wait_for(const std::function<bool()>& condition) {
@@ -228,4 +228,4 @@ TEST(PanelRegistry, FindsByLabelAndReplaces) {
 }
 
 }  // namespace
-}  // namespace quorla::shell::floating_panel
+}  // namespace quorla::ext::floating_panel

@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace quorla::shell::global_shortcut {
+namespace quorla::ext::global_shortcut {
 namespace {
 
 struct Valid {
@@ -89,4 +89,4 @@ TEST(ParseAccelerator, RefusesWhatIsNotOneKeyWithModifiers) {
 }
 
 }  // namespace
-}  // namespace quorla::shell::global_shortcut
+}  // namespace quorla::ext::global_shortcut

@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-namespace quorla::shell::global_shortcut {
+namespace quorla::ext::global_shortcut {
 namespace {
 
 using State = ShortcutState;
@@ -241,4 +241,4 @@ TEST_F(GlobalShortcutsX11, ACallerOnAnotherThreadIsServedByTheMainLoop) {
 }
 
 }  // namespace
-}  // namespace quorla::shell::global_shortcut
+}  // namespace quorla::ext::global_shortcut

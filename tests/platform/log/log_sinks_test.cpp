@@ -10,7 +10,7 @@
 
 #include "base/log.h"
 
-namespace quorla::ext {
+namespace quorla::ext::log {
 namespace {
 
 TEST(LogTargets, FileStaysUnderItsLimitAndPagesGetEachRecord) {
@@ -25,9 +25,9 @@ TEST(LogTargets, FileStaysUnderItsLimitAndPagesGetEachRecord) {
       },
       kLimit));
   for (int i = 0; i < 2000; ++i)
-    log::info("quorla_desktop_lib", "line {} {}", i, std::string(40, 'x'));
-  log::warn("quorla_desktop_lib::vault::scanner", "last");
-  log::debug("quorla_desktop_lib", "not recorded");
+    quorla::log::info("quorla_desktop_lib", "line {} {}", i, std::string(40, 'x'));
+  quorla::log::warn("quorla_desktop_lib::vault::scanner", "last");
+  quorla::log::debug("quorla_desktop_lib", "not recorded");
 
   for (const auto& entry : std::filesystem::directory_iterator(dir / "logs"))
     EXPECT_LE(entry.file_size(), kLimit) << entry.path();
@@ -57,7 +57,7 @@ TEST(LogTargets, DirectoriesAndFilesArePrivate) {
   EXPECT_EQ(mode_of(data / "logs"), 0700u);
   EXPECT_EQ(mode_of(data / "logs" / kLogFileName), 0600u);
   for (int i = 0; i < 200; ++i)
-    log::info("quorla_desktop_lib", "Task created: {}", std::string(60, 'x'));
+    quorla::log::info("quorla_desktop_lib", "Task created: {}", std::string(60, 'x'));
   ::umask(saved);
   std::size_t files = 0;
   for (const auto& entry : std::filesystem::directory_iterator(data / "logs")) {
@@ -79,4 +79,4 @@ TEST(LogTargets, DirectoriesAndFilesArePrivate) {
 }
 
 }  // namespace
-}  // namespace quorla::ext
+}  // namespace quorla::ext::log

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-namespace quorla::ext {
+namespace quorla::ext::notifications {
 namespace {
 
 constexpr const char* kIntrospection = R"(
@@ -314,4 +314,4 @@ TEST_F(DbusNotifierTest, AcceptsNotificationsFromManyThreadsAtOnce) {
 }
 
 }  // namespace
-}  // namespace quorla::ext
+}  // namespace quorla::ext::notifications

@@ -6,7 +6,7 @@
 #include <chrono>
 #include <thread>
 
-namespace quorla::ext {
+namespace quorla::ext::single_instance {
 namespace {
 
 std::vector<std::string> first_args(const std::vector<Launch>& launches) {
@@ -50,4 +50,4 @@ TEST(LaunchRelay, CloseWaitsForADeliveryUnderWay) {
 }
 
 }  // namespace
-}  // namespace quorla::ext
+}  // namespace quorla::ext::single_instance

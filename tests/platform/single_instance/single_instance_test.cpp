@@ -10,7 +10,7 @@
 #include <fstream>
 #include <mutex>
 
-namespace quorla::ext {
+namespace quorla::ext::single_instance {
 namespace {
 
 class TempDir {
@@ -155,4 +155,4 @@ TEST(SingleInstance, LaunchMessageRoundTrip) {
 }
 
 }  // namespace
-}  // namespace quorla::ext
+}  // namespace quorla::ext::single_instance

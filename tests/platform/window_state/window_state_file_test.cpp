@@ -5,7 +5,7 @@
 
 #include <fstream>
 
-namespace quorla::ext {
+namespace quorla::ext::window_state {
 namespace {
 
 class WindowStateFile : public ::testing::Test {
@@ -42,4 +42,4 @@ TEST_F(WindowStateFile, BrokenFileIsAnErrorNotACrash) {
 }
 
 }  // namespace
-}  // namespace quorla::ext
+}  // namespace quorla::ext::window_state

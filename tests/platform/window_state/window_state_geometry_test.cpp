@@ -4,7 +4,7 @@
 
 #include <climits>
 
-namespace quorla::ext {
+namespace quorla::ext::window_state {
 namespace {
 
 const std::vector<Rect> kOneMonitor = {{0, 0, 1600, 1000}};
@@ -130,4 +130,4 @@ TEST(WindowStateGeometry, DeniedWindowsAreNeverTrackedNorKeptInTheFile) {
 }
 
 }  // namespace
-}  // namespace quorla::ext
+}  // namespace quorla::ext::window_state

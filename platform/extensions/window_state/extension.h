@@ -21,7 +21,7 @@
 #include "platform/extensions/window_state/window_state_file.h"
 #include "platform/shell/app.h"
 
-namespace quorla::ext {
+namespace quorla::ext::window_state {
 
 struct WindowStateOptions {
   std::string file_name = kWindowStateFileName;
@@ -35,4 +35,4 @@ shell::Extension window_state_extension(WindowStateOptions options = {});
 // it is also the answer when the extension was never registered.
 std::expected<void, std::string> save_window_state(const shell::App& app, std::uint32_t flags);
 
-}  // namespace quorla::ext
+}  // namespace quorla::ext::window_state

@@ -2,9 +2,10 @@
 // is built, so that a second launch hands over and exits at once:
 //
 //   auto claimed = claim_single_instance("app.quorla.desktop", {args, cwd});
-//   if (!claimed) fatal(claimed.error());
-//   if (claimed->handed_over()) return 0;            // the running instance took this launch
-//   builder.extension(single_instance_extension(std::move(*claimed), on_second_instance));
+//   if (!claimed) log the error and go on without the extension (a second launch then opens
+//                 a second window, which beats not starting at all);
+//   else if (claimed->handed_over()) return 0;       // the running instance took this launch
+//   else builder.extension(single_instance_extension(std::move(*claimed), on_second_instance));
 //
 // Every later launch arrives on the listener's thread. Its links of the application's URL
 // schemes go to the deep-link extension (handle_deep_link_args), then the arguments and working
@@ -22,7 +23,7 @@
 #include "platform/extensions/single_instance/single_instance.h"
 #include "platform/shell/app.h"
 
-namespace quorla::ext {
+namespace quorla::ext::single_instance {
 
 struct ClaimedInstance {
   std::unique_ptr<SingleInstance> instance;  // null when the launch was handed over
@@ -41,4 +42,4 @@ using SecondInstanceCallback =
 shell::Extension single_instance_extension(ClaimedInstance claimed,
                                            SecondInstanceCallback on_second_instance);
 
-}  // namespace quorla::ext
+}  // namespace quorla::ext::single_instance

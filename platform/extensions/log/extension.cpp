@@ -1,4 +1,4 @@
-#include "platform/extensions/log/log_extension.h"
+#include "platform/extensions/log/extension.h"
 
 #include <memory>
 #include <mutex>
@@ -6,7 +6,7 @@
 
 #include "platform/extensions/log/log_sinks.h"
 
-namespace quorla::ext {
+namespace quorla::ext::log {
 namespace {
 
 // Picks the console function by the level argument; an unknown level falls back to log.
@@ -70,4 +70,4 @@ shell::Extension log_extension() {
   return extension;
 }
 
-}  // namespace quorla::ext
+}  // namespace quorla::ext::log

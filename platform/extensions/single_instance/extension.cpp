@@ -1,8 +1,8 @@
-#include "platform/extensions/single_instance/single_instance_extension.h"
+#include "platform/extensions/single_instance/extension.h"
 
-#include "platform/extensions/deep_link/deep_link_extension.h"
+#include "platform/extensions/deep_link/extension.h"
 
-namespace quorla::ext {
+namespace quorla::ext::single_instance {
 
 std::expected<ClaimedInstance, std::string> claim_single_instance(const std::string& identifier,
                                                                   const Launch& launch) {
@@ -36,7 +36,7 @@ shell::Extension single_instance_extension(ClaimedInstance claimed,
       return std::unexpected("no claimed instance");
     held->relay->attach([app, on_second_instance](Launch launch) {
       shell::App handle = app;
-      handle_deep_link_args(handle, launch.args);
+      deep_link::handle_deep_link_args(handle, launch.args);
       if (on_second_instance)
         on_second_instance(handle, std::move(launch.args), std::move(launch.cwd));
     });
@@ -52,4 +52,4 @@ shell::Extension single_instance_extension(ClaimedInstance claimed,
   return extension;
 }
 
-}  // namespace quorla::ext
+}  // namespace quorla::ext::single_instance

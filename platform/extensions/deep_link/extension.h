@@ -15,7 +15,7 @@
 
 #include "platform/shell/app.h"
 
-namespace quorla::ext {
+namespace quorla::ext::deep_link {
 
 shell::Extension deep_link_extension(std::vector<std::string> launch_args);
 
@@ -26,4 +26,4 @@ std::vector<std::string> handle_deep_link_args(const shell::App& app,
 
 inline constexpr const char* kDeepLinkEvent = "deep-link://new-url";
 
-}  // namespace quorla::ext
+}  // namespace quorla::ext::deep_link

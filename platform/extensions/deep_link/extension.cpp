@@ -1,8 +1,8 @@
-#include "platform/extensions/deep_link/deep_link_extension.h"
+#include "platform/extensions/deep_link/extension.h"
 
 #include "platform/extensions/deep_link/deep_link_urls.h"
 
-namespace quorla::ext {
+namespace quorla::ext::deep_link {
 
 shell::Extension deep_link_extension(std::vector<std::string> launch_args) {
   shell::Extension extension;
@@ -37,4 +37,4 @@ std::vector<std::string> handle_deep_link_args(const shell::App& app,
   return found;
 }
 
-}  // namespace quorla::ext
+}  // namespace quorla::ext::deep_link

@@ -1,4 +1,4 @@
-#include "platform/extensions/window_state/window_state_extension.h"
+#include "platform/extensions/window_state/extension.h"
 
 #include <map>
 #include <memory>
@@ -7,7 +7,7 @@
 #include "platform/extensions/window_state/window_state_geometry.h"
 #include "base/log.h"
 
-namespace quorla::ext {
+namespace quorla::ext::window_state {
 namespace {
 
 constexpr std::string_view kLog = "window_state";
@@ -186,4 +186,4 @@ std::expected<void, std::string> save_window_state(const shell::App& app, std::u
   return save_states(*store, app, flags);
 }
 
-}  // namespace quorla::ext
+}  // namespace quorla::ext::window_state

@@ -4,15 +4,15 @@
 // console of every window's web view at its level (console.error, warn, info or debug); the text
 // travels as an argument of the call, never as part of a script's source.
 //
-// Start-up registers it seventh:  builder.extension(log_extension());
+// Start-up registers it with the other extensions:  builder.extension(log_extension());
 // Records written before any window exists, or after the event loop has ended, reach standard
 // output and the file only.
 #pragma once
 
 #include "platform/shell/app.h"
 
-namespace quorla::ext {
+namespace quorla::ext::log {
 
 shell::Extension log_extension();
 
-}  // namespace quorla::ext
+}  // namespace quorla::ext::log
