@@ -1,4 +1,6 @@
 #include <atomic>
+
+#include "base/glib.h"
 #include <cstdlib>
 
 #include "platform/shell/detail.h"
@@ -41,13 +43,10 @@ void AppState::run_event(const RunEvent& event) {
 namespace {
 void finish_call(GObject* view, GAsyncResult* result, gpointer) {
   GError* error = nullptr;
-  JSCValue* value =
-      webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
-  if (value != nullptr)
-    g_object_unref(value);
-  if (error != nullptr) {
-    quorla::log::debug(kLog, "delivery to a page failed: {}", error->message);
-    g_error_free(error);
+  base::GObjectPtr<JSCValue> value(
+      webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error));
+  if (base::GErrorPtr failure(error); failure) {
+    quorla::log::debug(kLog, "delivery to a page failed: {}", failure->message);
   }
 }
 }  // namespace
@@ -298,14 +297,7 @@ std::expected<Channel, std::string> App::channel(const Caller& caller,
 }
 
 void App::post(std::function<void()> task) const {
-  auto* boxed = new std::function<void()>(std::move(task));
-  g_idle_add_full(
-      G_PRIORITY_DEFAULT,
-      [](gpointer data) -> gboolean {
-        (*static_cast<std::function<void()>*>(data))();
-        return G_SOURCE_REMOVE;
-      },
-      boxed, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+  base::post_to_main_loop(std::move(task));
 }
 
 void App::exit(int code) const {
@@ -384,11 +376,10 @@ std::expected<App, std::string> Builder::build() {
   detail::register_builtin_commands(*state);
 
   if (const auto& icon = state->context.default_window_icon; icon && !icon->rgba.empty()) {
-    GdkPixbuf* pixbuf =
+    base::GObjectPtr<GdkPixbuf> pixbuf(
         gdk_pixbuf_new_from_data(icon->rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8, icon->width,
-                                 icon->height, icon->width * 4, nullptr, nullptr);
-    gtk_window_set_default_icon(pixbuf);
-    g_object_unref(pixbuf);
+                                 icon->height, icon->width * 4, nullptr, nullptr));
+    gtk_window_set_default_icon(pixbuf.get());
   }
 
   App app(state);

@@ -6,6 +6,7 @@
 #include <thread>
 #include <unordered_map>
 
+#include "base/glib.h"
 #include "platform/shell/app.h"
 
 namespace quorla::shell::detail {
@@ -15,7 +16,7 @@ struct WindowState {
   std::string label;
   GtkWidget* window = nullptr;
   WebKitWebView* view = nullptr;
-  WebKitUserContentManager* content = nullptr;  // a reference, given up when the window goes
+  base::GObjectPtr<WebKitUserContentManager> content;  // given up when the window goes
   std::uint64_t view_id = 0;
   std::uint64_t generation = 0;  // counts committed pages; callbacks of older pages are dropped
   bool alive = true;

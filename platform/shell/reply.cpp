@@ -1,5 +1,7 @@
 #include "platform/shell/reply.h"
 
+#include "base/glib.h"
+
 #include <glib.h>
 
 #include <atomic>
@@ -27,14 +29,7 @@ void on_main(std::function<void()> task) {
     task();
     return;
   }
-  auto* boxed = new std::function<void()>(std::move(task));
-  g_idle_add_full(
-      G_PRIORITY_DEFAULT,
-      [](gpointer data) -> gboolean {
-        (*static_cast<std::function<void()>*>(data))();
-        return G_SOURCE_REMOVE;
-      },
-      boxed, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+  base::post_to_main_loop(std::move(task));
 }
 
 }  // namespace detail

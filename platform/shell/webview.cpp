@@ -2,6 +2,8 @@
 // navigation policy, and WebKit automation.
 #include <cstdio>
 
+#include "base/glib.h"
+
 #include "platform/shell/detail.h"
 #include "platform/shell/ipc.h"
 #include "platform/shell/page_interface.h"
@@ -32,15 +34,12 @@ bool is_inheriting_uri(const char* uri) {
 // Keeps a WebKit reply and the JavaScript context of its message until answered.
 struct PendingReply {
   WebKitScriptMessageReply* reply;
-  JSCContext* context;
+  base::GObjectPtr<JSCContext> context;
   PendingReply(WebKitScriptMessageReply* r, JSCContext* c)
       : reply(webkit_script_message_reply_ref(r)), context(JSC_CONTEXT(g_object_ref(c))) {}
   PendingReply(const PendingReply&) = delete;
   PendingReply& operator=(const PendingReply&) = delete;
-  ~PendingReply() {
-    webkit_script_message_reply_unref(reply);
-    g_object_unref(context);
-  }
+  ~PendingReply() { webkit_script_message_reply_unref(reply); }
 };
 
 gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
@@ -61,15 +60,12 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
     webkit_script_message_reply_return_error_message(reply, "a request must be a JSON text");
     return TRUE;
   }
-  char* raw = jsc_value_to_string(value);
-  std::string text(raw);
-  g_free(raw);
+  std::string text(base::GCharPtr(jsc_value_to_string(value)).get());
 
   auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(value));
   Reply answer([pending](std::string envelope) {
-    JSCValue* result = jsc_value_new_string(pending->context, envelope.c_str());
-    webkit_script_message_reply_return_value(pending->reply, result);
-    g_object_unref(result);
+    base::GObjectPtr<JSCValue> result(jsc_value_new_string(pending->context.get(), envelope.c_str()));
+    webkit_script_message_reply_return_value(pending->reply, result.get());
   });
   window->app->dispatch(*window, std::move(text), std::move(answer));
   return TRUE;
@@ -83,8 +79,8 @@ void open_outside(const char* uri) {
   }
   GError* error = nullptr;
   if (!g_app_info_launch_default_for_uri(uri, nullptr, &error)) {
-    quorla::log::warn(kLog, "cannot open {}: {}", uri, error->message);
-    g_error_free(error);
+    base::GErrorPtr failure(error);
+    quorla::log::warn(kLog, "cannot open {}: {}", uri, failure->message);
   }
 }
 
@@ -173,28 +169,27 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
 
 std::expected<void, std::string> attach_web_view(AppState& app, WindowState& window,
                                                  const WindowOptions& options) {
-  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  base::GObjectPtr<WebKitUserContentManager> content(webkit_user_content_manager_new());
   if (!webkit_user_content_manager_register_script_message_handler_with_reply(
-          content, kMessageHandler, nullptr)) {
-    g_object_unref(content);
+          content.get(), kMessageHandler, nullptr)) {
     return std::unexpected("cannot register the page interface");
   }
-  g_signal_connect(content, "script-message-with-reply-received::quorla", G_CALLBACK(on_message),
-                   &window);
-  window.content = WEBKIT_USER_CONTENT_MANAGER(g_object_ref(content));
+  g_signal_connect(content.get(), "script-message-with-reply-received::quorla",
+                   G_CALLBACK(on_message), &window);
+  window.content.reset(WEBKIT_USER_CONTENT_MANAGER(g_object_ref(content.get())));
   const std::string script = page_interface_script(window.label);
   // WebKit's URL patterns do not match custom schemes, so the script checks the page's own
   // location before defining anything; the native side checks the view's URI on every call.
   WebKitUserScript* user_script =
       webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-  webkit_user_content_manager_add_script(content, user_script);
+  webkit_user_content_manager_add_script(content.get(), user_script);
   webkit_user_script_unref(user_script);
 
-  WebKitSettings* settings = webkit_settings_new();
-  webkit_settings_set_enable_developer_extras(settings, app.automation);
-  webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
-  webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
+  base::GObjectPtr<WebKitSettings> settings(webkit_settings_new());
+  webkit_settings_set_enable_developer_extras(settings.get(), app.automation);
+  webkit_settings_set_javascript_can_open_windows_automatically(settings.get(), FALSE);
+  webkit_settings_set_enable_back_forward_navigation_gestures(settings.get(), FALSE);
 
   // Later views share the first one's web process (and its automation mode).
   WebKitWebView* related = nullptr;
@@ -207,12 +202,12 @@ std::expected<void, std::string> attach_web_view(AppState& app, WindowState& win
   GObject* object =
       related != nullptr
           ? G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related,
-                                  "user-content-manager", content, "settings", settings, nullptr))
+                                  "user-content-manager", content.get(), "settings",
+                                  settings.get(), nullptr))
           : G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", app.web_context,
-                                  "user-content-manager", content, "settings", settings,
-                                  "is-controlled-by-automation", app.automation, nullptr));
-  g_object_unref(settings);
-  g_object_unref(content);
+                                  "user-content-manager", content.get(), "settings",
+                                  settings.get(), "is-controlled-by-automation", app.automation,
+                                  nullptr));
   window.view = WEBKIT_WEB_VIEW(object);
 
   if (options.transparent) {
@@ -241,36 +236,32 @@ void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
   auto* app = static_cast<AppState*>(data);
   const char* uri = webkit_uri_scheme_request_get_uri(request);
   if (!is_own_uri(uri)) {
-    GError* error = g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "unknown host in %s", uri);
-    webkit_uri_scheme_request_finish_error(request, error);
-    g_error_free(error);
+    base::GErrorPtr error(g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "unknown host in %s", uri));
+    webkit_uri_scheme_request_finish_error(request, error.get());
     return;
   }
   const char* path = webkit_uri_scheme_request_get_path(request);
   auto served = serve_asset(*app->context.assets, app->context.csp, path ? path : "/");
   if (!served) {
-    GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, served.error().c_str());
-    webkit_uri_scheme_request_finish_error(request, error);
-    g_error_free(error);
+    base::GErrorPtr error(
+        g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, served.error().c_str()));
+    webkit_uri_scheme_request_finish_error(request, error.get());
     return;
   }
-  auto* body = new std::string(std::move(served->body));
-  GBytes* bytes = g_bytes_new_with_free_func(
-      body->data(), body->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, body);
-  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-  WebKitURISchemeResponse* response =
-      webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
-  webkit_uri_scheme_response_set_status(response, 200, "OK");
-  webkit_uri_scheme_response_set_content_type(response, served->content_type.c_str());
+  auto* body = static_cast<std::string*>(base::box(std::move(served->body)));
+  base::GBytesPtr bytes(
+      g_bytes_new_with_free_func(body->data(), body->size(), &base::free_boxed<std::string>, body));
+  base::GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes.get()));
+  base::GObjectPtr<WebKitURISchemeResponse> response(webkit_uri_scheme_response_new(
+      stream.get(), static_cast<gint64>(g_bytes_get_size(bytes.get()))));
+  webkit_uri_scheme_response_set_status(response.get(), 200, "OK");
+  webkit_uri_scheme_response_set_content_type(response.get(), served->content_type.c_str());
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   soup_message_headers_append(headers, "Content-Type", served->content_type.c_str());
   if (served->csp)
     soup_message_headers_append(headers, "Content-Security-Policy", served->csp->c_str());
-  webkit_uri_scheme_response_set_http_headers(response, headers);
-  webkit_uri_scheme_request_finish_with_response(request, response);
-  g_object_unref(response);
-  g_object_unref(stream);
-  g_bytes_unref(bytes);
+  webkit_uri_scheme_response_set_http_headers(response.get(), headers);
+  webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
 
 }  // namespace

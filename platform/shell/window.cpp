@@ -26,10 +26,9 @@ void on_destroy(GtkWidget*, gpointer data) {
     keep = it->second;
   window->alive = false;
   // WebKit may keep the content manager a while longer: no message may reach a freed window.
-  if (window->content != nullptr) {
-    g_signal_handlers_disconnect_by_data(window->content, window);
-    g_object_unref(window->content);
-    window->content = nullptr;
+  if (window->content) {
+    g_signal_handlers_disconnect_by_data(window->content.get(), window);
+    window->content.reset();
   }
   window->view = nullptr;
   app.listeners.drop_view(window->view_id);
@@ -125,8 +124,7 @@ std::expected<Window, std::string> App::create_window(const WindowOptions& optio
     make_transparent(widget);
 
   if (auto attached = detail::attach_web_view(app, *window, options); !attached) {
-    if (window->content != nullptr)
-      g_object_unref(window->content);
+    window->content.reset();
     gtk_widget_destroy(widget);
     return std::unexpected(attached.error());
   }

@@ -1,5 +1,7 @@
 #include "platform/extensions/dialog/extension.h"
 
+#include "base/glib.h"
+
 #include <gtk/gtk.h>
 
 #include <filesystem>
@@ -10,7 +12,7 @@ namespace {
 using nlohmann::json;
 
 struct OpenRequest {
-  GtkFileChooserNative* chooser = nullptr;
+  base::GObjectPtr<GtkFileChooserNative> chooser;
   bool multiple = false;
   shell::Reply reply;
 };
@@ -32,7 +34,6 @@ void on_response(GtkNativeDialog* dialog, gint response, gpointer data) {
     }
   }
   request->reply.resolve(answer);
-  g_object_unref(request->chooser);
 }
 
 template <typename T>
@@ -93,7 +94,9 @@ shell::Extension dialog_extension() {
         gtk_file_chooser_set_filename(GTK_FILE_CHOOSER(chooser), start.c_str());
       }
     }
-    auto* request = new OpenRequest{chooser, multiple->value_or(false), reply};
+    auto* request = static_cast<OpenRequest*>(base::box(
+        OpenRequest{base::GObjectPtr<GtkFileChooserNative>(chooser), multiple->value_or(false),
+                    reply}));
     g_signal_connect(chooser, "response", G_CALLBACK(on_response), request);
     gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser));
   };

@@ -1,5 +1,7 @@
 #include "platform/extensions/global_shortcut/global_shortcut.h"
 
+#include "base/glib.h"
+
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <gdk/gdk.h>
@@ -65,7 +67,7 @@ T on_main_thread(std::thread::id main_thread, std::function<T()> work) {
     std::function<T()> work;
     std::promise<T> answer;
   };
-  auto* call = new Call{std::move(work), {}};
+  auto* call = static_cast<Call*>(base::box(Call{std::move(work), {}}));
   auto answer = call->answer.get_future();
   g_main_context_invoke_full(
       nullptr, G_PRIORITY_DEFAULT,
@@ -79,7 +81,7 @@ T on_main_thread(std::thread::id main_thread, std::function<T()> work) {
         }
         return G_SOURCE_REMOVE;
       },
-      call, [](gpointer data) { delete static_cast<Call*>(data); });
+      call, &base::free_boxed<Call>);
   return answer.get();
 }
 
@@ -100,19 +102,17 @@ std::expected<std::unique_ptr<GlobalShortcuts>, std::string> GlobalShortcuts::cr
 }
 
 GlobalShortcuts::GlobalShortcuts(GdkDisplay* display)
-    : display_(display), main_thread_(std::this_thread::get_id()) {
-  g_object_ref(display_);
+    : display_(GDK_DISPLAY(g_object_ref(display))), main_thread_(std::this_thread::get_id()) {
   // Key events on the root window reach us only through a filter: GDK has no window there
   // that would turn them into events of its own.
-  gdk_window_add_filter(gdk_root_of(display_), reinterpret_cast<GdkFilterFunc>(&filter), this);
+  gdk_window_add_filter(gdk_root_of(display_.get()), reinterpret_cast<GdkFilterFunc>(&filter), this);
 }
 
 GlobalShortcuts::~GlobalShortcuts() {
   on_main_thread<void>(main_thread_, [this] {
     unregister_all_on_main();
-    gdk_window_remove_filter(gdk_root_of(display_), reinterpret_cast<GdkFilterFunc>(&filter), this);
+    gdk_window_remove_filter(gdk_root_of(display_.get()), reinterpret_cast<GdkFilterFunc>(&filter), this);
   });
-  g_object_unref(display_);
 }
 
 std::expected<void, std::string> GlobalShortcuts::register_shortcut(const Accelerator& accelerator,
@@ -138,7 +138,7 @@ bool GlobalShortcuts::is_registered(const Accelerator& accelerator) const {
 // The lock modifiers that may be on while the shortcut is pressed: CapsLock and NumLock (whose
 // modifier bit depends on the keyboard map).
 std::vector<unsigned> GlobalShortcuts::lock_variants() const {
-  Display* xdisplay = xdisplay_of(display_);
+  Display* xdisplay = xdisplay_of(display_.get());
   unsigned num_lock = 0;
   KeyCode num_lock_code = XKeysymToKeycode(xdisplay, XK_Num_Lock);
   if (XModifierKeymap* map = XGetModifierMapping(xdisplay)) {
@@ -164,7 +164,7 @@ std::expected<void, std::string> GlobalShortcuts::register_on_main(const Acceler
   if (is_registered(accelerator)) {
     return std::unexpected(fmt::format("{} is registered already", accelerator.to_string()));
   }
-  Display* xdisplay = xdisplay_of(display_);
+  Display* xdisplay = xdisplay_of(display_.get());
   KeyCode keycode = XKeysymToKeycode(xdisplay, accelerator.keysym);
   if (keycode == 0) {
     return std::unexpected(fmt::format("no key of this keyboard gives '{}'", accelerator.key));
@@ -178,12 +178,12 @@ std::expected<void, std::string> GlobalShortcuts::register_on_main(const Acceler
 
   // A key held by another client gives BadAccess, which arrives asynchronously: trap it and
   // sync so that it is seen here and not by the default handler, which would end the process.
-  gdk_x11_display_error_trap_push(display_);
+  gdk_x11_display_error_trap_push(display_.get());
   for (unsigned variant : grab->variants) {
-    XGrabKey(xdisplay, keycode, grab->mask | variant, root_of(display_), False, GrabModeAsync,
+    XGrabKey(xdisplay, keycode, grab->mask | variant, root_of(display_.get()), False, GrabModeAsync,
              GrabModeAsync);
   }
-  gint error = gdk_x11_display_error_trap_pop(display_);
+  gint error = gdk_x11_display_error_trap_pop(display_.get());
   if (error != 0) {
     // Undo the variants that did succeed so that nothing half-registered stays behind.
     release(*grab);
@@ -200,13 +200,13 @@ std::expected<void, std::string> GlobalShortcuts::register_on_main(const Acceler
 }
 
 void GlobalShortcuts::release(const Grab& grab) {
-  Display* xdisplay = xdisplay_of(display_);
-  gdk_x11_display_error_trap_push(display_);
+  Display* xdisplay = xdisplay_of(display_.get());
+  gdk_x11_display_error_trap_push(display_.get());
   for (unsigned variant : grab.variants) {
-    XUngrabKey(xdisplay, grab.keycode, grab.mask | variant, root_of(display_));
+    XUngrabKey(xdisplay, grab.keycode, grab.mask | variant, root_of(display_.get()));
   }
   // Popping with a round trip: the key is free for other clients once this returns.
-  gdk_x11_display_error_trap_pop_ignored(display_);
+  gdk_x11_display_error_trap_pop_ignored(display_.get());
   XSync(xdisplay, False);
 }
 
@@ -264,7 +264,7 @@ bool GlobalShortcuts::handle_key_event(void* raw) {
   } else {
     // Without detectable auto-repeat the server sends a release and a press with the same time
     // for every repeat: such a release is not the end of the press.
-    Display* xdisplay = xdisplay_of(display_);
+    Display* xdisplay = xdisplay_of(display_.get());
     if (XEventsQueued(xdisplay, QueuedAfterReading) > 0) {
       XEvent next;
       XPeekEvent(xdisplay, &next);

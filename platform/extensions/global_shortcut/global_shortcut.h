@@ -6,6 +6,8 @@
 
 #include "platform/extensions/global_shortcut/accelerator.h"
 
+#include "base/glib.h"
+
 #include <expected>
 #include <functional>
 #include <memory>
@@ -57,7 +59,7 @@ class GlobalShortcuts {
 
   static int filter(void* xevent, void* event, void* self);
 
-  GdkDisplay* display_;
+  base::GObjectPtr<GdkDisplay> display_;
   std::thread::id main_thread_;
   std::vector<std::shared_ptr<Grab>> grabs_;
 };

@@ -1,5 +1,7 @@
 #include "platform/extensions/menu/extension.h"
 
+#include "base/glib.h"
+
 #include <map>
 #include <memory>
 
@@ -77,10 +79,10 @@ void install_bar(GtkWindow* window, GtkWidget* bar) {
     box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
     g_object_set_data(G_OBJECT(box), kBoxKey, GINT_TO_POINTER(1));
     if (child != nullptr) {
-      g_object_ref(child);
+      // Held across the move: removing it from the window would drop its last reference.
+      base::GObjectPtr<GtkWidget> held(GTK_WIDGET(g_object_ref(child)));
       gtk_container_remove(GTK_CONTAINER(window), child);
       gtk_box_pack_end(GTK_BOX(box), child, TRUE, TRUE, 0);
-      g_object_unref(child);
     }
     gtk_container_add(GTK_CONTAINER(window), box);
     gtk_widget_show(box);
@@ -180,7 +182,7 @@ void popup(State& state, shell::App& app, const shell::PluginCall& call, shell::
   GtkWidget* widget = build_popup_menu(menus->store, **menu, target_of(app, *window));
   GtkWidget* view = GTK_WIDGET(window->web_view());
   gtk_menu_attach_to_widget(GTK_MENU(widget), view, nullptr);
-  auto* shown = new Popup{menus, *rid, reply, widget};
+  auto* shown = static_cast<Popup*>(base::box(Popup{menus, *rid, reply, widget}));
   g_signal_connect(widget, "deactivate", G_CALLBACK(on_deactivate), shown);
 
   GdkWindow* surface = gtk_widget_get_window(view);

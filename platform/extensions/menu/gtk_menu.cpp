@@ -1,5 +1,7 @@
 #include "platform/extensions/menu/gtk_menu.h"
 
+#include "base/glib.h"
+
 #include <string>
 
 #include "platform/extensions/global_shortcut/accelerator.h"
@@ -19,10 +21,6 @@ void on_activate(GtkMenuItem*, gpointer data) {
   }
 }
 
-void free_click(gpointer data, GClosure*) {
-  delete static_cast<Click*>(data);
-}
-
 struct PlatformAction {
   std::function<void()> run;
 };
@@ -32,10 +30,6 @@ void on_platform_activate(GtkMenuItem*, gpointer data) {
   if (action->run) {
     action->run();
   }
-}
-
-void free_platform_action(gpointer data, GClosure*) {
-  delete static_cast<PlatformAction*>(data);
 }
 
 void show_accelerator(GtkWidget* item, guint key, GdkModifierType modifiers) {
@@ -137,8 +131,8 @@ GtkWidget* platform_item(const Node& node, const MenuTarget& target) {
     show_accelerator(item, predefined.key, static_cast<GdkModifierType>(predefined.modifiers));
   }
   g_signal_connect_data(item, "activate", G_CALLBACK(on_platform_activate),
-                        new PlatformAction{std::move(predefined.run)}, &free_platform_action,
-                        GConnectFlags(0));
+                        base::box(PlatformAction{std::move(predefined.run)}),
+                        &base::free_boxed_closure<PlatformAction>, GConnectFlags(0));
   return item;
 }
 
@@ -153,7 +147,8 @@ GtkWidget* widget_for(const MenuStore& store, const Node& node, const MenuTarget
       }
       gtk_widget_set_sensitive(item, node.enabled);
       g_signal_connect_data(item, "activate", G_CALLBACK(on_activate),
-                            new Click{node.id, node.on_click}, &free_click, GConnectFlags(0));
+                            base::box(Click{node.id, node.on_click}),
+                            &base::free_boxed_closure<Click>, GConnectFlags(0));
       return item;
     }
     case Kind::Submenu: {

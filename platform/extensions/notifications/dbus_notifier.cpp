@@ -1,5 +1,7 @@
 #include "platform/extensions/notifications/dbus_notifier.h"
 
+#include "base/glib.h"
+
 #include <gio/gio.h>
 
 #include <deque>
@@ -26,10 +28,7 @@ std::string take_message(GError** error) {
 }
 
 std::string valid_utf8(const std::string& text) {
-  gchar* valid = g_utf8_make_valid(text.c_str(), static_cast<gssize>(text.size()));
-  std::string result = valid;
-  g_free(valid);
-  return result;
+  return base::GCharPtr(g_utf8_make_valid(text.c_str(), static_cast<gssize>(text.size()))).get();
 }
 
 }  // namespace
@@ -42,7 +41,8 @@ struct DbusNotifier::State {
   FailureSink on_failure;
   GMainContext* context = g_main_context_new();
   GMainLoop* loop = g_main_loop_new(context, FALSE);
-  GCancellable* cancellable = g_cancellable_new();
+  base::GObjectPtr<GCancellable> owned_cancellable{g_cancellable_new()};
+  GCancellable* cancellable = owned_cancellable.get();
   std::thread thread;
 
   GDBusConnection* connection = nullptr;
@@ -54,7 +54,6 @@ struct DbusNotifier::State {
 
   ~State() {
     g_clear_object(&connection);
-    g_object_unref(cancellable);
     g_main_loop_unref(loop);
     g_main_context_unref(context);
   }
@@ -109,19 +108,18 @@ struct DbusNotifier::State {
   // A private connection: the shared one would end the process when the bus goes away.
   void connect() {
     GError* error = nullptr;
-    gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, cancellable, &error);
-    if (address == nullptr) {
+    base::GCharPtr address(g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, cancellable, &error));
+    if (!address) {
       drop_pending("Failed to find the session bus: " + take_message(&error));
       return;
     }
     stage = Stage::connecting;
     ++calls_in_flight;
     g_dbus_connection_new_for_address(
-        address,
+        address.get(),
         static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
                                           G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
         nullptr, cancellable, &State::on_connected, this);
-    g_free(address);
   }
 
   static void on_connected(GObject*, GAsyncResult* result, gpointer data) {
@@ -189,9 +187,8 @@ struct DbusNotifier::State {
     std::string title = valid_utf8(notification.title);
     std::string body = valid_utf8(notification.body.value_or(""));
     if (server_reads_markup) {
-      gchar* escaped = g_markup_escape_text(body.c_str(), static_cast<gssize>(body.size()));
-      body = escaped;
-      g_free(escaped);
+      body = base::GCharPtr(g_markup_escape_text(body.c_str(), static_cast<gssize>(body.size())))
+                 .get();
     }
     GVariantBuilder actions;
     g_variant_builder_init(&actions, G_VARIANT_TYPE("as"));
@@ -274,7 +271,7 @@ DbusNotifier::~DbusNotifier() {
 }
 
 void DbusNotifier::notify(std::string title, std::optional<std::string> body) {
-  state_->post(&deliver, new Post{state_.get(), {std::move(title), std::move(body)}});
+  state_->post(&deliver, base::box(Post{state_.get(), {std::move(title), std::move(body)}}));
 }
 
 }  // namespace quorla::ext::notifications

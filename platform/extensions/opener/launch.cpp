@@ -1,5 +1,7 @@
 #include "platform/extensions/opener/launch.h"
 
+#include "base/glib.h"
+
 #include <gio/gio.h>
 
 #include <filesystem>
@@ -17,13 +19,11 @@ std::string take_message(GError* error) {
 
 std::expected<std::string, std::string> file_uri(const std::string& path) {
   GError* error = nullptr;
-  char* uri = g_filename_to_uri(path.c_str(), nullptr, &error);
-  if (uri == nullptr) {
+  base::GCharPtr uri(g_filename_to_uri(path.c_str(), nullptr, &error));
+  if (!uri) {
     return std::unexpected(take_message(error));
   }
-  std::string text = uri;
-  g_free(uri);
-  return text;
+  return std::string(uri.get());
 }
 
 void launched(GObject*, GAsyncResult* result, gpointer data) {
@@ -75,7 +75,7 @@ void shown(GObject* source, GAsyncResult* result, gpointer data) {
 
 void open_uri(const std::string& uri, Done done) {
   g_app_info_launch_default_for_uri_async(uri.c_str(), nullptr, nullptr, &launched,
-                                          new Done(std::move(done)));
+                                          base::box(std::move(done)));
 }
 
 void open_path(const std::string& path, Done done) {
@@ -116,18 +116,17 @@ void reveal_items(const std::vector<std::string>& paths, Done done) {
   }
   GVariant* parameters = g_variant_new("(ass)", &uris, "");
   GError* error = nullptr;
-  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
-  if (bus == nullptr) {
+  base::GObjectPtr<GDBusConnection> bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error));
+  if (!bus) {
     g_clear_error(&error);
     g_variant_unref(g_variant_ref_sink(parameters));
     open_folders(std::move(request->folder_uris), std::move(done));
     return;
   }
   request->done = std::move(done);
-  g_dbus_connection_call(bus, "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
+  g_dbus_connection_call(bus.get(), "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
                          "org.freedesktop.FileManager1", "ShowItems", parameters, nullptr,
                          G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, &shown, request.release());
-  g_object_unref(bus);
 }
 
 }  // namespace quorla::ext::opener

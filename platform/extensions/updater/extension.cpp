@@ -1,5 +1,7 @@
 #include "platform/extensions/updater/extension.h"
 
+#include "base/glib.h"
+
 #include <map>
 #include <memory>
 #include <mutex>
@@ -106,16 +108,16 @@ void download_and_install(const std::shared_ptr<State>& state, shell::App& app,
 
 shell::Extension updater_extension(UpdaterExtensionOptions overrides) {
   auto state = std::make_shared<State>();
-  if (overrides.tls_database != nullptr) {
-    g_object_ref(overrides.tls_database);
-  }
-  std::shared_ptr<UpdaterExtensionOptions> injected(
-      new UpdaterExtensionOptions(std::move(overrides)), [](UpdaterExtensionOptions* options) {
-        if (options->tls_database != nullptr) {
-          g_object_unref(options->tls_database);
-        }
-        delete options;
-      });
+  // The options hold a reference of the TLS database for as long as the extension keeps them.
+  struct Held {
+    UpdaterExtensionOptions options;
+    base::GObjectPtr<GTlsDatabase> tls_database;
+  };
+  GTlsDatabase* database = overrides.tls_database;
+  auto held = std::make_shared<Held>(Held{
+      std::move(overrides),
+      base::GObjectPtr<GTlsDatabase>(database ? G_TLS_DATABASE(g_object_ref(database)) : nullptr)});
+  std::shared_ptr<UpdaterExtensionOptions> injected(held, &held->options);
   shell::Extension extension;
   extension.name = "updater";
   extension.setup = [state, injected](shell::App& app,

@@ -1,5 +1,7 @@
 #include "platform/extensions/updater/https_client.h"
 
+#include "base/glib.h"
+
 #include <libsoup/soup.h>
 
 #include <memory>
@@ -12,16 +14,7 @@ namespace {
 constexpr int kMaxRedirects = 5;
 constexpr std::size_t kChunkSize = 64 * 1024;
 
-template <typename T>
-struct GObjectDeleter {
-  void operator()(T* object) const {
-    if (object != nullptr) {
-      g_object_unref(object);
-    }
-  }
-};
-template <typename T>
-using GObjectPtr = std::unique_ptr<T, GObjectDeleter<T>>;
+using base::GObjectPtr;
 
 struct UriDeleter {
   void operator()(GUri* uri) const { g_uri_unref(uri); }
@@ -75,11 +68,7 @@ HttpsClient::HttpsClient(GTlsDatabase* tls_database, unsigned timeout_seconds)
     : tls_database_(tls_database != nullptr ? G_TLS_DATABASE(g_object_ref(tls_database)) : nullptr),
       timeout_seconds_(timeout_seconds) {}
 
-HttpsClient::~HttpsClient() {
-  if (tls_database_ != nullptr) {
-    g_object_unref(tls_database_);
-  }
-}
+HttpsClient::~HttpsClient() = default;
 
 std::expected<Bytes, std::string> HttpsClient::get(std::string_view url, std::size_t max_bytes,
                                                    const BodyProgress& progress,
@@ -87,8 +76,8 @@ std::expected<Bytes, std::string> HttpsClient::get(std::string_view url, std::si
   // A session per request: libsoup ties a session to the thread that uses it.
   GObjectPtr<SoupSession> session(soup_session_new_with_options(
       "timeout", timeout_seconds_, "user-agent", "quorla-desktop", nullptr));
-  if (tls_database_ != nullptr) {
-    soup_session_set_tls_database(session.get(), tls_database_);
+  if (tls_database_) {
+    soup_session_set_tls_database(session.get(), tls_database_.get());
   }
   // Bodies are read as sent, so that lengths and caps apply to the bytes on the wire.
   soup_session_remove_feature_by_type(session.get(), SOUP_TYPE_CONTENT_DECODER);
@@ -122,9 +111,7 @@ std::expected<Bytes, std::string> HttpsClient::get(std::string_view url, std::si
       if (!next) {
         return std::unexpected("A redirect from " + current + " has an invalid location");
       }
-      char* text = g_uri_to_string(next.get());
-      current = text;
-      g_free(text);
+      current = base::GCharPtr(g_uri_to_string(next.get())).get();
       g_input_stream_close(stream.get(), nullptr, nullptr);
       continue;
     }

@@ -5,6 +5,8 @@
 
 #include <gio/gio.h>
 
+#include "base/glib.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <expected>
@@ -45,7 +47,7 @@ class HttpsClient {
                                         GCancellable* cancellable = nullptr) const;
 
  private:
-  GTlsDatabase* tls_database_ = nullptr;
+  base::GObjectPtr<GTlsDatabase> tls_database_;
   unsigned timeout_seconds_;
 };
 
