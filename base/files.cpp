@@ -132,7 +132,7 @@ std::expected<void, ReplaceFailure> fill_and_rename(FileDescriptor& file, const 
 }
 
 std::optional<struct stat> regular_file_status(const fs::path& target) {
-  if (struct stat info {}; ::stat(target.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+  if (struct stat info{}; ::stat(target.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
     return info;
   }
   return std::nullopt;

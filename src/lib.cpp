@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 
+#include "base/log.h"
 #include "config/app/context.h"
 #include "platform/extensions/clipboard/extension.h"
 #include "platform/extensions/deep_link/extension.h"
@@ -29,7 +30,6 @@
 #include "platform/extensions/window_state/extension.h"
 #include "src/bindings/dispatcher.h"
 #include "src/commands/preferences.h"
-#include "base/log.h"
 #include "src/quick_pane_host/shell_quick_pane_host.h"
 #include "src/stack_thread.h"
 
@@ -206,7 +206,8 @@ int run(int argc, char** argv) {
 
   // A second launch hands its arguments to the running instance and ends here, before any
   // window exists.
-  auto instance = ext::single_instance::claim_single_instance(commands::kAppIdentifier, {args, working_directory()});
+  auto instance = ext::single_instance::claim_single_instance(commands::kAppIdentifier,
+                                                              {args, working_directory()});
   if (!instance) {
     // Without the socket a second launch opens a second window; that beats not starting at all.
     log::error(kLibLogTarget, "Single-instance check unavailable: {}", instance.error());
@@ -227,7 +228,8 @@ int run(int argc, char** argv) {
         std::move(*instance), [](shell::App& app, std::vector<std::string> launch_args,
                                  std::string cwd) { on_second_instance(app, launch_args, cwd); }));
   builder
-      .extension(ext::deep_link::deep_link_extension(std::vector<std::string>(args.begin() + 1, args.end())))
+      .extension(ext::deep_link::deep_link_extension(
+          std::vector<std::string>(args.begin() + 1, args.end())))
       .extension(ext::window_state::window_state_extension({.denylist = {"quick-pane"}}))
       .extension(ext::updater::updater_extension())
       .extension(ext::process::process_extension())

@@ -1,12 +1,12 @@
 #include <atomic>
 
-#include "base/glib.h"
 #include <cstdlib>
+#include "base/glib.h"
 
+#include "base/log.h"
 #include "platform/shell/detail.h"
 #include "platform/shell/ipc.h"
 #include "platform/shell/page_interface.h"
-#include "base/log.h"
 
 namespace quorla::shell {
 

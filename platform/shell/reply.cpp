@@ -1,12 +1,11 @@
 #include "platform/shell/reply.h"
 
-#include "base/glib.h"
-
 #include <glib.h>
 
 #include <atomic>
 #include <thread>
 
+#include "base/glib.h"
 #include "platform/shell/detail.h"
 #include "platform/shell/ipc.h"
 

@@ -3,11 +3,10 @@
 #include <cstdio>
 
 #include "base/glib.h"
-
+#include "base/log.h"
 #include "platform/shell/detail.h"
 #include "platform/shell/ipc.h"
 #include "platform/shell/page_interface.h"
-#include "base/log.h"
 
 namespace quorla::shell::detail {
 
@@ -64,7 +63,8 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
 
   auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(value));
   Reply answer([pending](std::string envelope) {
-    base::GObjectPtr<JSCValue> result(jsc_value_new_string(pending->context.get(), envelope.c_str()));
+    base::GObjectPtr<JSCValue> result(
+        jsc_value_new_string(pending->context.get(), envelope.c_str()));
     webkit_script_message_reply_return_value(pending->reply, result.get());
   });
   window->app->dispatch(*window, std::move(text), std::move(answer));
@@ -202,12 +202,11 @@ std::expected<void, std::string> attach_web_view(AppState& app, WindowState& win
   GObject* object =
       related != nullptr
           ? G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related,
-                                  "user-content-manager", content.get(), "settings",
-                                  settings.get(), nullptr))
+                                  "user-content-manager", content.get(), "settings", settings.get(),
+                                  nullptr))
           : G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", app.web_context,
-                                  "user-content-manager", content.get(), "settings",
-                                  settings.get(), "is-controlled-by-automation", app.automation,
-                                  nullptr));
+                                  "user-content-manager", content.get(), "settings", settings.get(),
+                                  "is-controlled-by-automation", app.automation, nullptr));
   window.view = WEBKIT_WEB_VIEW(object);
 
   if (options.transparent) {

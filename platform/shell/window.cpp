@@ -1,6 +1,6 @@
+#include "base/log.h"
 #include "platform/shell/detail.h"
 #include "platform/shell/page_interface.h"
-#include "base/log.h"
 
 namespace quorla::shell {
 

@@ -121,18 +121,18 @@ void add_app_commands(std::vector<CommandDesc>& t) {
                           return reject_text(c.responder(), preferences.error());
                         respond_value(c.responder(), commands::preferences_to_json(*preferences));
                       }));
-  t.push_back(command(
-      {"save_preferences",
-       doc({"Saves user preferences to disk.",
-            "Uses atomic write (temp file + rename) to prevent corruption."}),
-       {app},
-       T::nothing(),
-       text_err,
-       true},
-      args(arg<commands::AppPreferences>("preferences")),
-      [](Call& c, const commands::AppPreferences& preferences) {
-        answer_text(c.responder(), commands::save_preferences(c.services.environment, preferences));
-      }));
+  t.push_back(command({"save_preferences",
+                       doc({"Saves user preferences to disk.",
+                            "Uses atomic write (temp file + rename) to prevent corruption."}),
+                       {app},
+                       T::nothing(),
+                       text_err,
+                       true},
+                      args(arg<commands::AppPreferences>("preferences")),
+                      [](Call& c, const commands::AppPreferences& preferences) {
+                        answer_text(c.responder(), commands::save_preferences(
+                                                       c.services.environment, preferences));
+                      }));
   t.push_back(command(
       {"send_native_notification",
        doc({"Sends a native system notification.",
@@ -160,18 +160,17 @@ void add_app_commands(std::vector<CommandDesc>& t) {
                         answer_recovery(c.responder(), commands::save_emergency_data(
                                                            c.services.environment, filename, data));
                       }));
-  t.push_back(command(
-      {"load_emergency_data",
-       doc({"Loads emergency data from a previously saved JSON file.",
-            "Returns FileNotFound if the file doesn't exist."}),
-       {app},
-       T::any_json(),
-       recovery_err,
-       true},
-      args(arg<std::string>("filename")), [](Call& c, const std::string& filename) {
-        answer_recovery(c.responder(),
-                        commands::load_emergency_data(c.services.environment, filename));
-      }));
+  t.push_back(command({"load_emergency_data",
+                       doc({"Loads emergency data from a previously saved JSON file.",
+                            "Returns FileNotFound if the file doesn't exist."}),
+                       {app},
+                       T::any_json(),
+                       recovery_err,
+                       true},
+                      args(arg<std::string>("filename")), [](Call& c, const std::string& filename) {
+                        answer_recovery(c.responder(), commands::load_emergency_data(
+                                                           c.services.environment, filename));
+                      }));
   t.push_back(command({"cleanup_old_recovery_files",
                        doc({"Removes recovery files older than the retention period.",
                             "Returns the count of removed files."}),
@@ -187,15 +186,14 @@ void add_app_commands(std::vector<CommandDesc>& t) {
 
 // The quick pane.
 void add_quick_pane_commands(std::vector<CommandDesc>& t) {
-  t.push_back(command({"show_quick_pane",
-                       doc({"Shows the quick pane window and makes it the key window (for "
-                            "keyboard input)."}),
-                       {app, pane},
-                       T::nothing(),
-                       text_err},
-                      [](Call& c) {
-                        answer_text(c.responder(), commands::show_quick_pane(*c.quick_pane));
-                      }));
+  t.push_back(command(
+      {"show_quick_pane",
+       doc({"Shows the quick pane window and makes it the key window (for "
+            "keyboard input)."}),
+       {app, pane},
+       T::nothing(),
+       text_err},
+      [](Call& c) { answer_text(c.responder(), commands::show_quick_pane(*c.quick_pane)); }));
   t.push_back(command({"dismiss_quick_pane",
                        doc({"Dismisses the quick pane window.",
                             "On macOS, resigns key window status before hiding to avoid "
@@ -210,69 +208,78 @@ void add_quick_pane_commands(std::vector<CommandDesc>& t) {
                         respond_null(c.responder());
                       }));
   t.push_back(command(
-      {"toggle_quick_pane", doc({"Toggles the quick pane window visibility."}), {app, pane},
-       T::nothing(), text_err},
+      {"toggle_quick_pane",
+       doc({"Toggles the quick pane window visibility."}),
+       {app, pane},
+       T::nothing(),
+       text_err},
       [](Call& c) { answer_text(c.responder(), commands::toggle_quick_pane(*c.quick_pane)); }));
-  t.push_back(command({"get_default_quick_pane_shortcut",
-                       doc({"Returns the default shortcut constant for frontend use."}),
-                       {},
-                       T::text(),
-                       ErrorKind::none},
-                      [](Call& c) {
-                        respond_value(c.responder(), json(commands::kDefaultQuickPaneShortcut));
-                      }));
-  t.push_back(command({"update_quick_pane_shortcut",
-                       doc({"Updates the global shortcut for the quick pane.",
-                            "Pass None to reset to default."}),
-                       {app, pane},
-                       T::nothing(),
-                       text_err},
-                      args(arg<std::optional<std::string>>("shortcut")),
-                      [](Call& c, const std::optional<std::string>& shortcut) {
-                        answer_text(c.responder(),
-                                    commands::update_quick_pane_shortcut(*c.quick_pane, shortcut));
-                      }));
+  t.push_back(command(
+      {"get_default_quick_pane_shortcut",
+       doc({"Returns the default shortcut constant for frontend use."}),
+       {},
+       T::text(),
+       ErrorKind::none},
+      [](Call& c) { respond_value(c.responder(), json(commands::kDefaultQuickPaneShortcut)); }));
+  t.push_back(command(
+      {"update_quick_pane_shortcut",
+       doc({"Updates the global shortcut for the quick pane.", "Pass None to reset to default."}),
+       {app, pane},
+       T::nothing(),
+       text_err},
+      args(arg<std::optional<std::string>>("shortcut")),
+      [](Call& c, const std::optional<std::string>& shortcut) {
+        answer_text(c.responder(), commands::update_quick_pane_shortcut(*c.quick_pane, shortcut));
+      }));
 }
 
 // The companion tool's configuration, the data directory and the development switches.
 void add_environment_commands(std::vector<CommandDesc>& t) {
-  t.push_back(command(
-      {"read_cli_config", doc({"Read CLI config from ~/.quorla.json"}), {},
-       type_of<commands::CliConfig>(), ErrorKind::cli_config, true},
-      [](Call& c) {
-        auto config = commands::read_cli_config(c.services.environment);
-        if (!config)
-          return reject_typed(c.responder(), commands::cli_config_error_to_json(config.error()));
-        respond_value(c.responder(), commands::cli_config_to_json(*config));
-      }));
-  t.push_back(command({"get_app_data_dir", doc({"Get the app's data directory path"}), {app},
-                       T::text(), text_err},
+  t.push_back(command({"read_cli_config",
+                       doc({"Read CLI config from ~/.quorla.json"}),
+                       {},
+                       type_of<commands::CliConfig>(),
+                       ErrorKind::cli_config,
+                       true},
                       [](Call& c) {
-                        auto dir = commands::get_app_data_dir(c.services.environment);
-                        if (!dir)
-                          return reject_text(c.responder(), dir.error());
-                        respond_value(c.responder(), json(*dir));
+                        auto config = commands::read_cli_config(c.services.environment);
+                        if (!config)
+                          return reject_typed(c.responder(),
+                                              commands::cli_config_error_to_json(config.error()));
+                        respond_value(c.responder(), commands::cli_config_to_json(*config));
                       }));
   t.push_back(command(
-      {"open_app_data_dir", doc({"Open the app's data directory in the system file manager"}),
-       {app}, T::nothing(), text_err},
+      {"get_app_data_dir", doc({"Get the app's data directory path"}), {app}, T::text(), text_err},
       [](Call& c) {
-        if (!c.services.opener)
-          return reject_text(c.responder(), "no file manager is available");
-        // The opener answers later; the responder is kept until then.
-        commands::open_app_data_dir(
-            c.services.environment, *c.services.opener,
-            [responder = c.request.responder](std::expected<void, std::string> done) {
-              answer_text(*responder, done);
-            });
+        auto dir = commands::get_app_data_dir(c.services.environment);
+        if (!dir)
+          return reject_text(c.responder(), dir.error());
+        respond_value(c.responder(), json(*dir));
       }));
-  t.push_back(command(
-      {"is_dev_mode", doc({"Check if running in development mode"}), {}, T::boolean(),
-       ErrorKind::none},
-      [](Call& c) { respond_value(c.responder(), json(false)); }));
-  t.push_back(command(
-      {"get_dummy_vault_paths", "", {}, type_of<DummyVaultPaths>(), ErrorKind::none},
-      [](Call& c) { respond_value(c.responder(), records::to_json(DummyVaultPaths{})); }));
+  t.push_back(command({"open_app_data_dir",
+                       doc({"Open the app's data directory in the system file manager"}),
+                       {app},
+                       T::nothing(),
+                       text_err},
+                      [](Call& c) {
+                        if (!c.services.opener)
+                          return reject_text(c.responder(), "no file manager is available");
+                        // The opener answers later; the responder is kept until then.
+                        commands::open_app_data_dir(c.services.environment, *c.services.opener,
+                                                    [responder = c.request.responder](
+                                                        std::expected<void, std::string> done) {
+                                                      answer_text(*responder, done);
+                                                    });
+                      }));
+  t.push_back(command({"is_dev_mode",
+                       doc({"Check if running in development mode"}),
+                       {},
+                       T::boolean(),
+                       ErrorKind::none},
+                      [](Call& c) { respond_value(c.responder(), json(false)); }));
+  t.push_back(
+      command({"get_dummy_vault_paths", "", {}, type_of<DummyVaultPaths>(), ErrorKind::none},
+              [](Call& c) { respond_value(c.responder(), records::to_json(DummyVaultPaths{})); }));
 }
 
 // Initialising the vault and reading from it.
@@ -292,72 +299,85 @@ void add_vault_read_commands(std::vector<CommandDesc>& t) {
                      vault::init_vault(*c.vault, std::move(tasks), std::move(projects),
                                        std::move(areas), std::move(ignore), c.services.events));
       }));
-  t.push_back(command({"is_vault_configured", doc({"Check if the vault is configured"}), {vm},
-                       T::boolean(), ErrorKind::none},
-                      [](Call& c) {
-                        respond_value(c.responder(), json(vault::is_vault_configured(*c.vault)));
-                      }));
   t.push_back(command(
-      {"refresh_vault",
-       doc({"Refresh the vault by re-scanning all directories.",
-            "Call this when receiving the vault-changed event."}),
+      {"is_vault_configured",
+       doc({"Check if the vault is configured"}),
        {vm},
-       T::nothing(),
-       vault_err},
-      [](Call& c) { answer_vault(c.responder(), vault::refresh_vault(*c.vault)); }));
+       T::boolean(),
+       ErrorKind::none},
+      [](Call& c) { respond_value(c.responder(), json(vault::is_vault_configured(*c.vault))); }));
+  t.push_back(
+      command({"refresh_vault",
+               doc({"Refresh the vault by re-scanning all directories.",
+                    "Call this when receiving the vault-changed event."}),
+               {vm},
+               T::nothing(),
+               vault_err},
+              [](Call& c) { answer_vault(c.responder(), vault::refresh_vault(*c.vault)); }));
+  t.push_back(command({"list_tasks",
+                       doc({"Get all tasks from the vault"}),
+                       {vm},
+                       type_of<std::vector<vault::Task>>(),
+                       vault_err},
+                      [](Call& c) { answer_vault(c.responder(), vault::list_tasks(*c.vault)); }));
+  t.push_back(
+      command({"list_projects",
+               doc({"Get all projects from the vault"}),
+               {vm},
+               type_of<std::vector<vault::Project>>(),
+               vault_err},
+              [](Call& c) { answer_vault(c.responder(), vault::list_projects(*c.vault)); }));
+  t.push_back(command({"list_areas",
+                       doc({"Get all areas from the vault"}),
+                       {vm},
+                       type_of<std::vector<vault::Area>>(),
+                       vault_err},
+                      [](Call& c) { answer_vault(c.responder(), vault::list_areas(*c.vault)); }));
+  t.push_back(
+      command({"get_task", doc({"Get a task by ID"}), {vm}, type_of<vault::Task>(), vault_err},
+              args(arg<std::string>("id")), [](Call& c, const std::string& id) {
+                answer_vault(c.responder(), vault::get_task(*c.vault, id));
+              }));
   t.push_back(command(
-      {"list_tasks", doc({"Get all tasks from the vault"}), {vm},
-       type_of<std::vector<vault::Task>>(), vault_err},
-      [](Call& c) { answer_vault(c.responder(), vault::list_tasks(*c.vault)); }));
-  t.push_back(command(
-      {"list_projects", doc({"Get all projects from the vault"}), {vm},
-       type_of<std::vector<vault::Project>>(), vault_err},
-      [](Call& c) { answer_vault(c.responder(), vault::list_projects(*c.vault)); }));
-  t.push_back(command(
-      {"list_areas", doc({"Get all areas from the vault"}), {vm},
-       type_of<std::vector<vault::Area>>(), vault_err},
-      [](Call& c) { answer_vault(c.responder(), vault::list_areas(*c.vault)); }));
-  t.push_back(command(
-      {"get_task", doc({"Get a task by ID"}), {vm}, type_of<vault::Task>(), vault_err},
-      args(arg<std::string>("id")),
-      [](Call& c, const std::string& id) { answer_vault(c.responder(), vault::get_task(*c.vault, id)); }));
-  t.push_back(command({"get_project", doc({"Get a project by ID"}), {vm},
-                       type_of<vault::Project>(), vault_err},
-                      args(arg<std::string>("id")), [](Call& c, const std::string& id) {
-                        answer_vault(c.responder(), vault::get_project(*c.vault, id));
-                      }));
-  t.push_back(command(
-      {"get_area", doc({"Get an area by ID"}), {vm}, type_of<vault::Area>(), vault_err},
-      args(arg<std::string>("id")),
-      [](Call& c, const std::string& id) { answer_vault(c.responder(), vault::get_area(*c.vault, id)); }));
+      {"get_project", doc({"Get a project by ID"}), {vm}, type_of<vault::Project>(), vault_err},
+      args(arg<std::string>("id")), [](Call& c, const std::string& id) {
+        answer_vault(c.responder(), vault::get_project(*c.vault, id));
+      }));
+  t.push_back(
+      command({"get_area", doc({"Get an area by ID"}), {vm}, type_of<vault::Area>(), vault_err},
+              args(arg<std::string>("id")), [](Call& c, const std::string& id) {
+                answer_vault(c.responder(), vault::get_area(*c.vault, id));
+              }));
 }
 
 // Creating, updating and deleting entities, and reading an entity's file.
 void add_vault_write_commands(std::vector<CommandDesc>& t) {
-  t.push_back(command({"create_task", doc({"Create a new task"}), {vm}, type_of<vault::Task>(),
-                       vault_err},
-                      args(arg<vault::CreateTaskOptions>("options")),
-                      [](Call& c, vault::CreateTaskOptions options) {
-                        answer_vault(c.responder(), vault::create_task(*c.vault, std::move(options)));
-                      }));
+  t.push_back(
+      command({"create_task", doc({"Create a new task"}), {vm}, type_of<vault::Task>(), vault_err},
+              args(arg<vault::CreateTaskOptions>("options")),
+              [](Call& c, vault::CreateTaskOptions options) {
+                answer_vault(c.responder(), vault::create_task(*c.vault, std::move(options)));
+              }));
   t.push_back(command(
-      {"create_project", doc({"Create a new project"}), {vm}, type_of<vault::Project>(),
-       vault_err},
+      {"create_project", doc({"Create a new project"}), {vm}, type_of<vault::Project>(), vault_err},
       args(arg<vault::CreateProjectOptions>("options")),
       [](Call& c, vault::CreateProjectOptions options) {
         answer_vault(c.responder(), vault::create_project(*c.vault, std::move(options)));
       }));
-  t.push_back(command({"update_task", doc({"Update an existing task"}), {vm},
-                       type_of<vault::Task>(), vault_err},
-                      args(arg<vault::TaskUpdate>("update")), [](Call& c, vault::TaskUpdate update) {
-                        answer_vault(c.responder(), vault::update_task(*c.vault, std::move(update)));
-                      }));
   t.push_back(command(
-      {"update_project", doc({"Update an existing project"}), {vm}, type_of<vault::Project>(),
-       vault_err},
-      args(arg<vault::ProjectUpdate>("update")), [](Call& c, vault::ProjectUpdate update) {
-        answer_vault(c.responder(), vault::update_project(*c.vault, std::move(update)));
+      {"update_task", doc({"Update an existing task"}), {vm}, type_of<vault::Task>(), vault_err},
+      args(arg<vault::TaskUpdate>("update")), [](Call& c, vault::TaskUpdate update) {
+        answer_vault(c.responder(), vault::update_task(*c.vault, std::move(update)));
       }));
+  t.push_back(
+      command({"update_project",
+               doc({"Update an existing project"}),
+               {vm},
+               type_of<vault::Project>(),
+               vault_err},
+              args(arg<vault::ProjectUpdate>("update")), [](Call& c, vault::ProjectUpdate update) {
+                answer_vault(c.responder(), vault::update_project(*c.vault, std::move(update)));
+              }));
   t.push_back(command(
       {"delete_task",
        doc({"Delete a task by ID.", "", "If `permanent` is true, the file is permanently deleted.",
@@ -367,24 +387,24 @@ void add_vault_write_commands(std::vector<CommandDesc>& t) {
        vault_err},
       args(arg<std::string>("id"), arg<bool>("permanent")),
       [](Call& c, const std::string& id, bool permanent) {
-        answer_vault(c.responder(),
-                     vault::delete_task(*c.vault, id, permanent,
-                                        c.services.trash ? c.services.trash : vault::system_trash()));
+        answer_vault(c.responder(), vault::delete_task(*c.vault, id, permanent,
+                                                       c.services.trash ? c.services.trash
+                                                                        : vault::system_trash()));
       }));
-  t.push_back(command(
-      {"get_entity_raw_content",
-       doc({"Get raw file content for an entity (task, project, or area) by ID.",
-            "Returns the entire markdown file as a string."}),
-       {vm},
-       T::text(),
-       vault_err},
-      args(arg<std::string>("entity_type"), arg<std::string>("id")),
-      [](Call& c, const std::string& entity_type, const std::string& id) {
-        auto content = vault::get_entity_raw_content(*c.vault, entity_type, id);
-        if (!content)
-          return reject_typed(c.responder(), vault::vault_error_to_json(content.error()));
-        respond_value(c.responder(), json(*content));
-      }));
+  t.push_back(command({"get_entity_raw_content",
+                       doc({"Get raw file content for an entity (task, project, or area) by ID.",
+                            "Returns the entire markdown file as a string."}),
+                       {vm},
+                       T::text(),
+                       vault_err},
+                      args(arg<std::string>("entity_type"), arg<std::string>("id")),
+                      [](Call& c, const std::string& entity_type, const std::string& id) {
+                        auto content = vault::get_entity_raw_content(*c.vault, entity_type, id);
+                        if (!content)
+                          return reject_typed(c.responder(),
+                                              vault::vault_error_to_json(content.error()));
+                        respond_value(c.responder(), json(*content));
+                      }));
 }
 
 std::vector<CommandDesc> make_table() {

@@ -83,8 +83,14 @@ ArgDesc describe_arg(const Arg<T>& arg) {
 
 template <typename... T, typename Run>
 CommandDesc command(Meta meta, std::tuple<Arg<T>...> arguments, Run run) {
-  CommandDesc desc{std::move(meta.name), std::move(meta.doc), std::move(meta.injected), {},
-                   std::move(meta.result), meta.error, meta.async, {}};
+  CommandDesc desc{std::move(meta.name),
+                   std::move(meta.doc),
+                   std::move(meta.injected),
+                   {},
+                   std::move(meta.result),
+                   meta.error,
+                   meta.async,
+                   {}};
   std::apply([&](const auto&... each) { (desc.args.push_back(detail::describe_arg(each)), ...); },
              arguments);
   std::vector<std::string> keys;

@@ -33,7 +33,6 @@ FieldDesc field(std::string name, TypeDesc type, std::string text = {}) {
   return {std::move(name), std::move(type), std::move(text)};
 }
 
-
 RecordDesc tagged(std::string name, std::string text, std::vector<VariantDesc> variants) {
   RecordDesc r;
   r.name = std::move(name);
@@ -67,8 +66,7 @@ RecordDesc vault_error() {
 
 RecordDesc recovery_error() {
   return tagged(
-      "RecoveryError",
-      doc({"Error types for recovery operations (typed for frontend matching)"}),
+      "RecoveryError", doc({"Error types for recovery operations (typed for frontend matching)"}),
       {{"FileNotFound", doc({"File does not exist (expected case, not a failure)"}), {}},
        {"ValidationError", doc({"Filename validation failed"}), {field("message", T::text())}},
        {"DataTooLarge", doc({"Data exceeds size limit"}), {field("max_bytes", T::u32())}},

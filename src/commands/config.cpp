@@ -2,7 +2,6 @@
 
 #include <sys/stat.h>
 
-
 #include "src/commands/file_io.h"
 #include "src/records/json.h"
 #include "src/records/json_text.h"

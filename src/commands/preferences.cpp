@@ -2,12 +2,11 @@
 
 #include <sys/stat.h>
 
-
+#include "base/log.h"
 #include "src/commands/file_io.h"
 #include "src/commands/text.h"
 #include "src/records/json.h"
 #include "src/records/json_text.h"
-#include "base/log.h"
 
 namespace quorla::commands {
 namespace {
@@ -92,7 +91,8 @@ std::expected<void, std::string> save_preferences(const UserEnvironment& env,
   try {
     text = preferences_to_json(preferences).dump(2);
   } catch (const nlohmann::json::exception& ex) {
-    std::string message = "Failed to serialize preferences: " + records::json_error_description(ex.what());
+    std::string message =
+        "Failed to serialize preferences: " + records::json_error_description(ex.what());
     log::error(kTarget, "{}", message);
     return std::unexpected(message);
   }

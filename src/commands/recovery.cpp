@@ -11,10 +11,10 @@
 #include <utility>
 #include <vector>
 
-#include "src/commands/file_io.h"
-#include "src/records/json_text.h"
-#include "src/commands/text.h"
 #include "base/log.h"
+#include "src/commands/file_io.h"
+#include "src/commands/text.h"
+#include "src/records/json_text.h"
 
 namespace quorla::commands {
 namespace {

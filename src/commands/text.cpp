@@ -2,7 +2,6 @@
 
 #include "base/utf8.h"
 
-
 #include <cstring>
 #include <iterator>
 #include <system_error>

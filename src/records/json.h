@@ -121,9 +121,8 @@ std::size_t text_size(const M& value) {
 template <Described R>
 std::size_t estimated_json_size(const R& record) {
   std::size_t size = 8;
-  for_each_field<R>([&](const auto& field) {
-    size += field.key.size() + 8 + text_size(record.*(field.member));
-  });
+  for_each_field<R>(
+      [&](const auto& field) { size += field.key.size() + 8 + text_size(record.*(field.member)); });
   return size;
 }
 
@@ -151,6 +150,10 @@ bool append_json(std::string& out, const std::vector<R>& records) {
 std::string debug_value(const std::string& text);
 std::string debug_value(bool flag);
 std::string debug_value(const std::vector<std::string>& texts);
+template <Enumerated E>
+std::string debug_value(E value) {
+  return std::string(enum_name(value));
+}
 template <typename T>
 std::string debug_value(const std::optional<T>& value) {
   return value ? "Some(" + debug_value(*value) + ")" : "None";

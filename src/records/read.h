@@ -252,7 +252,8 @@ class RecordReader {
       return true;
     }
     bool ok = true;
-    with_read_field<R>(*current_, [&](const auto& field) { ok = open_value(field, container, found); });
+    with_read_field<R>(*current_,
+                       [&](const auto& field) { ok = open_value(field, container, found); });
     return ok;
   }
 

@@ -50,7 +50,7 @@ struct Field {
   using Record = R;
   using Member = M;
   std::string_view name;  // the member's name, for debug texts
-  M R::* member;
+  M R::*member;
   std::string_view key;  // the JSON key
   Need need = Need::optional;
   std::string_view file_key = {};  // the front-matter key, for records read from files
@@ -99,7 +99,9 @@ template <typename E>
 struct EnumTraits;
 
 template <typename R>
-concept Described = requires { RecordTraits<R>::fields; };
+concept Described = requires {
+  RecordTraits<R>::fields;
+};
 
 template <typename E>
 concept Enumerated = requires {

@@ -179,7 +179,8 @@ struct RecordTraits<vault::Project> {
   using T = vault::Project;
   static constexpr std::string_view name = "Project";
   static constexpr std::string_view read_name = "ProjectFrontmatter";
-  static constexpr std::string_view doc = " A project as handed to the user interface's typed client.";
+  static constexpr std::string_view doc =
+      " A project as handed to the user interface's typed client.";
   static constexpr Source source = Source::file;
   static constexpr auto fields = std::tuple{
       written_field<&T::id>("id", "id", kIdDoc),
@@ -207,7 +208,8 @@ struct RecordTraits<vault::Area> {
   using T = vault::Area;
   static constexpr std::string_view name = "Area";
   static constexpr std::string_view read_name = "AreaFrontmatter";
-  static constexpr std::string_view doc = " An area as handed to the user interface's typed client.";
+  static constexpr std::string_view doc =
+      " An area as handed to the user interface's typed client.";
   static constexpr Source source = Source::file;
   static constexpr auto fields = std::tuple{
       written_field<&T::id>("id", "id", kIdDoc),

@@ -1,9 +1,9 @@
 #include "src/vault/manager.h"
-#include "base/errno_text.h"
 
 #include <cerrno>
 #include <system_error>
 
+#include "base/errno_text.h"
 #include "base/log.h"
 #include "src/vault/reader.h"
 #include "src/vault/scanner.h"

@@ -1,5 +1,4 @@
 #include "src/vault/scanner.h"
-#include "base/errno_text.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -10,9 +9,10 @@
 #include <memory>
 #include <system_error>
 
+#include "base/errno_text.h"
+#include "base/utf8.h"
 #include "src/vault/markdown_name.h"
 #include "src/vault/reader.h"
-#include "base/utf8.h"
 
 namespace quorla::vault {
 namespace {

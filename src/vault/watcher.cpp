@@ -1,5 +1,4 @@
 #include "src/vault/watcher.h"
-#include "base/errno_text.h"
 
 #include <errno.h>
 #include <poll.h>
@@ -15,9 +14,10 @@
 #include <thread>
 #include <unordered_map>
 
+#include "base/errno_text.h"
 #include "base/log.h"
-#include "src/vault/markdown_name.h"
 #include "base/utf8.h"
+#include "src/vault/markdown_name.h"
 
 namespace quorla::vault {
 namespace {

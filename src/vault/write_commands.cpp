@@ -1,6 +1,6 @@
 #include "src/vault/write_commands.h"
-#include "base/errno_text.h"
 
+#include "base/errno_text.h"
 #include "base/log.h"
 #include "src/vault/reader.h"
 

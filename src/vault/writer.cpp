@@ -1,6 +1,6 @@
 #include "src/vault/writer.h"
-#include "base/errno_text.h"
 
+#include "base/errno_text.h"
 #include "base/files.h"
 #include "src/vault/reader.h"
 #include "src/vault/yaml_text.h"
@@ -396,16 +396,14 @@ std::expected<void, VaultError> write_file_atomic(const fs::path& target,
   const base::ReplaceFailure& failure = replaced.error();
   switch (failure.stage) {
     case base::ReplaceFailure::Stage::write:
-      return std::unexpected(
-          write_error("Failed to write temp file: ", errno_text(failure.error)));
+      return std::unexpected(write_error("Failed to write temp file: ", errno_text(failure.error)));
     case base::ReplaceFailure::Stage::rename:
       return std::unexpected(write_error("Failed to rename file: ", errno_text(failure.error)));
     case base::ReplaceFailure::Stage::sync:
     case base::ReplaceFailure::Stage::sync_directory:
       break;
   }
-  return std::unexpected(
-      write_error("Failed to sync file to disk: ", errno_text(failure.error)));
+  return std::unexpected(write_error("Failed to sync file to disk: ", errno_text(failure.error)));
 }
 
 std::string format_timestamp(std::chrono::system_clock::time_point time) {

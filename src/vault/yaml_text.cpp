@@ -279,7 +279,6 @@ void append_literal(std::string& out, std::string_view text, int block_indent) {
 
 }  // namespace
 
-
 bool reads_as_non_text(std::string_view text) {
   return is_one_of(text, {"", "~", "null", "Null", "NULL", "true", "True", "TRUE", "false", "False",
                           "FALSE"}) ||

@@ -1,20 +1,22 @@
 # The layering of the native code, checked on every source's include lines:
 #   base/ is the leaf: it includes nothing of the app;
 #   platform/ never includes src/ (it learns of the app only through interfaces);
-#   the vault, the commands and the command table never include GTK, GDK, WebKit, X11 or
-#   platform/, so that they build and test without a display.
+#   the records, the vault, the commands and the command table never include GTK, GDK, WebKit,
+#   X11 or platform/, so that they build and test without a display.
 # Run as: cmake -DROOT=<source dir> -P check_layering.cmake
 if(NOT ROOT)
   message(FATAL_ERROR "check_layering.cmake needs -DROOT=<source dir>")
 endif()
 
-set(display_headers "^(gtk|gdk|gdk-pixbuf|webkit|webkit2|jsc|X11)/|^(gtk|gdk|webkit2?)/|^webkit")
+set(display_headers "^(gtk|gdk|gdk-pixbuf|webkit|webkit2|jsc|X11)/|^webkit")
 
 # folder;forbidden include pattern;what the rule says
 set(rules
     "base|^(src|platform|config)/|base/ includes nothing of the app"
     "base|${display_headers}|base/ includes no display library"
     "platform|^src/|platform/ never includes src/"
+    "src/records|^platform/|the records never include platform/"
+    "src/records|${display_headers}|the records never include a display library"
     "src/vault|^platform/|the vault never includes platform/"
     "src/vault|${display_headers}|the vault never includes a display library"
     "src/commands|^platform/|the commands never include platform/"

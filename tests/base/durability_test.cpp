@@ -133,10 +133,10 @@ TEST_F(Durability, AnUpdateOfFieldsAndBodyIsOneReplacement) {
   const fs::path path = dir_ / "tasks" / "t.md";
   std::ofstream(path) << "---\ntitle: Old\nstatus: inbox\n---\nold body\n";
   VaultManager manager;
-  ASSERT_TRUE(init_vault_manager(manager,
-                                 {(dir_ / "tasks").string(), (dir_ / "projects").string(),
-                                  (dir_ / "areas").string(), {}},
-                                 std::make_shared<NullSink>()));
+  ASSERT_TRUE(init_vault_manager(
+      manager,
+      {(dir_ / "tasks").string(), (dir_ / "projects").string(), (dir_ / "areas").string(), {}},
+      std::make_shared<NullSink>()));
   take_calls();
 
   TaskUpdate update;

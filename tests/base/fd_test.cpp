@@ -1,5 +1,5 @@
-#include "base/errno_text.h"
 #include "base/fd.h"
+#include "base/errno_text.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

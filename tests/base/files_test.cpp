@@ -134,9 +134,8 @@ TEST_F(Files, FailuresBeforeTheRenameLeaveTheTargetAndNoTemporaryFile) {
   EXPECT_EQ(onto_directory.error().stage, ReplaceFailure::Stage::rename);
   EXPECT_FALSE(onto_directory.error().cleanup_error.has_value());
 
-  auto no_directory =
-      replace_file(dir_ / "missing" / "note.md", dir_ / "missing" / "temp", "x",
-                   NewFileMode::private_file);
+  auto no_directory = replace_file(dir_ / "missing" / "note.md", dir_ / "missing" / "temp", "x",
+                                   NewFileMode::private_file);
   ASSERT_FALSE(no_directory.has_value());
   EXPECT_EQ(no_directory.error().stage, ReplaceFailure::Stage::write);
   EXPECT_EQ(no_directory.error().error, ENOENT);

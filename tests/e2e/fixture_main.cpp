@@ -4,13 +4,13 @@
 #include <filesystem>
 #include <thread>
 
+#include "base/log.h"
 #include "config/app/context.h"
 #include "platform/extensions/deep_link/extension.h"
 #include "platform/extensions/log/extension.h"
 #include "platform/extensions/single_instance/extension.h"
 #include "platform/extensions/window_state/extension.h"
 #include "platform/shell/app.h"
-#include "base/log.h"
 
 namespace quorla::e2e {
 const shell::AssetTable& fixture_assets();
@@ -125,10 +125,11 @@ int main(int argc, char** argv) {
 
   auto app = quorla::shell::Builder(std::move(context))
                  .automation(automation)
-                 .extension(quorla::ext::single_instance::single_instance_extension(std::move(*claimed),
-                                                                   on_second_instance))
+                 .extension(quorla::ext::single_instance::single_instance_extension(
+                     std::move(*claimed), on_second_instance))
                  .extension(quorla::ext::deep_link::deep_link_extension(args))
-                 .extension(quorla::ext::window_state::window_state_extension({.denylist = {"quick-pane"}}))
+                 .extension(quorla::ext::window_state::window_state_extension(
+                     {.denylist = {"quick-pane"}}))
                  .extension(quorla::ext::log::log_extension())
                  .command_handler(test_commands)
                  .setup([](App& app) -> std::expected<void, std::string> {
@@ -148,7 +149,9 @@ int main(int argc, char** argv) {
   return app->run([](App& app, const quorla::shell::RunEvent& event) {
     if (event.kind == quorla::shell::RunEvent::Kind::WindowCloseRequested &&
         event.window == "main") {
-      if (auto saved = quorla::ext::window_state::save_window_state(app, quorla::ext::window_state::kStateAll); !saved)
+      if (auto saved = quorla::ext::window_state::save_window_state(
+              app, quorla::ext::window_state::kStateAll);
+          !saved)
         quorla::log::warn("e2e", "Failed to save window state: {}", saved.error());
     }
   });

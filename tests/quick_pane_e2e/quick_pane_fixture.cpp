@@ -10,10 +10,10 @@
 #include <optional>
 #include <string>
 
+#include "base/log.h"
 #include "config/app/context.h"
 #include "platform/shell/app.h"
 #include "src/commands/quick_pane.h"
-#include "base/log.h"
 #include "src/quick_pane_host/shell_quick_pane_host.h"
 
 namespace quorla::quick_pane_e2e {

@@ -94,9 +94,8 @@ shell::Extension dialog_extension() {
         gtk_file_chooser_set_filename(GTK_FILE_CHOOSER(chooser), start.c_str());
       }
     }
-    auto* request = static_cast<OpenRequest*>(base::box(
-        OpenRequest{base::GObjectPtr<GtkFileChooserNative>(chooser), multiple->value_or(false),
-                    reply}));
+    auto* request = static_cast<OpenRequest*>(base::box(OpenRequest{
+        base::GObjectPtr<GtkFileChooserNative>(chooser), multiple->value_or(false), reply}));
     g_signal_connect(chooser, "response", G_CALLBACK(on_response), request);
     gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser));
   };

@@ -105,13 +105,15 @@ GlobalShortcuts::GlobalShortcuts(GdkDisplay* display)
     : display_(GDK_DISPLAY(g_object_ref(display))), main_thread_(std::this_thread::get_id()) {
   // Key events on the root window reach us only through a filter: GDK has no window there
   // that would turn them into events of its own.
-  gdk_window_add_filter(gdk_root_of(display_.get()), reinterpret_cast<GdkFilterFunc>(&filter), this);
+  gdk_window_add_filter(gdk_root_of(display_.get()), reinterpret_cast<GdkFilterFunc>(&filter),
+                        this);
 }
 
 GlobalShortcuts::~GlobalShortcuts() {
   on_main_thread<void>(main_thread_, [this] {
     unregister_all_on_main();
-    gdk_window_remove_filter(gdk_root_of(display_.get()), reinterpret_cast<GdkFilterFunc>(&filter), this);
+    gdk_window_remove_filter(gdk_root_of(display_.get()), reinterpret_cast<GdkFilterFunc>(&filter),
+                             this);
   });
 }
 

@@ -1,5 +1,4 @@
 #include "platform/extensions/log/log_sinks.h"
-#include "base/errno_text.h"
 
 #include <fcntl.h>
 #include <spdlog/sinks/base_sink.h>
@@ -12,6 +11,7 @@
 #include <mutex>
 #include <system_error>
 
+#include "base/errno_text.h"
 #include "base/files.h"
 
 namespace quorla::ext::log {

@@ -1,13 +1,12 @@
 #include "platform/extensions/menu/extension.h"
 
-#include "base/glib.h"
-
 #include <map>
 #include <memory>
 
+#include "base/glib.h"
+#include "base/log.h"
 #include "platform/extensions/menu/gtk_menu.h"
 #include "platform/extensions/menu/model.h"
-#include "base/log.h"
 
 namespace quorla::ext::menu {
 namespace {

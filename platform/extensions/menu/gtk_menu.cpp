@@ -1,9 +1,8 @@
 #include "platform/extensions/menu/gtk_menu.h"
 
-#include "base/glib.h"
-
 #include <string>
 
+#include "base/glib.h"
 #include "platform/extensions/global_shortcut/accelerator.h"
 
 namespace quorla::ext::menu {

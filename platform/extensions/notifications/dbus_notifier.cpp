@@ -108,7 +108,8 @@ struct DbusNotifier::State {
   // A private connection: the shared one would end the process when the bus goes away.
   void connect() {
     GError* error = nullptr;
-    base::GCharPtr address(g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, cancellable, &error));
+    base::GCharPtr address(
+        g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, cancellable, &error));
     if (!address) {
       drop_pending("Failed to find the session bus: " + take_message(&error));
       return;

@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "platform/extensions/process/restart.h"
 #include "base/log.h"
+#include "platform/extensions/process/restart.h"
 
 namespace quorla::ext::process {
 namespace {

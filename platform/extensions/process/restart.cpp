@@ -1,5 +1,4 @@
 #include "platform/extensions/process/restart.h"
-#include "base/errno_text.h"
 
 #include <linux/close_range.h>
 #include <sys/syscall.h>
@@ -9,6 +8,8 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+
+#include "base/errno_text.h"
 
 namespace quorla::ext::process {
 

@@ -1,5 +1,4 @@
 #include "platform/extensions/single_instance/single_instance.h"
-#include "base/errno_text.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -13,6 +12,8 @@
 #include <cerrno>
 #include <cstring>
 #include <system_error>
+
+#include "base/errno_text.h"
 
 namespace quorla::ext::single_instance {
 namespace {

@@ -1,14 +1,13 @@
 #include "platform/extensions/updater/extension.h"
 
-#include "base/glib.h"
-
 #include <map>
 #include <memory>
 #include <mutex>
 #include <thread>
 
-#include "platform/extensions/updater/updater.h"
+#include "base/glib.h"
 #include "base/log.h"
+#include "platform/extensions/updater/updater.h"
 
 namespace quorla::ext::updater {
 namespace {

@@ -1,11 +1,10 @@
 #include "platform/extensions/updater/https_client.h"
 
-#include "base/glib.h"
-
 #include <libsoup/soup.h>
 
 #include <memory>
 
+#include "base/glib.h"
 #include "platform/extensions/updater/settings.h"
 
 namespace quorla::ext::updater {

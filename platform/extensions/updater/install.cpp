@@ -48,7 +48,8 @@ std::expected<void, std::string> replace_executable(const std::filesystem::path&
       target, temporary, content, base::ReplaceOptions{base::NewFileMode::private_file, 0755});
   // Once renamed the new program is in place: a directory that cannot be flushed changes nothing.
   if (!replaced && replaced.error().stage != base::ReplaceFailure::Stage::sync_directory) {
-    return std::unexpected(failure_text(what_failed(replaced.error().step), replaced.error().error));
+    return std::unexpected(
+        failure_text(what_failed(replaced.error().step), replaced.error().error));
   }
   return {};
 }

@@ -1,8 +1,8 @@
 #include "platform/extensions/updater/updater.h"
 
+#include "base/log.h"
 #include "platform/extensions/updater/install.h"
 #include "platform/extensions/updater/minisign.h"
-#include "base/log.h"
 
 #include <fmt/format.h>
 

@@ -1,13 +1,12 @@
 #include "platform/extensions/window_state/extension.h"
 
-#include "base/glib.h"
-
 #include <map>
 #include <memory>
 #include <optional>
 
-#include "platform/extensions/window_state/window_state_geometry.h"
+#include "base/glib.h"
 #include "base/log.h"
+#include "platform/extensions/window_state/window_state_geometry.h"
 
 namespace quorla::ext::window_state {
 namespace {
@@ -81,9 +80,9 @@ void track(const std::shared_ptr<WindowStateStore>& store, const shell::Window& 
     return;
   if (auto it = store->saved.find(window.label()); it != store->saved.end())
     apply_plan(gtk, plan_window_restore(it->second, store->options.flags, monitor_rects(gtk)));
-  g_signal_connect_data(
-      gtk, "configure-event", G_CALLBACK(on_configure), base::box(Tracked{store, window.label()}),
-      &base::free_boxed_closure<Tracked>, static_cast<GConnectFlags>(0));
+  g_signal_connect_data(gtk, "configure-event", G_CALLBACK(on_configure),
+                        base::box(Tracked{store, window.label()}),
+                        &base::free_boxed_closure<Tracked>, static_cast<GConnectFlags>(0));
 }
 
 std::expected<void, std::string> save_states(WindowStateStore& store, const shell::App& app,

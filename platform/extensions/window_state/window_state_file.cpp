@@ -1,8 +1,8 @@
 #include "platform/extensions/window_state/window_state_file.h"
-#include "base/errno_text.h"
 
 #include <nlohmann/json.hpp>
 
+#include "base/errno_text.h"
 #include "base/files.h"
 
 #include <fstream>
