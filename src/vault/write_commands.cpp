@@ -70,6 +70,21 @@ std::expected<Entity, VaultError> write_new_entity(
   return entity;
 }
 
+// Writes the new entity's file and, once it reads back, enters the entity into the cache.
+template <typename Entity>
+std::expected<Entity, VaultError> store_new_entity(
+    VaultManager& manager, const std::string& path, const yaml::Mapping& frontmatter,
+    std::expected<Entity, VaultError> (*parse)(std::string_view),
+    void (*insert)(VaultCache&, Entity), std::string_view kind) {
+  auto entity = write_new_entity<Entity>(path, frontmatter, parse);
+  if (!entity) {
+    return entity;
+  }
+  manager.write_state([&](VaultState& state) { insert(state.cache, *entity); });
+  log::info(kTarget, "{} created: {}", kind, entity->id);
+  return entity;
+}
+
 // The front-matter changes an update asks for, in its table's order: each given field under the
 // key it changes (an empty text asks the writer to remove the key).
 template <typename Update>
@@ -92,18 +107,6 @@ std::vector<FieldUpdate> field_updates(const Update& update) {
   return updates;
 }
 
-// The cached entity an update writes to, found under one hold of the lock. The debug line comes
-// once the vault is known to be configured.
-template <typename Entity>
-std::expected<Entity, VaultError> cached_for_write(std::expected<Entity, VaultError> cached,
-                                                   std::string_view what, const std::string& id) {
-  if (!cached && cached.error().kind() == VaultError::Kind::NotConfigured) {
-    return cached;
-  }
-  log::debug(kTarget, "{}: {}", what, id);
-  return cached;
-}
-
 // Applies the field updates and the body to the entity's file in one write and reads it back.
 // A body-only update meets a missing file as any other failure to read it: a ReadError.
 template <typename Entity>
@@ -121,6 +124,35 @@ std::expected<Entity, VaultError> update_entity_file(
     }
   }
   return parse(path);
+}
+
+// An update of a cached entity: found under one hold of the lock (the debug line comes once the
+// vault is known to be configured), its file changed in one write, the cache changed only once
+// the file reads back.
+template <typename Entity, typename Update>
+std::expected<Entity, VaultError> apply_update(
+    VaultManager& manager, const Update& update, const Clock& clock,
+    std::expected<Entity, VaultError> (*lookup)(const VaultManager&, const std::string&),
+    std::expected<Entity, VaultError> (*parse)(std::string_view),
+    void (*insert)(VaultCache&, Entity), std::string_view kind, std::string_view Kind) {
+  auto cached = lookup(manager, update.id);
+  if (!cached && cached.error().kind() == VaultError::Kind::NotConfigured) {
+    return std::unexpected(cached.error());
+  }
+  log::debug(kTarget, "Updating {}: {}", kind, update.id);
+  if (!cached) {
+    return std::unexpected(cached.error());
+  }
+  WriteFlagGuard writing(manager);
+
+  auto entity =
+      update_entity_file<Entity>(cached->path, field_updates(update), update.body, clock, parse);
+  if (!entity) {
+    return entity;
+  }
+  manager.write_state([&](VaultState& state) { insert(state.cache, *entity); });
+  log::info(kTarget, "{} updated: {}", Kind, update.id);
+  return entity;
 }
 
 }  // namespace
@@ -157,13 +189,7 @@ std::expected<Task, VaultError> create_task(VaultManager& manager, const CreateT
   append_if(frontmatter, "scheduled", options.scheduled);
   append_if(frontmatter, "defer-until", options.defer_until);
 
-  auto task = write_new_entity<Task>(path, frontmatter, parse_task_file);
-  if (!task) {
-    return task;
-  }
-  manager.write_state([&](VaultState& state) { insert_task(state.cache, *task); });
-  log::info(kTarget, "Task created: {}", task->id);
-  return task;
+  return store_new_entity<Task>(manager, path, frontmatter, parse_task_file, insert_task, "Task");
 }
 
 std::expected<Project, VaultError> create_project(VaultManager& manager,
@@ -191,50 +217,20 @@ std::expected<Project, VaultError> create_project(VaultManager& manager,
   append_if(frontmatter, "start-date", options.start_date);
   append_if(frontmatter, "end-date", options.end_date);
 
-  auto project = write_new_entity<Project>(path, frontmatter, parse_project_file);
-  if (!project) {
-    return project;
-  }
-  manager.write_state([&](VaultState& state) { insert_project(state.cache, *project); });
-  log::info(kTarget, "Project created: {}", project->id);
-  return project;
+  return store_new_entity<Project>(manager, path, frontmatter, parse_project_file, insert_project,
+                                   "Project");
 }
 
 std::expected<Task, VaultError> update_task(VaultManager& manager, const TaskUpdate& update,
                                             const Clock& clock) {
-  auto cached = cached_for_write(get_task_by_id(manager, update.id), "Updating task", update.id);
-  if (!cached) {
-    return std::unexpected(cached.error());
-  }
-  WriteFlagGuard writing(manager);
-
-  auto task = update_entity_file<Task>(cached->path, field_updates(update), update.body, clock,
-                                       parse_task_file);
-  if (!task) {
-    return task;
-  }
-  manager.write_state([&](VaultState& state) { insert_task(state.cache, *task); });
-  log::info(kTarget, "Task updated: {}", update.id);
-  return task;
+  return apply_update<Task>(manager, update, clock, get_task_by_id, parse_task_file, insert_task,
+                            "task", "Task");
 }
 
 std::expected<Project, VaultError> update_project(VaultManager& manager,
                                                   const ProjectUpdate& update, const Clock& clock) {
-  auto cached =
-      cached_for_write(get_project_by_id(manager, update.id), "Updating project", update.id);
-  if (!cached) {
-    return std::unexpected(cached.error());
-  }
-  WriteFlagGuard writing(manager);
-
-  auto project = update_entity_file<Project>(cached->path, field_updates(update), update.body,
-                                             clock, parse_project_file);
-  if (!project) {
-    return project;
-  }
-  manager.write_state([&](VaultState& state) { insert_project(state.cache, *project); });
-  log::info(kTarget, "Project updated: {}", update.id);
-  return project;
+  return apply_update<Project>(manager, update, clock, get_project_by_id, parse_project_file,
+                               insert_project, "project", "Project");
 }
 
 std::expected<void, VaultError> delete_task(VaultManager& manager, const std::string& id,

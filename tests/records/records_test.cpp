@@ -60,8 +60,10 @@ namespace {
 using nlohmann::json;
 
 TEST(RecordWriters, FollowTheTableAndAgreeWithTheEncoder) {
-  Sample full{"s1", "Ünïcode \"quoted\"\n", "a note", std::vector<std::string>{"x", "y"}, true,
-              Shade::Deep, "first"};
+  Sample full{"s1",     "Ünïcode \"quoted\"\n",
+              "a note", std::vector<std::string>{"x", "y"},
+              true,     Shade::Deep,
+              "first"};
   Sample bare{"s2"};
   for (const Sample& sample : {full, bare}) {
     std::string text;
@@ -97,8 +99,8 @@ TEST(RecordReader, ReadsObjectsAndArraysByTheTable) {
 
   auto by_position = read(R"(["b", "n", "x", [], false, null, []])");
   ASSERT_TRUE(by_position) << by_position.error();
-  EXPECT_EQ(*by_position, (Sample{"b", "n", "x", std::vector<std::string>{}, false, std::nullopt,
-                                  std::nullopt}));
+  EXPECT_EQ(*by_position,
+            (Sample{"b", "n", "x", std::vector<std::string>{}, false, std::nullopt, std::nullopt}));
 
   const struct {
     const char* json;
@@ -142,13 +144,13 @@ TEST(RecordReader, DialectsDifferOnlyInTheirRules) {
 
   // Faults of a status map worded apart, as the front matter words them.
   constexpr records::Dialect kDetailed{.unit_variant_detail = true};
-  EXPECT_EQ(records::read_json<Sample>(json::parse(R"({"id": "a", "shade": {"deep": 1}})"),
-                                       kDetailed)
-                .error(),
-            "invalid type: integer `1`, expected unit variant");
-  EXPECT_EQ(records::read_json<Sample>(json::parse(R"({"id": "a", "shade": {}})"), kDetailed)
-                .error(),
-            "invalid type: map, expected enum Shade");
+  EXPECT_EQ(
+      records::read_json<Sample>(json::parse(R"({"id": "a", "shade": {"deep": 1}})"), kDetailed)
+          .error(),
+      "invalid type: integer `1`, expected unit variant");
+  EXPECT_EQ(
+      records::read_json<Sample>(json::parse(R"({"id": "a", "shade": {}})"), kDetailed).error(),
+      "invalid type: map, expected enum Shade");
 }
 
 }  // namespace
