@@ -15,6 +15,7 @@
 #include <unordered_map>
 
 #include "base/errno_text.h"
+#include "base/fd.h"
 #include "base/log.h"
 #include "base/utf8.h"
 #include "src/vault/markdown_name.h"
@@ -99,23 +100,20 @@ struct DebouncedNotifier::Impl {
       stopping = true;
     }
     wake.notify_all();
-    if (stop_fd >= 0) {
+    if (stop_fd) {
       const std::uint64_t one = 1;
-      [[maybe_unused]] auto written = ::write(stop_fd, &one, sizeof one);
+      [[maybe_unused]] auto written = ::write(stop_fd.get(), &one, sizeof one);
     }
     if (reader.joinable())
       reader.join();
     if (deliverer.joinable())
       deliverer.join();
-    if (inotify_fd >= 0)
-      ::close(inotify_fd);
-    if (stop_fd >= 0)
-      ::close(stop_fd);
+    // The descriptors close after the threads that read them have ended.
   }
 
   void read_loop() {
     alignas(inotify_event) char buffer[64 * 1024];
-    pollfd fds[2] = {{inotify_fd, POLLIN, 0}, {stop_fd, POLLIN, 0}};
+    pollfd fds[2] = {{inotify_fd.get(), POLLIN, 0}, {stop_fd.get(), POLLIN, 0}};
     while (true) {
       if (::poll(fds, 2, -1) < 0) {
         if (errno == EINTR)
@@ -125,7 +123,7 @@ struct DebouncedNotifier::Impl {
       }
       if (fds[1].revents != 0)
         return;
-      const ssize_t length = ::read(inotify_fd, buffer, sizeof buffer);
+      const ssize_t length = ::read(inotify_fd.get(), buffer, sizeof buffer);
       if (length < 0) {
         if (errno == EINTR || errno == EAGAIN)
           continue;
@@ -193,8 +191,8 @@ struct DebouncedNotifier::Impl {
 
   WatchClock::duration tick;
   Handler handler;
-  int inotify_fd = -1;
-  int stop_fd = -1;
+  base::UniqueFd inotify_fd;
+  base::UniqueFd stop_fd;
   std::mutex mutex;  // guards everything below
   std::condition_variable wake;
   bool stopping = false;
@@ -211,11 +209,11 @@ DebouncedNotifier::~DebouncedNotifier() = default;
 std::expected<std::unique_ptr<DebouncedNotifier>, std::string> DebouncedNotifier::create(
     WatchClock::duration timeout, WatchClock::duration tick, Handler handler) {
   auto impl = std::make_unique<Impl>(timeout, tick, std::move(handler));
-  impl->inotify_fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-  if (impl->inotify_fd < 0)
+  impl->inotify_fd.reset(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+  if (!impl->inotify_fd)
     return std::unexpected(errno_text(errno));
-  impl->stop_fd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-  if (impl->stop_fd < 0)
+  impl->stop_fd.reset(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+  if (!impl->stop_fd)
     return std::unexpected(errno_text(errno));
   try {
     impl->reader = std::thread([raw = impl.get()] { raw->read_loop(); });
@@ -228,7 +226,7 @@ std::expected<std::unique_ptr<DebouncedNotifier>, std::string> DebouncedNotifier
 
 std::expected<void, std::string> DebouncedNotifier::watch(const std::string& directory) {
   std::lock_guard lock(impl_->mutex);
-  const int wd = ::inotify_add_watch(impl_->inotify_fd, directory.c_str(), kWatchMask);
+  const int wd = ::inotify_add_watch(impl_->inotify_fd.get(), directory.c_str(), kWatchMask);
   if (wd < 0)
     return std::unexpected(errno_text(errno));
   impl_->directories.try_emplace(wd, directory);
