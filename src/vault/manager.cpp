@@ -145,6 +145,48 @@ void set_write_flag(const VaultManager& manager, bool value) {
   manager.read_state([&](const VaultState& state) { state.write_flag->store(value); });
 }
 
+WriteFlagGuard::WriteFlagGuard(const VaultManager& manager)
+    : WriteFlagGuard(manager.read_state([](const VaultState& state) { return state.write_flag; })) {
+}
+
+WriteFlagGuard::WriteFlagGuard(std::shared_ptr<std::atomic<bool>> flag) : flag_(std::move(flag)) {
+  log::debug(kTarget, "Write flag: {}", true);
+  flag_->store(true);
+}
+
+WriteFlagGuard::~WriteFlagGuard() {
+  log::debug(kTarget, "Write flag: {}", false);
+  flag_->store(false);
+}
+
+namespace {
+
+template <typename Entity>
+std::expected<ForWrite<Entity>, VaultError> for_write(
+    const VaultManager& manager, std::unordered_map<std::string, Entity> VaultCache::*by_id,
+    std::string_view entity_type, const std::string& id) {
+  return manager.read_state(
+      [&](const VaultState& state) -> std::expected<ForWrite<Entity>, VaultError> {
+        auto entity = copy_configured(state, state.cache.*by_id, entity_type, id);
+        if (!entity) {
+          return std::unexpected(entity.error());
+        }
+        return ForWrite<Entity>{std::move(*entity), state.write_flag};
+      });
+}
+
+}  // namespace
+
+std::expected<ForWrite<Task>, VaultError> task_for_write(const VaultManager& manager,
+                                                         const std::string& id) {
+  return for_write(manager, &VaultCache::tasks, "Task", id);
+}
+
+std::expected<ForWrite<Project>, VaultError> project_for_write(const VaultManager& manager,
+                                                               const std::string& id) {
+  return for_write(manager, &VaultCache::projects, "Project", id);
+}
+
 void insert_task(VaultCache& cache, Task task) {
   insert_into(cache.tasks, cache.task_paths, std::move(task));
 }

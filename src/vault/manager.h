@@ -101,16 +101,28 @@ void set_write_flag(const VaultManager& manager, bool value);
 // passed, and the flag is cleared on every way out.
 class WriteFlagGuard {
  public:
-  explicit WriteFlagGuard(const VaultManager& manager) : manager_(manager) {
-    set_write_flag(manager_, true);
-  }
-  ~WriteFlagGuard() { set_write_flag(manager_, false); }
+  explicit WriteFlagGuard(const VaultManager& manager);
+  // With the flag already in hand (copied along with what the command looked up).
+  explicit WriteFlagGuard(std::shared_ptr<std::atomic<bool>> flag);
+  ~WriteFlagGuard();
   WriteFlagGuard(const WriteFlagGuard&) = delete;
   WriteFlagGuard& operator=(const WriteFlagGuard&) = delete;
 
  private:
-  const VaultManager& manager_;
+  std::shared_ptr<std::atomic<bool>> flag_;
 };
+
+// What a writing command needs of the state before it writes: the cached entity and the write
+// flag, both copied under one hold of the lock. NotConfigured until a configuration is stored.
+template <typename Entity>
+struct ForWrite {
+  Entity entity;
+  std::shared_ptr<std::atomic<bool>> write_flag;
+};
+std::expected<ForWrite<Task>, VaultError> task_for_write(const VaultManager& manager,
+                                                         const std::string& id);
+std::expected<ForWrite<Project>, VaultError> project_for_write(const VaultManager& manager,
+                                                               const std::string& id);
 
 // The caller holds the main lock in write mode (inside `write_state`). A later entity with the
 // same path or id replaces the earlier one.

@@ -126,13 +126,13 @@ std::expected<Entity, VaultError> update_entity_file(
   return parse(path);
 }
 
-// An update of a cached entity: found under one hold of the lock (the debug line comes once the
-// vault is known to be configured), its file changed in one write, the cache changed only once
-// the file reads back.
+// An update of a cached entity: it and the write flag found under one hold of the lock (the
+// debug line comes once the vault is known to be configured), its file changed in one write, the
+// cache changed only once the file reads back.
 template <typename Entity, typename Update>
 std::expected<Entity, VaultError> apply_update(
     VaultManager& manager, const Update& update, const Clock& clock,
-    std::expected<Entity, VaultError> (*lookup)(const VaultManager&, const std::string&),
+    std::expected<ForWrite<Entity>, VaultError> (*lookup)(const VaultManager&, const std::string&),
     std::expected<Entity, VaultError> (*parse)(std::string_view),
     void (*insert)(VaultCache&, Entity), std::string_view kind, std::string_view Kind) {
   auto cached = lookup(manager, update.id);
@@ -143,10 +143,10 @@ std::expected<Entity, VaultError> apply_update(
   if (!cached) {
     return std::unexpected(cached.error());
   }
-  WriteFlagGuard writing(manager);
+  WriteFlagGuard writing(std::move(cached->write_flag));
 
-  auto entity =
-      update_entity_file<Entity>(cached->path, field_updates(update), update.body, clock, parse);
+  auto entity = update_entity_file<Entity>(cached->entity.path, field_updates(update), update.body,
+                                           clock, parse);
   if (!entity) {
     return entity;
   }
@@ -223,19 +223,19 @@ std::expected<Project, VaultError> create_project(VaultManager& manager,
 
 std::expected<Task, VaultError> update_task(VaultManager& manager, const TaskUpdate& update,
                                             const Clock& clock) {
-  return apply_update<Task>(manager, update, clock, get_task_by_id, parse_task_file, insert_task,
+  return apply_update<Task>(manager, update, clock, task_for_write, parse_task_file, insert_task,
                             "task", "Task");
 }
 
 std::expected<Project, VaultError> update_project(VaultManager& manager,
                                                   const ProjectUpdate& update, const Clock& clock) {
-  return apply_update<Project>(manager, update, clock, get_project_by_id, parse_project_file,
+  return apply_update<Project>(manager, update, clock, project_for_write, parse_project_file,
                                insert_project, "project", "Project");
 }
 
 std::expected<void, VaultError> delete_task(VaultManager& manager, const std::string& id,
                                             bool permanent, const std::shared_ptr<Trash>& trash) {
-  auto cached = get_task_by_id(manager, id);
+  auto cached = task_for_write(manager, id);
   if (!cached && cached.error().kind() == VaultError::Kind::NotConfigured) {
     return std::unexpected(cached.error());
   }
@@ -243,21 +243,21 @@ std::expected<void, VaultError> delete_task(VaultManager& manager, const std::st
   if (!cached) {
     return std::unexpected(cached.error());
   }
-  WriteFlagGuard writing(manager);
+  WriteFlagGuard writing(std::move(cached->write_flag));
 
-  const std::string& path = cached->path;
+  const std::string& path = cached->entity.path;
   if (permanent) {
     if (::unlink(path.c_str()) != 0) {
       return std::unexpected(
           VaultError::WriteError{path, "Failed to delete: " + errno_text(errno)});
     }
-    log::info(kTarget, "Task permanently deleted: \"{}\" | Path: {}", cached->title, path);
+    log::info(kTarget, "Task permanently deleted: \"{}\" | Path: {}", cached->entity.title, path);
   } else {
     if (auto trashed = trash->move_to_trash(path); !trashed) {
       return std::unexpected(
           VaultError::WriteError{path, "Failed to move to trash: " + trashed.error()});
     }
-    log::info(kTarget, "Task trashed: \"{}\" | Path: {}", cached->title, path);
+    log::info(kTarget, "Task trashed: \"{}\" | Path: {}", cached->entity.title, path);
   }
   manager.write_state([&](VaultState& state) {
     auto by_path = state.cache.task_paths.find(path);
