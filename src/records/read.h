@@ -311,7 +311,7 @@ class RecordReader {
         return wrong();
       } else {
         Inner inner{};
-        if (!set_plain(inner, value, field.read, wrong)) {
+        if (!set_plain(inner, value, wrong)) {
           return false;
         }
         member = std::move(inner);
@@ -321,13 +321,13 @@ class RecordReader {
       if constexpr (std::is_same_v<M, std::vector<std::string>>) {
         return wrong();
       } else {
-        return set_plain(member, value, field.read, wrong);
+        return set_plain(member, value, wrong);
       }
     }
   }
 
   template <typename M, typename Wrong>
-  bool set_plain(M& member, const Scalar& value, Read, Wrong& wrong) {
+  bool set_plain(M& member, const Scalar& value, Wrong& wrong) {
     if constexpr (std::is_same_v<M, std::string>) {
       if (value.kind != Scalar::Kind::string) {
         return wrong();
