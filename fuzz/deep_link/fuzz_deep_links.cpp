@@ -80,7 +80,7 @@ void check_links(const std::vector<std::string>& args, const std::vector<std::st
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  using namespace quorla::ext;
+  using namespace quorla::ext::deep_link;
   if (size == 0)
     return 0;
   std::string_view rest(reinterpret_cast<const char*>(data + 1), size - 1);

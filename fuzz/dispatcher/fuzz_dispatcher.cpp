@@ -263,7 +263,7 @@ class FakeQuickPaneHost : public commands::QuickPaneHost {
     return label == commands::kQuickPaneLabel ? panel_ : nullptr;
   }
   std::expected<void, std::string> parse_shortcut(std::string_view accelerator) override {
-    auto parsed = shell::global_shortcut::parse_accelerator(accelerator);
+    auto parsed = ext::global_shortcut::parse_accelerator(accelerator);
     if (!parsed)
       return std::unexpected(parsed.error());
     return {};

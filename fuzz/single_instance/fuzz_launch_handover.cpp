@@ -36,7 +36,7 @@
 
 namespace {
 
-using namespace quorla::ext;
+using namespace quorla::ext::single_instance;
 namespace fs = std::filesystem;
 
 [[noreturn]] void fail(const char* why, std::string_view text = {}) {
