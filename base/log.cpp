@@ -1,9 +1,9 @@
 #include "base/log.h"
 
-#include <spdlog/sinks/base_sink.h>
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
+#include <atomic>
 
 namespace quorla::log {
 namespace {
@@ -22,29 +22,57 @@ spdlog::level::level_enum to_spdlog(Level level) {
   return spdlog::level::info;
 }
 
-Level from_spdlog(spdlog::level::level_enum level) {
-  switch (level) {
-    case spdlog::level::err:
-    case spdlog::level::critical:
-      return Level::error;
-    case spdlog::level::warn:
-      return Level::warn;
-    case spdlog::level::info:
-      return Level::info;
-    default:
-      return Level::debug;
-  }
-}
-
 }  // namespace
 
 std::string format_payload(std::string_view target, std::string_view message) {
   return fmt::format("[{}] {}", target, message);
 }
 
+struct Capture::State {
+  mutable std::mutex mutex;
+  std::vector<Record> records;
+};
+
+namespace {
+
+// The live captures. They are fed here, beside the logger, rather than as sinks of their own:
+// the logger's list of sinks is read without a lock by every thread that logs, so adding or
+// removing a sink while a watcher or a scan logs broke the list under them. The list below is
+// changed and read only under its lock, and `any` spares each message that lock while there
+// are no captures, which is always outside the tests.
+struct Captures {
+  std::mutex mutex;
+  std::vector<Capture::State*> live;
+  std::atomic<bool> any = false;
+};
+
+Captures& captures() {
+  static Captures all;
+  return all;
+}
+
+void feed_captures(Level level, std::string_view target, std::string_view message) {
+  Captures& all = captures();
+  if (!all.any.load(std::memory_order_acquire))
+    return;
+  std::lock_guard lock(all.mutex);
+  for (Capture::State* state : all.live) {
+    std::lock_guard record_lock(state->mutex);
+    state->records.push_back(Record{level, std::string(target), std::string(message)});
+  }
+}
+
+}  // namespace
+
 void write(Level level, std::string_view target, std::string_view message) {
   try {
-    spdlog::default_logger_raw()->log(to_spdlog(level), "{}", format_payload(target, message));
+    auto* logger = spdlog::default_logger_raw();
+    const auto spdlog_level = to_spdlog(level);
+    // A message the logger drops (debug at its default level) is not recorded either.
+    if (!logger->should_log(spdlog_level))
+      return;
+    logger->log(spdlog_level, "{}", format_payload(target, message));
+    feed_captures(level, target, message);
   } catch (...) {
     // Logging must never take the caller down.
   }
@@ -54,48 +82,18 @@ bool enabled(Level level) {
   return spdlog::default_logger_raw()->should_log(to_spdlog(level));
 }
 
-struct Capture::State {
-  mutable std::mutex mutex;
-  std::vector<Record> records;
-  spdlog::sink_ptr sink;
-};
-
-namespace {
-
-class CaptureSink final : public spdlog::sinks::base_sink<std::mutex> {
- public:
-  explicit CaptureSink(std::shared_ptr<Capture::State> state) : state_(std::move(state)) {}
-
- protected:
-  void sink_it_(const spdlog::details::log_msg& msg) override {
-    std::string_view payload(msg.payload.data(), msg.payload.size());
-    Record record{from_spdlog(msg.level), {}, std::string(payload)};
-    if (payload.starts_with('[')) {
-      if (auto end = payload.find("] "); end != std::string_view::npos) {
-        record.target = std::string(payload.substr(1, end - 1));
-        record.message = std::string(payload.substr(end + 2));
-      }
-    }
-    std::lock_guard lock(state_->mutex);
-    state_->records.push_back(std::move(record));
-  }
-  void flush_() override {}
-
- private:
-  std::shared_ptr<Capture::State> state_;
-};
-
-}  // namespace
-
 Capture::Capture() : state_(std::make_shared<State>()) {
-  state_->sink = std::make_shared<CaptureSink>(state_);
-  spdlog::default_logger()->sinks().push_back(state_->sink);
+  Captures& all = captures();
+  std::lock_guard lock(all.mutex);
+  all.live.push_back(state_.get());
+  all.any.store(true, std::memory_order_release);
 }
 
 Capture::~Capture() {
-  auto& sinks = spdlog::default_logger()->sinks();
-  sinks.erase(std::remove(sinks.begin(), sinks.end(), state_->sink), sinks.end());
-  state_->sink.reset();
+  Captures& all = captures();
+  std::lock_guard lock(all.mutex);
+  std::erase(all.live, state_.get());
+  all.any.store(!all.live.empty(), std::memory_order_release);
 }
 
 std::vector<Record> Capture::records() const {

@@ -53,7 +53,8 @@ void debug(std::string_view target, fmt::format_string<Args...> format, Args&&..
 // The text a record is written as: "[target] message".
 std::string format_payload(std::string_view target, std::string_view message);
 
-// For tests: records every message written while it lives (info and above, as recorded).
+// For tests: records every message written through this facade while it lives, on any thread
+// (info and above, as recorded). Captures may come and go while other threads log.
 class Capture {
  public:
   Capture();
