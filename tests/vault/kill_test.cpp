@@ -97,8 +97,8 @@ TEST(KilledUpdates, LeaveEveryFileOldOrNewAndNoTemporaryFileAfterTheNextStart) {
   const fs::path tasks = root.path() / "tasks";
   for (const char* dir : {"tasks", "projects", "areas"})
     fs::create_directory(root.path() / dir);
-  const VaultConfig config{tasks.string(), (root.path() / "projects").string(),
-                           (root.path() / "areas").string(), {}};
+  const VaultConfig config{
+      tasks.string(), (root.path() / "projects").string(), (root.path() / "areas").string(), {}};
   const std::string old_text = file_text("Old", notes("old"));
   const std::string new_text = file_text("New", notes("new"));
   std::vector<fs::path> files;
@@ -128,8 +128,8 @@ TEST(KilledUpdates, LeaveEveryFileOldOrNewAndNoTemporaryFileAfterTheNextStart) {
     ::kill(child, SIGKILL);
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status)) << "the child stopped on its own in round " << round
-                                     << " with " << WEXITSTATUS(status);
+    ASSERT_TRUE(WIFSIGNALED(status))
+        << "the child stopped on its own in round " << round << " with " << WEXITSTATUS(status);
 
     for (const fs::path& file : files) {
       ASSERT_TRUE(fs::exists(file)) << "round " << round;
