@@ -73,10 +73,10 @@ std::expected<Message, std::string> parse_message(std::string_view text) {
 
 std::string ok_envelope(std::string_view json_value) {
   std::string out;
-  out.reserve(json_value.size() + 8);
-  out += "{\"ok\":";
+  out.reserve(kOkEnvelopeStart.size() + json_value.size() + 1);
+  out += kOkEnvelopeStart;
   out += json_value;
-  out += '}';
+  out += kEnvelopeEnd;
   return out;
 }
 

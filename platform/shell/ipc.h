@@ -25,6 +25,9 @@ struct Message {
 std::expected<Message, std::string> parse_message(std::string_view text);
 
 std::string ok_envelope(std::string_view json_value);
+// What ok_envelope puts before and after the value, for answers written into their envelope.
+inline constexpr std::string_view kOkEnvelopeStart = "{\"ok\":";
+inline constexpr char kEnvelopeEnd = '}';
 std::string err_envelope(std::string_view json_value);
 // A text error as an envelope.
 std::string err_text_envelope(std::string_view message);

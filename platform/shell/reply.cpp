@@ -61,6 +61,15 @@ void Reply::resolve_json(std::string json_text) const {
   state_->answer(ok_envelope(json_text));
 }
 
+std::string Reply::begin_envelope() {
+  return std::string(kOkEnvelopeStart);
+}
+
+void Reply::resolve_envelope(std::string begun) const {
+  begun += kEnvelopeEnd;
+  state_->answer(std::move(begun));
+}
+
 void Reply::reject_json(std::string json_text) const {
   state_->answer(err_envelope(json_text));
 }

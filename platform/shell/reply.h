@@ -32,6 +32,11 @@ class Reply {
   void reject_text(std::string_view message) const;
 
   void resolve_json(std::string json_text) const;
+
+  // A large answer written once, straight into its envelope: start the text with
+  // begin_envelope(), append the value's JSON text, and hand the whole to resolve_envelope.
+  static std::string begin_envelope();
+  void resolve_envelope(std::string begun) const;
   void reject_json(std::string json_text) const;
 
   // True once an answer was given (by this copy or another).

@@ -71,6 +71,21 @@ void answer_vault(Responder& responder, const std::expected<V, vault::VaultError
   respond_value(responder, ordered_json(*result));
 }
 
+// A whole list, written from the cache straight into the answer's frame: no copy of the list and
+// no second buffer. A text that is not valid UTF-8 takes the path above, for its error.
+template <typename Append, typename List>
+void answer_list(Responder& responder, const vault::VaultManager& manager, Append append,
+                 List list) {
+  std::string text = responder.begin_frame();
+  auto written = append(manager, text);
+  if (!written)
+    return reject_typed(responder, vault::vault_error_to_json(written.error()));
+  if (*written)
+    return responder.resolve_framed(std::move(text));
+  text = {};
+  answer_vault(responder, list(manager));
+}
+
 void answer_vault(Responder& responder, const std::expected<void, vault::VaultError>& result) {
   if (!result)
     return reject_typed(responder, vault::vault_error_to_json(result.error()));
@@ -319,20 +334,28 @@ void add_vault_read_commands(std::vector<CommandDesc>& t) {
                        {vm},
                        type_of<std::vector<vault::Task>>(),
                        vault_err},
-                      [](Call& c) { answer_vault(c.responder(), vault::list_tasks(*c.vault)); }));
-  t.push_back(
-      command({"list_projects",
-               doc({"Get all projects from the vault"}),
-               {vm},
-               type_of<std::vector<vault::Project>>(),
-               vault_err},
-              [](Call& c) { answer_vault(c.responder(), vault::list_projects(*c.vault)); }));
+                      [](Call& c) {
+                        answer_list(c.responder(), *c.vault, vault::append_tasks_json,
+                                    vault::list_tasks);
+                      }));
+  t.push_back(command({"list_projects",
+                       doc({"Get all projects from the vault"}),
+                       {vm},
+                       type_of<std::vector<vault::Project>>(),
+                       vault_err},
+                      [](Call& c) {
+                        answer_list(c.responder(), *c.vault, vault::append_projects_json,
+                                    vault::list_projects);
+                      }));
   t.push_back(command({"list_areas",
                        doc({"Get all areas from the vault"}),
                        {vm},
                        type_of<std::vector<vault::Area>>(),
                        vault_err},
-                      [](Call& c) { answer_vault(c.responder(), vault::list_areas(*c.vault)); }));
+                      [](Call& c) {
+                        answer_list(c.responder(), *c.vault, vault::append_areas_json,
+                                    vault::list_areas);
+                      }));
   t.push_back(
       command({"get_task", doc({"Get a task by ID"}), {vm}, type_of<vault::Task>(), vault_err},
               args(arg<std::string>("id")), [](Call& c, const std::string& id) {

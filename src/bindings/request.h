@@ -25,6 +25,12 @@ class Responder {
   virtual void resolve(std::string json_text) = 0;
   // Rejection: the error as a JSON value (a string, or a typed error's object).
   virtual void reject(nlohmann::json error) = 0;
+
+  // A large success answer written in one buffer: the text to append the value's JSON to (a
+  // responder that frames answers puts its frame's start there), then the whole text to
+  // resolve_framed. By default the frame is empty and the value goes to resolve.
+  virtual std::string begin_frame() { return {}; }
+  virtual void resolve_framed(std::string text) { resolve(std::move(text)); }
 };
 
 struct Request {

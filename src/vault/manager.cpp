@@ -5,6 +5,7 @@
 
 #include "base/errno_text.h"
 #include "base/log.h"
+#include "src/records/json.h"
 #include "src/vault/reader.h"
 #include "src/vault/scanner.h"
 #include "src/vault/writer.h"
@@ -57,6 +58,27 @@ std::vector<Entity> copy_all(const std::unordered_map<std::string, Entity>& by_i
   for (const auto& [id, entity] : by_id)
     out.push_back(entity);
   return out;
+}
+
+// The JSON text of the list copy_all gives, written from the cache itself (same order, same
+// bytes) rather than from a copy of every entity.
+template <typename Entity>
+bool append_all_json(std::string& out, const std::unordered_map<std::string, Entity>& by_id) {
+  std::size_t size = 2;
+  for (const auto& [id, entity] : by_id)
+    size += records::estimated_json_size(entity);
+  out.reserve(out.size() + size);
+  out += '[';
+  bool first = true;
+  for (const auto& [id, entity] : by_id) {
+    if (!first)
+      out += ',';
+    first = false;
+    if (!append_json(out, entity))
+      return false;
+  }
+  out += ']';
+  return true;
 }
 
 template <typename Entity>
@@ -246,6 +268,28 @@ std::expected<std::vector<Task>, VaultError> list_tasks(const VaultManager& mana
   if (auto ready = ensure_initialized(manager); !ready)
     return std::unexpected(ready.error());
   return manager.read_state([](const VaultState& state) { return copy_all(state.cache.tasks); });
+}
+
+std::expected<bool, VaultError> append_tasks_json(const VaultManager& manager, std::string& out) {
+  if (auto ready = ensure_initialized(manager); !ready)
+    return std::unexpected(ready.error());
+  return manager.read_state(
+      [&](const VaultState& state) { return append_all_json(out, state.cache.tasks); });
+}
+
+std::expected<bool, VaultError> append_projects_json(const VaultManager& manager,
+                                                     std::string& out) {
+  if (auto ready = ensure_initialized(manager); !ready)
+    return std::unexpected(ready.error());
+  return manager.read_state(
+      [&](const VaultState& state) { return append_all_json(out, state.cache.projects); });
+}
+
+std::expected<bool, VaultError> append_areas_json(const VaultManager& manager, std::string& out) {
+  if (auto ready = ensure_initialized(manager); !ready)
+    return std::unexpected(ready.error());
+  return manager.read_state(
+      [&](const VaultState& state) { return append_all_json(out, state.cache.areas); });
 }
 
 std::expected<std::vector<Project>, VaultError> list_projects(const VaultManager& manager) {

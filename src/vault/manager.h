@@ -147,6 +147,13 @@ std::expected<std::vector<Task>, VaultError> list_tasks(const VaultManager& mana
 std::expected<std::vector<Project>, VaultError> list_projects(const VaultManager& manager);
 std::expected<std::vector<Area>, VaultError> list_areas(const VaultManager& manager);
 
+// The JSON text of what the list above gives, appended to `out` straight from the cache under the
+// read lock: byte for byte the list's compact JSON, without copying the list. False, with `out`
+// partly written, when a text is not valid UTF-8 (the list's encoder then gives the error).
+std::expected<bool, VaultError> append_tasks_json(const VaultManager& manager, std::string& out);
+std::expected<bool, VaultError> append_projects_json(const VaultManager& manager, std::string& out);
+std::expected<bool, VaultError> append_areas_json(const VaultManager& manager, std::string& out);
+
 std::expected<Task, VaultError> get_task(const VaultManager& manager, const std::string& id);
 std::expected<Project, VaultError> get_project(const VaultManager& manager, const std::string& id);
 std::expected<Area, VaultError> get_area(const VaultManager& manager, const std::string& id);

@@ -36,6 +36,25 @@ class FakeResponder : public Responder {
   std::shared_ptr<Answer> answer_;
 };
 
+// A responder that frames its answers, as the shell's envelope does: the value is written after
+// the frame's start in one buffer.
+class FramingResponder : public Responder {
+ public:
+  explicit FramingResponder(std::shared_ptr<Answer> answer) : answer_(std::move(answer)) {}
+  void resolve(std::string json_text) override { record(true, "unframed:" + json_text); }
+  void reject(json error) override { record(false, error.dump()); }
+  std::string begin_frame() override { return "<frame>"; }
+  void resolve_framed(std::string text) override { record(true, std::move(text)); }
+
+ private:
+  void record(bool ok, std::string text) {
+    answer_->ok = ok;
+    answer_->text = std::move(text);
+    ++answer_->count;
+  }
+  std::shared_ptr<Answer> answer_;
+};
+
 class NullSink : public vault::EventSink {
  public:
   std::expected<void, std::string> emit(std::string_view, const json&) override { return {}; }
@@ -184,6 +203,69 @@ TEST_F(DispatcherTest, InjectedKeysInThePayloadAreIgnored) {
   EXPECT_EQ(tasks[0]["title"], "One");
   // Records keep their declared key order on the wire.
   EXPECT_TRUE(plain->text.starts_with(R"([{"id":")")) << plain->text;
+}
+
+TEST_F(DispatcherTest, ListAnswersAreTheListsJsonWrittenIntoTheFrame) {
+  auto root = make_vault();
+  std::ofstream(root / "tasks" / "two.md") << "---\ntitle: \"Zwei \u00fcber \u6771\u4eac "
+                                              "\U0001F680\"\nstatus: ready\ntags: [a, b]\n---\n"
+                                              "Line \"quoted\"\n\tand a tab\n";
+  std::ofstream(root / "projects" / "p.md") << "---\ntitle: P\nstatus: planning\n---\n";
+  std::ofstream(root / "areas" / "a.md") << "---\ntitle: A\nstatus: active\n---\nAbout A\n";
+  json payload = {{"tasksDir", (root / "tasks").string()},
+                  {"projectsDir", (root / "projects").string()},
+                  {"areasDir", (root / "areas").string()}};
+  ASSERT_TRUE(call("init_vault", Payload(payload))->ok);
+  const vault::VaultManager& manager = *services_->vault_manager;
+  // What the lists' encoder gives for a copy of the list: the answer's bytes.
+  const std::vector<std::pair<std::string, std::string>> lists = {
+      {"list_tasks", nlohmann::ordered_json(*vault::list_tasks(manager)).dump()},
+      {"list_projects", nlohmann::ordered_json(*vault::list_projects(manager)).dump()},
+      {"list_areas", nlohmann::ordered_json(*vault::list_areas(manager)).dump()},
+  };
+  for (const auto& [command, expected] : lists) {
+    EXPECT_EQ(call(command, "{}")->text, expected) << command;
+    auto framed = std::make_shared<Answer>();
+    ASSERT_TRUE(dispatcher_->invoke_handler(Request{command, Payload(json::object()), "main",
+                                                    std::make_shared<FramingResponder>(framed)}));
+    EXPECT_TRUE(framed->ok);
+    EXPECT_EQ(framed->count, 1);
+    EXPECT_EQ(framed->text, "<frame>" + expected) << command;
+  }
+  EXPECT_EQ(json::parse(lists[0].second).size(), 2u);
+
+  // A text that is not valid UTF-8 is refused with the encoder's own message, framed or not.
+  services_->vault_manager->write_state([](vault::VaultState& state) {
+    vault::Task task = state.cache.tasks.begin()->second;
+    task.id = "bad";
+    task.path = "/nowhere/bad.md";
+    task.title = "bad \xff byte";
+    vault::insert_task(state.cache, std::move(task));
+  });
+  std::string encoder_error;
+  try {
+    (void)nlohmann::ordered_json(*vault::list_tasks(manager)).dump();
+  } catch (const std::exception& e) {
+    encoder_error = json(e.what()).dump();
+  }
+  ASSERT_FALSE(encoder_error.empty());
+  auto plain = call("list_tasks", "{}");
+  EXPECT_FALSE(plain->ok);
+  EXPECT_EQ(plain->text, encoder_error);
+  auto framed = std::make_shared<Answer>();
+  dispatcher_->invoke_handler(Request{"list_tasks", Payload(json::object()), "main",
+                                      std::make_shared<FramingResponder>(framed)});
+  EXPECT_FALSE(framed->ok);
+  EXPECT_EQ(framed->count, 1);
+  EXPECT_EQ(framed->text, encoder_error);
+}
+
+TEST_F(DispatcherTest, InjectsNamesWhatACommandIsGiven) {
+  EXPECT_TRUE(dispatcher_->injects("list_tasks", Injected::vault_manager));
+  EXPECT_TRUE(dispatcher_->injects("init_vault", Injected::vault_manager));
+  EXPECT_FALSE(dispatcher_->injects("list_tasks", Injected::quick_pane));
+  EXPECT_FALSE(dispatcher_->injects("load_preferences", Injected::vault_manager));
+  EXPECT_FALSE(dispatcher_->injects("no_such_command", Injected::vault_manager));
 }
 
 TEST_F(DispatcherTest, AnswersOfTheBuiltInCommands) {
