@@ -10,8 +10,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "base/log.h"
 #include "config/app/context.h"
@@ -29,6 +33,7 @@
 #include "platform/extensions/updater/extension.h"
 #include "platform/extensions/window_state/extension.h"
 #include "src/bindings/dispatcher.h"
+#include "src/bindings/startup_gate.h"
 #include "src/commands/preferences.h"
 #include "src/quick_pane_host/shell_quick_pane_host.h"
 #include "src/stack_thread.h"
@@ -45,6 +50,8 @@ class ReplyResponder final : public bindings::Responder {
   explicit ReplyResponder(shell::Reply reply) : reply_(std::move(reply)) {}
   void resolve(std::string json_text) override { reply_.resolve_json(std::move(json_text)); }
   void reject(nlohmann::json error) override { reply_.reject(error); }
+  std::string begin_frame() override { return shell::Reply::begin_envelope(); }
+  void resolve_framed(std::string text) override { reply_.resolve_envelope(std::move(text)); }
 
  private:
   shell::Reply reply_;
@@ -90,6 +97,7 @@ class DesktopOpener final : public commands::Opener {
 struct Runtime {
   std::shared_ptr<bindings::Services> services;
   std::shared_ptr<desktop::ShellQuickPaneHost> quick_pane;
+  std::shared_ptr<bindings::StartupGate> gate;
 };
 
 std::vector<std::string> arguments(int argc, char** argv) {
@@ -102,10 +110,82 @@ std::string working_directory() {
   return ec ? std::string() : cwd.string();
 }
 
+#ifdef QUORLA_BENCH_COMMANDS
+// Benchmark builds only: answers a JSON text of `bytes` bytes (one string) through the same
+// reply as every command, written into its envelope once, so that the page channel's own cost of
+// an answer that large can be measured. With `wide` the string starts with one character beyond
+// Latin-1, which WebKit then carries as UTF-16, as it does any answer holding such a character.
+void answer_bytes(const nlohmann::json& args, const shell::Reply& reply) {
+  const auto bytes = args.value("bytes", std::size_t{2});
+  if (bytes < 2 || bytes > (std::size_t{1} << 30)) {
+    reply.reject_text("bytes must be from 2 to 2^30");
+    return;
+  }
+  std::string text = shell::Reply::begin_envelope();
+  text.reserve(text.size() + bytes + 1);
+  text += '"';
+  std::size_t fill = bytes - 2;
+  if (args.value("wide", false) && fill >= 3) {
+    text += "\u2014";  // written as UTF-8: three bytes
+    fill -= 3;
+  }
+  text.append(fill, 'x');
+  text += '"';
+  reply.resolve_envelope(std::move(text));
+}
+#endif
+
 [[noreturn]] void fatal(const std::string& message) {
   log::error(kLibLogTarget, "{}", message);
   std::fprintf(stderr, "quorla-desktop: %s\n", message.c_str());
   std::exit(1);
+}
+
+// The quick pane's global shortcut, from the preferences, and its hidden panel.
+void prepare_quick_pane(desktop::ShellQuickPaneHost& host,
+                        const commands::UserEnvironment& environment) {
+  auto preferences = commands::load_preferences_from_disk(environment);
+  std::string accelerator(commands::kDefaultQuickPaneShortcut);
+  if (preferences && preferences->quick_pane_shortcut)
+    accelerator = *preferences->quick_pane_shortcut;
+  log::info(kLibLogTarget, "Registering quick pane shortcut: {}", accelerator);
+  if (auto registered = commands::register_quick_pane_shortcut(host, accelerator); !registered) {
+    // Without the shortcut the quick pane is still reachable from the page, so start-up goes
+    // on rather than leaving the user with no application at all.
+    log::error(kLibLogTarget, "Failed to register quick pane shortcut: {}", registered.error());
+  }
+  if (auto created = commands::create_quick_pane_panel(host); !created)
+    log::error(kLibLogTarget, "Failed to create quick pane: {}", created.error());
+}
+
+struct AfterLoad {
+  std::function<void()> task;
+  gulong handler = 0;
+};
+
+void on_main_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+  // A failed load finishes too.
+  if (event != WEBKIT_LOAD_FINISHED)
+    return;
+  auto* after = static_cast<AfterLoad*>(data);
+  auto task = std::move(after->task);
+  g_signal_handler_disconnect(view, after->handler);  // frees `after`
+  task();
+}
+
+// Runs `task` on the main thread once the main window's first page has finished loading, or at
+// once when there is no main window to wait for.
+void after_main_page(shell::App& app, std::function<void()> task) {
+  auto main = app.window("main");
+  WebKitWebView* view = main ? main->web_view() : nullptr;
+  if (view == nullptr) {
+    task();
+    return;
+  }
+  auto* after = new AfterLoad{std::move(task)};
+  after->handler = g_signal_connect_data(
+      view, "load-changed", G_CALLBACK(on_main_load_changed), after,
+      [](gpointer data, GClosure*) { delete static_cast<AfterLoad*>(data); }, GConnectFlags{});
 }
 
 }  // namespace
@@ -124,21 +204,16 @@ std::expected<void, std::string> setup_app(shell::App& app) {
   runtime.quick_pane = *host;
   runtime.services->quick_pane = *host;
 
+  // The shortcut and the panel come once the main page has loaded: the panel's page loads in the
+  // same web process and would otherwise hold up the main page. The quick pane's commands wait
+  // for them at the gate; a shortcut press before then is not grabbed yet.
+  runtime.gate->close(bindings::Injected::quick_pane);
+  after_main_page(app, [host = *host, gate = runtime.gate, environment] {
+    prepare_quick_pane(*host, environment);
+    gate->open(bindings::Injected::quick_pane);
+  });
+
   auto preferences = commands::load_preferences_from_disk(environment);
-  std::string accelerator(commands::kDefaultQuickPaneShortcut);
-  if (preferences && preferences->quick_pane_shortcut)
-    accelerator = *preferences->quick_pane_shortcut;
-  log::info(kLibLogTarget, "Registering quick pane shortcut: {}", accelerator);
-  if (auto registered = commands::register_quick_pane_shortcut(**host, accelerator); !registered) {
-    // Without the shortcut the quick pane is still reachable from the page, so start-up goes
-    // on rather than leaving the user with no application at all.
-    log::error(kLibLogTarget, "Failed to register quick pane shortcut: {}", registered.error());
-  }
-
-  if (auto created = commands::create_quick_pane_panel(**host); !created)
-    log::error(kLibLogTarget, "Failed to create quick pane: {}", created.error());
-
-  preferences = commands::load_preferences_from_disk(environment);
   if (!preferences || !preferences->tasks_dir || !preferences->projects_dir ||
       !preferences->areas_dir) {
     log::info(kLibLogTarget,
@@ -149,12 +224,19 @@ std::expected<void, std::string> setup_app(shell::App& app) {
             *preferences->tasks_dir, *preferences->projects_dir, *preferences->areas_dir);
   vault::VaultConfig config{*preferences->tasks_dir, *preferences->projects_dir,
                             *preferences->areas_dir, preferences->ignore};
-  if (auto initialised = vault::init_vault_manager(app.state<vault::VaultManager>(),
-                                                   std::move(config), runtime.services->events);
-      !initialised) {
-    log::error(kLibLogTarget, "Failed to initialize vault: {}",
-               vault::vault_error_debug(initialised.error()));
-  }
+  // The scan runs on the task runtime while the window loads its page; the vault's commands wait
+  // for it at the gate.
+  runtime.gate->close(bindings::Injected::vault_manager);
+  runtime.services->spawn([app, manager = runtime.services->vault_manager,
+                           events = runtime.services->events, gate = runtime.gate,
+                           config = std::move(config)]() mutable {
+    if (auto initialised = vault::init_vault_manager(*manager, std::move(config), events);
+        !initialised) {
+      log::error(kLibLogTarget, "Failed to initialize vault: {}",
+                 vault::vault_error_debug(initialised.error()));
+    }
+    app.post([gate] { gate->open(bindings::Injected::vault_manager); });
+  });
   return {};
 }
 
@@ -220,7 +302,8 @@ int run(int argc, char** argv) {
   if (!context)
     fatal("Failed to build the hosting configuration: " + context.error());
 
-  auto runtime = std::make_shared<Runtime>(Runtime{services, nullptr});
+  auto runtime = std::make_shared<Runtime>(
+      Runtime{services, nullptr, std::make_shared<bindings::StartupGate>(bindings.dispatcher)});
   auto dispatcher = bindings.dispatcher;
   shell::Builder builder(std::move(*context));
   if (instance)
@@ -241,12 +324,20 @@ int run(int argc, char** argv) {
       .extension(ext::os::os_extension())
       .manage(services->vault_manager)
       .manage(runtime)
-      .command_handler([dispatcher](shell::App&, shell::Request request, shell::Reply reply) {
-        auto responder = std::make_shared<ReplyResponder>(reply);
-        bool handled = dispatcher->invoke_handler(bindings::Request{
-            request.command, std::move(request.args), request.caller.window, responder});
-        if (!handled)
-          reply.reject_text("Command " + request.command + " not found");
+      .command_handler([dispatcher, gate = runtime->gate](shell::App&, shell::Request request,
+                                                          shell::Reply reply) {
+#ifdef QUORLA_BENCH_COMMANDS
+        if (request.command == "bench_answer_bytes")
+          return answer_bytes(request.args, reply);
+#endif
+        std::string command = request.command;
+        gate->run_or_hold(command, [dispatcher, request = std::move(request), reply]() mutable {
+          auto responder = std::make_shared<ReplyResponder>(reply);
+          bool handled = dispatcher->invoke_handler(bindings::Request{
+              request.command, std::move(request.args), request.caller.window, responder});
+          if (!handled)
+            reply.reject_text("Command " + request.command + " not found");
+        });
       })
       .setup([services](shell::App& app) -> std::expected<void, std::string> {
         services->events = std::make_shared<ShellEventSink>(app);

@@ -1,5 +1,6 @@
 #include "src/bindings/dispatcher.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "base/log.h"
@@ -39,6 +40,12 @@ bool Dispatcher::invoke_handler(Request request) {
     handler(request, *services);
   });
   return true;
+}
+
+bool Dispatcher::injects(std::string_view name, Injected kind) const {
+  auto it = entries_.find(name);
+  return it != entries_.end() &&
+         std::ranges::find(it->second.desc->injected, kind) != it->second.desc->injected.end();
 }
 
 BindingsBuilder create_bindings_builder(std::shared_ptr<Services> services) {

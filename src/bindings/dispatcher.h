@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "src/bindings/command_table.h"
 #include "src/bindings/request.h"
@@ -25,6 +26,9 @@ class Dispatcher {
   // True when the name is one of the 32 commands: the answer has been sent, or the task started.
   // False for any other name: the request is released unanswered and the shell answers.
   bool invoke_handler(Request request);
+
+  // True when `name` is one of the 32 commands and is given `kind` (the vault, the quick pane).
+  bool injects(std::string_view name, Injected kind) const;
 
  private:
   struct Entry {

@@ -1,0 +1,62 @@
+#include "src/bindings/startup_gate.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace quorla::bindings {
+namespace {
+
+class StartupGateTest : public ::testing::Test {
+ protected:
+  StartupGateTest() : gate_(std::make_shared<Dispatcher>(std::make_shared<Services>())) {}
+
+  void send(const std::string& command) {
+    gate_.run_or_hold(command, [this, command] { ran_.push_back(command); });
+  }
+
+  StartupGate gate_;
+  std::vector<std::string> ran_;
+};
+
+TEST_F(StartupGateTest, OpenGateRunsEveryRequestAtOnce) {
+  send("list_tasks");
+  send("load_preferences");
+  EXPECT_EQ(ran_, (std::vector<std::string>{"list_tasks", "load_preferences"}));
+}
+
+TEST_F(StartupGateTest, CommandsOfAPendingPartWaitAndRunInArrivalOrder) {
+  gate_.close(Injected::vault_manager);
+  send("list_tasks");
+  send("load_preferences");  // not given the vault: runs now
+  send("init_vault");
+  send("unknown_command");  // the shell answers it: not held
+  send("get_task");
+  EXPECT_EQ(ran_, (std::vector<std::string>{"load_preferences", "unknown_command"}));
+
+  gate_.open(Injected::quick_pane);  // another part: nothing changes
+  EXPECT_EQ(ran_.size(), 2u);
+
+  gate_.open(Injected::vault_manager);
+  EXPECT_EQ(ran_, (std::vector<std::string>{"load_preferences", "unknown_command", "list_tasks",
+                                            "init_vault", "get_task"}));
+  send("list_tasks");
+  EXPECT_EQ(ran_.back(), "list_tasks");
+  EXPECT_EQ(ran_.size(), 6u);
+}
+
+TEST_F(StartupGateTest, EachPartReleasesItsOwnCommands) {
+  gate_.close(Injected::vault_manager);
+  gate_.close(Injected::quick_pane);
+  gate_.close(Injected::quick_pane);  // closing twice is closing once
+  send("show_quick_pane");
+  send("list_areas");
+  gate_.open(Injected::quick_pane);
+  EXPECT_EQ(ran_, std::vector<std::string>{"show_quick_pane"});
+  gate_.open(Injected::vault_manager);
+  EXPECT_EQ(ran_, (std::vector<std::string>{"show_quick_pane", "list_areas"}));
+}
+
+}  // namespace
+}  // namespace quorla::bindings
