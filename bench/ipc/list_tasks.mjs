@@ -1,6 +1,8 @@
 // list_tasks on the real application with a generated vault of 10,000 tasks: the time from
-// invoke to the parsed array in the page, against the floor of a no-op invoke plus JSON.parse
-// of the same text, measured in the same run. Run through bench_ipc_list_tasks.
+// invoke to the parsed array in the page, against two floors measured in the same run, round by
+// round: the page channel's own cost of an answer of the same byte count (the benchmark build's
+// bench_answer_bytes), and a no-op invoke plus JSON.parse of the same text. Run through
+// bench_ipc_list_tasks; LIST_TASKS_ROUNDS sets the rounds (default 6).
 import { execFileSync } from 'node:child_process';
 import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -31,6 +33,7 @@ writeFileSync(
   }),
 );
 
+const rounds = Number(process.env.LIST_TASKS_ROUNDS ?? 6);
 const session = await startSession(`${build}/quorla-desktop`, {}, { home });
 try {
   await session.waitFor('return document.readyState === "complete";', 'the main page');
@@ -43,17 +46,36 @@ try {
     };
     const tasks = await ipc.invoke('list_tasks', {});
     const text = JSON.stringify(tasks);
-    const noop = await time(500, () => ipc.invoke('is_dev_mode', {}));
-    const list = await time(15, () => ipc.invoke('list_tasks', {}));
-    const parse = await time(15, async () => JSON.parse(text));
-    return { count: tasks.length, bytes: text.length, noop, list, parse };`);
+    // The answer's byte count: the native text is UTF-8 and escapes what JSON.stringify escapes.
+    const bytes = new TextEncoder().encode(text).length;
+    const floorText = await ipc.invoke('bench_answer_bytes', { bytes });
+    const wideText = await ipc.invoke('bench_answer_bytes', { bytes, wide: true });
+    const utf8 = (value) => new TextEncoder().encode(JSON.stringify(value)).length;
+    if (utf8(floorText) !== bytes || utf8(wideText) !== bytes) throw new Error('floor size differs');
+    const out = [];
+    for (let round = 0; round < ${rounds}; round++) {
+      const list = await time(8, () => ipc.invoke('list_tasks', {}));
+      const floor = await time(8, () => ipc.invoke('bench_answer_bytes', { bytes }));
+      const wide = await time(8, () => ipc.invoke('bench_answer_bytes', { bytes, wide: true }));
+      const noop = await time(300, () => ipc.invoke('is_dev_mode', {}));
+      const parse = await time(8, async () => JSON.parse(text));
+      out.push({ list, floor, wide, noop, parse });
+    }
+    return { count: tasks.length, bytes, rounds: out };`);
   if (result.thrown) throw new Error(JSON.stringify(result.thrown));
-  const { count, bytes, noop, list, parse } = result.value;
-  const floor = noop + parse;
-  const ms = (v) => `${v.toFixed(2)} ms`;
-  console.log(`list_tasks, ${count} tasks (${(bytes / 1e6).toFixed(2)} MB), mean: ${ms(list)}`);
-  console.log(`  floor: no-op invoke ${ms(noop)} + JSON.parse ${ms(parse)} = ${ms(floor)}`);
-  console.log(`  ratio: ${(list / floor).toFixed(2)}x the floor`);
+  const { count, bytes, rounds: runs } = result.value;
+  const span = (values, digits = 2, unit = '') =>
+    `${Math.min(...values).toFixed(digits)}-${Math.max(...values).toFixed(digits)}${unit}`;
+  const pick = (key) => runs.map((run) => run[key]);
+  console.log(`list_tasks, ${count} tasks (${(bytes / 1e6).toFixed(2)} MB), ${runs.length} rounds, means per round:`);
+  console.log(`  list_tasks ${span(pick('list'), 1, ' ms')}`);
+  console.log(`  transport floor, a ${bytes}-byte string answer: ${span(pick('floor'), 1, ' ms')} ` +
+    `(with one character beyond Latin-1: ${span(pick('wide'), 1, ' ms')})`);
+  console.log(`  no-op invoke ${span(pick('noop'), 3, ' ms')}, JSON.parse of the same text ${span(pick('parse'), 1, ' ms')}`);
+  const ratio = (over) => runs.map((run) => run.list / over(run));
+  console.log(`  ratio to the transport floor: ${span(ratio((run) => run.floor))}x ` +
+    `(to the wide floor: ${span(ratio((run) => run.wide))}x)`);
+  console.log(`  ratio to no-op + JSON.parse: ${span(ratio((run) => run.noop + run.parse))}x`);
 } finally {
   await session.close();
   rmSync(home, { recursive: true, force: true });

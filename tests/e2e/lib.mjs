@@ -691,6 +691,8 @@ export async function startSession(binary, extraEnv = {}, options = {}) {
     }
   }
   try {
+    // When the app was asked for: the start-up benchmark times the first navigation from here.
+    const requestedAt = Date.now();
     const created = await request(base, 'POST', '/session', {
       capabilities: {
         alwaysMatch: {
@@ -701,6 +703,7 @@ export async function startSession(binary, extraEnv = {}, options = {}) {
     });
     const session = new Session(base, created.sessionId, driver, binary, home, env, keepHome);
     session.vault = vault;
+    session.requestedAt = requestedAt;
     return session;
   } catch (error) {
     await stopGroup(driver);

@@ -1,0 +1,114 @@
+// Start-up: how long after WebDriver asks for a session the main page starts its first
+// navigation, for the application and for a bare WebKitGTK view (bench_startup_bare_view),
+// under the same WebDriver and Xvfb, alternated run by run. Prints both and the difference.
+// The application runs twice per round: with no vault configured and with a vault of 10,000
+// tasks. Run through bench_startup; STARTUP_RUNS sets the rounds (default 7), STARTUP_APP and
+// STARTUP_BARE other binaries to time, STARTUP_BASELINE an earlier build of the application to
+// time in the same rounds.
+import { execFileSync } from 'node:child_process';
+import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { dirname, join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+import { startSession } from '../../tests/e2e/lib.mjs';
+
+const here = dirname(fileURLToPath(import.meta.url));
+const build = resolve(process.argv[2] ?? 'build');
+const rounds = Number(process.env.STARTUP_RUNS ?? 7);
+
+const scratch = mkdtempSync(join(tmpdir(), 'quorla-bench-startup-'));
+const vault = join(scratch, 'vault');
+execFileSync('python3', [join(here, '../vault/gen_vault.py'), vault, '--tasks', '10000', '--seed', '1']);
+
+// A fresh home per run, so that no run finds what an earlier one left (window state, storage).
+function freshHome(withVault) {
+  const home = mkdtempSync(join(scratch, 'home-'));
+  if (withVault) {
+    const dataDir = join(home, '.local/share/app.quorla.desktop');
+    mkdirSync(dataDir, { recursive: true });
+    writeFileSync(
+      join(dataDir, 'preferences.json'),
+      JSON.stringify({
+        theme: 'system',
+        quickPaneShortcut: null,
+        language: 'en',
+        tasksDir: join(vault, 'tasks'),
+        areasDir: join(vault, 'areas'),
+        projectsDir: join(vault, 'projects'),
+        ignore: null,
+        showObsidianFeatures: null,
+        permanentDeleteTasks: null,
+      }),
+    );
+  }
+  return home;
+}
+
+// Milliseconds from the session request to the page's navigation start, its first response
+// byte (the navigation committed) and its DOMContentLoaded.
+async function once(binary, withVault) {
+  const home = freshHome(withVault);
+  const session = await startSession(binary, {}, { home });
+  try {
+    await session.waitFor('return document.readyState !== "loading";', 'the first page');
+    const t = await session.execute(`const t = performance.timing;
+      return { start: performance.timeOrigin, response: t.responseStart, dom: t.domContentLoadedEventEnd };`);
+    const at = (value) => value - session.requestedAt;
+    return { start: at(t.start), response: at(t.response), dom: at(t.dom) };
+  } finally {
+    await session.close();
+    rmSync(home, { recursive: true, force: true });
+  }
+}
+
+const bareBinary = process.env.STARTUP_BARE ?? `${build}/bench/startup/bench_startup_bare_view`;
+const appBinary = process.env.STARTUP_APP ?? `${build}/quorla-desktop`;
+const kinds = [
+  { name: 'bare view', binary: bareBinary, vault: false },
+  { name: 'app, no vault', binary: appBinary, vault: false },
+  { name: 'app, 10,000 tasks', binary: appBinary, vault: true },
+];
+if (process.env.STARTUP_BASELINE) {
+  kinds.push(
+    { name: 'baseline, no vault', binary: process.env.STARTUP_BASELINE, vault: false },
+    { name: 'baseline, 10,000 t.', binary: process.env.STARTUP_BASELINE, vault: true },
+  );
+}
+const samples = new Map(kinds.map((kind) => [kind.name, []]));
+try {
+  // One warm-up of each, not counted: the first start of a binary reads it from disk.
+  for (const kind of kinds) await once(kind.binary, kind.vault);
+  for (let round = 0; round < rounds; round++) {
+    for (const kind of kinds) samples.get(kind.name).push(await once(kind.binary, kind.vault));
+  }
+} finally {
+  rmSync(scratch, { recursive: true, force: true });
+}
+
+const median = (values) => {
+  const sorted = [...values].sort((a, b) => a - b);
+  const mid = sorted.length >> 1;
+  return sorted.length % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
+};
+const range = (values) => `${Math.min(...values).toFixed(0)}-${Math.max(...values).toFixed(0)}`;
+const bare = samples.get('bare view');
+console.log(`start-up, ${rounds} alternated rounds, ms from the session request (median, range):`);
+for (const kind of kinds) {
+  const runs = samples.get(kind.name);
+  const line = ['start', 'response', 'dom']
+    .map((key) => {
+      const values = runs.map((run) => run[key]);
+      return `${key} ${median(values).toFixed(0)} (${range(values)})`;
+    })
+    .join(', ');
+  console.log(`  ${kind.name.padEnd(18)} navigation ${line}`);
+  if (runs !== bare) {
+    // Paired by round: the app against the bare view started just before it.
+    const diffs = runs.map((run, i) => (run.start - bare[i].start) / 1000);
+    console.log(
+      `  ${''.padEnd(18)} navigation starts ${median(diffs).toFixed(3)} s after the bare view ` +
+        `(rounds ${Math.min(...diffs).toFixed(3)} to ${Math.max(...diffs).toFixed(3)} s)`,
+    );
+  }
+}
