@@ -159,30 +159,32 @@ void prepare_quick_pane(desktop::ShellQuickPaneHost& host,
 }
 
 struct AfterLoad {
+  WebKitLoadEvent until;
   std::function<void()> task;
   gulong handler = 0;
 };
 
 void on_main_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
-  // A failed load finishes too.
-  if (event != WEBKIT_LOAD_FINISHED)
-    return;
   auto* after = static_cast<AfterLoad*>(data);
+  // A load that fails before it commits still finishes.
+  if (event < after->until)
+    return;
   auto task = std::move(after->task);
   g_signal_handler_disconnect(view, after->handler);  // frees `after`
   task();
 }
 
-// Runs `task` on the main thread once the main window's first page has finished loading, or at
-// once when there is no main window to wait for.
-void after_main_page(shell::App& app, std::function<void()> task) {
+// Runs `task` on the main thread once the main window's first page has reached `until`
+// (committed: its navigation has begun; finished: it has loaded, or failed to), or at once when
+// there is no main window to wait for.
+void after_main_page(shell::App& app, WebKitLoadEvent until, std::function<void()> task) {
   auto main = app.window("main");
   WebKitWebView* view = main ? main->web_view() : nullptr;
   if (view == nullptr) {
     task();
     return;
   }
-  auto* after = new AfterLoad{std::move(task)};
+  auto* after = new AfterLoad{until, std::move(task)};
   after->handler = g_signal_connect_data(
       view, "load-changed", G_CALLBACK(on_main_load_changed), after,
       [](gpointer data, GClosure*) { delete static_cast<AfterLoad*>(data); }, GConnectFlags{});
@@ -208,7 +210,7 @@ std::expected<void, std::string> setup_app(shell::App& app) {
   // same web process and would otherwise hold up the main page. The quick pane's commands wait
   // for them at the gate; a shortcut press before then is not grabbed yet.
   runtime.gate->close(bindings::Injected::quick_pane);
-  after_main_page(app, [host = *host, gate = runtime.gate, environment] {
+  after_main_page(app, WEBKIT_LOAD_FINISHED, [host = *host, gate = runtime.gate, environment] {
     prepare_quick_pane(*host, environment);
     gate->open(bindings::Injected::quick_pane);
   });
@@ -224,19 +226,24 @@ std::expected<void, std::string> setup_app(shell::App& app) {
             *preferences->tasks_dir, *preferences->projects_dir, *preferences->areas_dir);
   vault::VaultConfig config{*preferences->tasks_dir, *preferences->projects_dir,
                             *preferences->areas_dir, preferences->ignore};
-  // The scan runs on the task runtime while the window loads its page; the vault's commands wait
-  // for it at the gate.
+  // The scan runs on the task runtime once the main page's navigation has begun: started before,
+  // its threads would hold up the start of the web processes. The vault's commands wait for it
+  // at the gate.
   runtime.gate->close(bindings::Injected::vault_manager);
-  runtime.services->spawn([app, manager = runtime.services->vault_manager,
-                           events = runtime.services->events, gate = runtime.gate,
-                           config = std::move(config)]() mutable {
-    if (auto initialised = vault::init_vault_manager(*manager, std::move(config), events);
-        !initialised) {
-      log::error(kLibLogTarget, "Failed to initialize vault: {}",
-                 vault::vault_error_debug(initialised.error()));
-    }
-    app.post([gate] { gate->open(bindings::Injected::vault_manager); });
-  });
+  after_main_page(
+      app, WEBKIT_LOAD_COMMITTED,
+      [app, services = runtime.services, gate = runtime.gate,
+       config = std::move(config)]() mutable {
+        services->spawn([app, manager = services->vault_manager, events = services->events, gate,
+                         config = std::move(config)]() mutable {
+          if (auto initialised = vault::init_vault_manager(*manager, std::move(config), events);
+              !initialised) {
+            log::error(kLibLogTarget, "Failed to initialize vault: {}",
+                       vault::vault_error_debug(initialised.error()));
+          }
+          app.post([gate] { gate->open(bindings::Injected::vault_manager); });
+        });
+      });
   return {};
 }
 

@@ -37,33 +37,43 @@ const rounds = Number(process.env.LIST_TASKS_ROUNDS ?? 6);
 const session = await startSession(`${build}/quorla-desktop`, {}, { home });
 try {
   await session.waitFor('return document.readyState === "complete";', 'the main page');
-  const result = await session.run(`
-    const ipc = window.__QUORLA_IPC__;
-    const time = async (runs, call) => {
-      const start = performance.now();
-      for (let i = 0; i < runs; i++) await call();
-      return (performance.now() - start) / runs;
-    };
-    const tasks = await ipc.invoke('list_tasks', {});
-    const text = JSON.stringify(tasks);
-    // The answer's byte count: the native text is UTF-8 and escapes what JSON.stringify escapes.
-    const bytes = new TextEncoder().encode(text).length;
-    const floorText = await ipc.invoke('bench_answer_bytes', { bytes });
-    const wideText = await ipc.invoke('bench_answer_bytes', { bytes, wide: true });
-    const utf8 = (value) => new TextEncoder().encode(JSON.stringify(value)).length;
-    if (utf8(floorText) !== bytes || utf8(wideText) !== bytes) throw new Error('floor size differs');
-    const out = [];
-    for (let round = 0; round < ${rounds}; round++) {
-      const list = await time(8, () => ipc.invoke('list_tasks', {}));
-      const floor = await time(8, () => ipc.invoke('bench_answer_bytes', { bytes }));
-      const wide = await time(8, () => ipc.invoke('bench_answer_bytes', { bytes, wide: true }));
-      const noop = await time(300, () => ipc.invoke('is_dev_mode', {}));
-      const parse = await time(8, async () => JSON.parse(text));
-      out.push({ list, floor, wide, noop, parse });
-    }
-    return { count: tasks.length, bytes, rounds: out };`);
-  if (result.thrown) throw new Error(JSON.stringify(result.thrown));
-  const { count, bytes, rounds: runs } = result.value;
+  const check = (result) => {
+    if (result.thrown) throw new Error(JSON.stringify(result.thrown));
+    return result.value;
+  };
+  const { count, bytes } = check(
+    await session.run(`
+      const ipc = window.__QUORLA_IPC__;
+      const tasks = await ipc.invoke('list_tasks', {});
+      window.__text = JSON.stringify(tasks);
+      // The answer's byte count: the native text is UTF-8 and escapes what JSON.stringify escapes.
+      const bytes = new TextEncoder().encode(window.__text).length;
+      const utf8 = (value) => new TextEncoder().encode(JSON.stringify(value)).length;
+      for (const wide of [false, true]) {
+        const floor = await ipc.invoke('bench_answer_bytes', { bytes, wide });
+        if (utf8(floor) !== bytes) throw new Error('the floor answer differs in size');
+      }
+      return { count: tasks.length, bytes };`),
+  );
+  // One request per measurement: a whole round would outlast the driver's request timeout.
+  const measure = async (runs, call) =>
+    check(
+      await session.run(`
+        const ipc = window.__QUORLA_IPC__;
+        const start = performance.now();
+        for (let i = 0; i < ${runs}; i++) await ${call};
+        return (performance.now() - start) / ${runs};`),
+    );
+  const runs = [];
+  for (let round = 0; round < rounds; round++) {
+    runs.push({
+      list: await measure(4, `ipc.invoke('list_tasks', {})`),
+      floor: await measure(4, `ipc.invoke('bench_answer_bytes', { bytes: ${bytes} })`),
+      wide: await measure(4, `ipc.invoke('bench_answer_bytes', { bytes: ${bytes}, wide: true })`),
+      noop: await measure(200, `ipc.invoke('is_dev_mode', {})`),
+      parse: await measure(4, `JSON.parse(window.__text)`),
+    });
+  }
   const span = (values, digits = 2, unit = '') =>
     `${Math.min(...values).toFixed(digits)}-${Math.max(...values).toFixed(digits)}${unit}`;
   const pick = (key) => runs.map((run) => run[key]);

@@ -45,17 +45,20 @@ function freshHome(withVault) {
   return home;
 }
 
-// Milliseconds from the session request to the page's navigation start, its first response
-// byte (the navigation committed) and its DOMContentLoaded.
+// Milliseconds from the session request to the page's navigation start, the end of its
+// DOMContentLoaded and the end of its load event.
 async function once(binary, withVault) {
   const home = freshHome(withVault);
   const session = await startSession(binary, {}, { home });
   try {
-    await session.waitFor('return document.readyState !== "loading";', 'the first page');
+    await session.waitFor(
+      'return document.readyState === "complete" && performance.timing.loadEventEnd > 0;',
+      'the first page',
+    );
     const t = await session.execute(`const t = performance.timing;
-      return { start: performance.timeOrigin, response: t.responseStart, dom: t.domContentLoadedEventEnd };`);
+      return { start: performance.timeOrigin, dom: t.domContentLoadedEventEnd, load: t.loadEventEnd };`);
     const at = (value) => value - session.requestedAt;
-    return { start: at(t.start), response: at(t.response), dom: at(t.dom) };
+    return { start: at(t.start), dom: at(t.dom), load: at(t.load) };
   } finally {
     await session.close();
     rmSync(home, { recursive: true, force: true });
@@ -96,18 +99,22 @@ const bare = samples.get('bare view');
 console.log(`start-up, ${rounds} alternated rounds, ms from the session request (median, range):`);
 for (const kind of kinds) {
   const runs = samples.get(kind.name);
-  const line = ['start', 'response', 'dom']
-    .map((key) => {
+  const line = [
+    ['start', 'navigation start'],
+    ['dom', 'DOMContentLoaded'],
+    ['load', 'load'],
+  ]
+    .map(([key, label]) => {
       const values = runs.map((run) => run[key]);
-      return `${key} ${median(values).toFixed(0)} (${range(values)})`;
+      return `${label} ${median(values).toFixed(0)} (${range(values)})`;
     })
     .join(', ');
-  console.log(`  ${kind.name.padEnd(18)} navigation ${line}`);
+  console.log(`  ${kind.name.padEnd(19)} ${line}`);
   if (runs !== bare) {
     // Paired by round: the app against the bare view started just before it.
     const diffs = runs.map((run, i) => (run.start - bare[i].start) / 1000);
     console.log(
-      `  ${''.padEnd(18)} navigation starts ${median(diffs).toFixed(3)} s after the bare view ` +
+      `  ${''.padEnd(19)} navigation starts ${median(diffs).toFixed(3)} s after the bare view ` +
         `(rounds ${Math.min(...diffs).toFixed(3)} to ${Math.max(...diffs).toFixed(3)} s)`,
     );
   }
