@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Runs every benchmark executable of a benchmark build.
+# Runs every benchmark executable of a benchmark build, then the whole-process benchmark scripts.
 set -euo pipefail
 build_dir=$1
 for bench in "$build_dir"/bench/bench_*; do
@@ -7,3 +7,5 @@ for bench in "$build_dir"/bench/bench_*; do
   echo "bench: $(basename "$bench")"
   "$bench"
 done
+echo "bench: scan_pairs.sh"
+"$(dirname "$0")/../bench/vault/scan_pairs.sh" "$build_dir"
