@@ -1,6 +1,8 @@
 #include "base/utf8.h"
 
 #include <array>
+#include <cstdint>
+#include <cstring>
 
 namespace quorla::base {
 namespace {
@@ -102,7 +104,19 @@ bool is_valid_utf8(std::string_view bytes) {
   const std::size_t n = bytes.size();
   auto at = [&](std::size_t k) { return static_cast<unsigned char>(bytes[k]); };
   auto continuation = [&](std::size_t k) { return k < n && (at(k) & 0xC0) == 0x80; };
+  // Most text is ASCII: sixteen bytes at a time while no byte has its high bit set.
+  constexpr std::uint64_t kHighBits = 0x8080808080808080u;
   while (i < n) {
+    while (n - i >= 16) {
+      std::uint64_t a = 0, b = 0;
+      std::memcpy(&a, bytes.data() + i, 8);
+      std::memcpy(&b, bytes.data() + i + 8, 8);
+      if (((a | b) & kHighBits) != 0)
+        break;
+      i += 16;
+    }
+    if (i == n)
+      break;
     unsigned char c = at(i);
     if (c < 0x80) {
       ++i;

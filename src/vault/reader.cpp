@@ -6,7 +6,6 @@
 #include "src/records/read.h"
 
 #include <fcntl.h>
-#include <fmt/format.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <xxhash.h>
@@ -14,6 +13,7 @@
 #include <array>
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <vector>
@@ -27,8 +27,22 @@ namespace {
 using base::trim;
 using base::trim_end;
 
+bool is_ascii_blank(char c) {
+  return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+// The line is "---" and white space. Most lines fail at their first byte; the white space test
+// goes to the Unicode set only when a byte is not an ASCII blank (no wide space's bytes are
+// hyphens, so the hyphens never end inside one).
 bool is_delimiter(std::string_view line) {
-  return trim_end(line) == "---";
+  if (!line.starts_with("---"))
+    return false;
+  std::string_view rest = line.substr(3);
+  for (char c : rest) {
+    if (!is_ascii_blank(c))
+      return trim_end(rest).empty();
+  }
+  return true;
 }
 
 // Lines end at a line feed, which takes a carriage return just before it along; a final line
@@ -271,7 +285,12 @@ std::string_view body_bytes(std::string_view text) {
 }
 
 std::string entity_id_from_path(std::string_view path) {
-  return fmt::format("{:016x}", XXH64(path.data(), path.size(), 0));
+  constexpr std::string_view kDigits = "0123456789abcdef";
+  std::uint64_t hash = XXH64(path.data(), path.size(), 0);
+  std::string id(16, '0');
+  for (std::size_t i = 16; i-- > 0; hash >>= 4)
+    id[i] = kDigits[hash & 0xF];
+  return id;
 }
 
 std::expected<std::string, VaultError> read_entity_file(std::string_view path) {

@@ -189,6 +189,50 @@ void append_canonical(std::string& out, const Value& value) {
   }
 }
 
+// Equal identities, without building them: the same tag, kind and content, floats by their bits.
+bool same_identity(const Value& a, const Value& b) {
+  if (a.kind() != b.kind() || a.tag() != b.tag())
+    return false;
+  switch (a.kind()) {
+    case Value::Kind::Null:
+      return true;
+    case Value::Kind::Bool:
+      return *a.as_bool() == *b.as_bool();
+    case Value::Kind::Int:
+      return *a.as_int() == *b.as_int();
+    case Value::Kind::Float:
+      return std::bit_cast<std::uint64_t>(*a.as_float()) ==
+             std::bit_cast<std::uint64_t>(*b.as_float());
+    case Value::Kind::String:
+      return *a.as_string() == *b.as_string();
+    case Value::Kind::Sequence: {
+      const Sequence &x = *a.as_sequence(), &y = *b.as_sequence();
+      if (x.size() != y.size())
+        return false;
+      for (std::size_t i = 0; i < x.size(); ++i) {
+        if (!same_identity(x[i], y[i]))
+          return false;
+      }
+      return true;
+    }
+    case Value::Kind::Mapping: {
+      const Mapping &x = *a.as_mapping(), &y = *b.as_mapping();
+      if (x.size() != y.size())
+        return false;
+      for (std::size_t i = 0; i < x.size(); ++i) {
+        if (!same_identity(x[i].key, y[i].key) || !same_identity(x[i].value, y[i].value))
+          return false;
+      }
+      return true;
+    }
+  }
+  return false;
+}
+
+// Up to this many keys a mapping's new key is compared with each earlier one; past it the
+// identities go into a hash set.
+constexpr std::size_t kDirectKeyComparisons = 16;
+
 struct ParserDeleter {
   void operator()(yaml_parser_t* parser) const {
     yaml_parser_delete(parser);
@@ -212,6 +256,7 @@ struct Built {
 struct Frame {
   Value container;
   std::optional<Value> pending_key;
+  // The keys' identities, once the mapping is large enough to hash them.
   std::unordered_set<std::string> keys;
   std::string anchor;
   std::size_t nodes = 1;
@@ -389,17 +434,36 @@ class Builder {
     }
     Mapping* mapping = parent.container.as_mapping();
     if (!parent.pending_key) {
-      std::string identity;
-      append_canonical(identity, built.value);
-      if (!parent.keys.insert(std::move(identity)).second) {
+      if (is_repeated_key(parent, *mapping, built.value))
         return std::unexpected(Error{"duplicate key in a mapping"});
-      }
       parent.pending_key = std::move(built.value);
       return {};
     }
     mapping->push_back(Entry{std::move(*parent.pending_key), std::move(built.value)});
     parent.pending_key.reset();
     return {};
+  }
+
+  // Whether `key` repeats a key of the mapping, whose entries are complete (a key waits for its
+  // value only when it is the pending one, and then no key arrives).
+  static bool is_repeated_key(Frame& frame, const Mapping& mapping, const Value& key) {
+    if (mapping.size() < kDirectKeyComparisons) {
+      for (const Entry& entry : mapping) {
+        if (same_identity(entry.key, key))
+          return true;
+      }
+      return false;
+    }
+    if (frame.keys.empty()) {
+      for (const Entry& entry : mapping) {
+        std::string identity;
+        append_canonical(identity, entry.key);
+        frame.keys.insert(std::move(identity));
+      }
+    }
+    std::string identity;
+    append_canonical(identity, key);
+    return !frame.keys.insert(std::move(identity)).second;
   }
 
   Limits limits_;
