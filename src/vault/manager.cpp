@@ -44,33 +44,21 @@ void remove_leftovers(const VaultConfig& config) {
 }
 
 template <typename Entity>
-void insert_into(std::unordered_map<std::string, Entity>& by_id,
-                 std::unordered_map<std::string, std::string>& by_path, Entity entity) {
-  by_path.insert_or_assign(entity.path, entity.id);
-  std::string id = entity.id;
-  by_id.insert_or_assign(std::move(id), std::move(entity));
-}
-
-template <typename Entity>
-std::vector<Entity> copy_all(const std::unordered_map<std::string, Entity>& by_id) {
-  std::vector<Entity> out;
-  out.reserve(by_id.size());
-  for (const auto& [id, entity] : by_id)
-    out.push_back(entity);
-  return out;
+std::vector<Entity> copy_all(const EntityTable<Entity>& by_id) {
+  return by_id.entities();
 }
 
 // The JSON text of the list copy_all gives, written from the cache itself (same order, same
 // bytes) rather than from a copy of every entity.
 template <typename Entity>
-bool append_all_json(std::string& out, const std::unordered_map<std::string, Entity>& by_id) {
+bool append_all_json(std::string& out, const EntityTable<Entity>& by_id) {
   std::size_t size = 2;
-  for (const auto& [id, entity] : by_id)
+  for (const Entity& entity : by_id)
     size += records::estimated_json_size(entity);
   out.reserve(out.size() + size);
   out += '[';
   bool first = true;
-  for (const auto& [id, entity] : by_id) {
+  for (const Entity& entity : by_id) {
     if (!first)
       out += ',';
     first = false;
@@ -82,20 +70,21 @@ bool append_all_json(std::string& out, const std::unordered_map<std::string, Ent
 }
 
 template <typename Entity>
-std::expected<Entity, VaultError> copy_one(const std::unordered_map<std::string, Entity>& by_id,
+std::expected<Entity, VaultError> copy_one(const EntityTable<Entity>& by_id,
                                            std::string_view entity_type, const std::string& id) {
-  const auto found = by_id.find(id);
-  if (found == by_id.end()) {
+  const Entity* found = by_id.find(id);
+  if (found == nullptr) {
     return std::unexpected(entity_not_found_error(std::string(entity_type), id));
   }
-  return found->second;
+  return *found;
 }
 
 // The entity by id once the vault is configured, checked and copied under one hold of the lock.
 template <typename Entity>
-std::expected<Entity, VaultError> copy_configured(
-    const VaultState& state, const std::unordered_map<std::string, Entity>& by_id,
-    std::string_view entity_type, const std::string& id) {
+std::expected<Entity, VaultError> copy_configured(const VaultState& state,
+                                                  const EntityTable<Entity>& by_id,
+                                                  std::string_view entity_type,
+                                                  const std::string& id) {
   if (!state.config) {
     return std::unexpected(not_initialized());
   }
@@ -184,9 +173,10 @@ WriteFlagGuard::~WriteFlagGuard() {
 namespace {
 
 template <typename Entity>
-std::expected<ForWrite<Entity>, VaultError> for_write(
-    const VaultManager& manager, std::unordered_map<std::string, Entity> VaultCache::*by_id,
-    std::string_view entity_type, const std::string& id) {
+std::expected<ForWrite<Entity>, VaultError> for_write(const VaultManager& manager,
+                                                      EntityTable<Entity> VaultCache::*by_id,
+                                                      std::string_view entity_type,
+                                                      const std::string& id) {
   return manager.read_state(
       [&](const VaultState& state) -> std::expected<ForWrite<Entity>, VaultError> {
         auto entity = copy_configured(state, state.cache.*by_id, entity_type, id);
@@ -207,36 +197,6 @@ std::expected<ForWrite<Task>, VaultError> task_for_write(const VaultManager& man
 std::expected<ForWrite<Project>, VaultError> project_for_write(const VaultManager& manager,
                                                                const std::string& id) {
   return for_write(manager, &VaultCache::projects, "Project", id);
-}
-
-void insert_task(VaultCache& cache, Task task) {
-  insert_into(cache.tasks, cache.task_paths, std::move(task));
-}
-
-void insert_project(VaultCache& cache, Project project) {
-  insert_into(cache.projects, cache.project_paths, std::move(project));
-}
-
-void insert_area(VaultCache& cache, Area area) {
-  insert_into(cache.areas, cache.area_paths, std::move(area));
-}
-
-VaultCache build_cache(std::vector<Task> tasks, std::vector<Project> projects,
-                       std::vector<Area> areas) {
-  VaultCache cache;
-  cache.tasks.reserve(tasks.size());
-  cache.task_paths.reserve(tasks.size());
-  for (Task& task : tasks)
-    insert_task(cache, std::move(task));
-  cache.projects.reserve(projects.size());
-  cache.project_paths.reserve(projects.size());
-  for (Project& project : projects)
-    insert_project(cache, std::move(project));
-  cache.areas.reserve(areas.size());
-  cache.area_paths.reserve(areas.size());
-  for (Area& area : areas)
-    insert_area(cache, std::move(area));
-  return cache;
 }
 
 std::expected<void, VaultError> init_vault(VaultManager& manager, std::string tasks_dir,
@@ -337,10 +297,10 @@ std::expected<std::string, VaultError> get_entity_raw_content(const VaultManager
 
   const auto path = manager.read_state([&](const VaultState& state) -> std::optional<std::string> {
     auto path_of = [&](const auto& by_id) -> std::optional<std::string> {
-      const auto found = by_id.find(id);
-      if (found == by_id.end())
+      const auto* found = by_id.find(id);
+      if (found == nullptr)
         return std::nullopt;
-      return found->second.path;
+      return found->path;
     };
     if (kind == "Task")
       return path_of(state.cache.tasks);

@@ -14,10 +14,10 @@
 #include <optional>
 #include <shared_mutex>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "src/vault/cache.h"
 #include "src/vault/entities.h"
 #include "src/vault/error.h"
 #include "src/vault/watcher.h"
@@ -32,16 +32,6 @@ struct VaultConfig {
   // Glob patterns of file names the scans skip; absent and empty differ.
   std::optional<std::vector<std::string>> ignore;
   bool operator==(const VaultConfig&) const = default;
-};
-
-// Entities by id, and each entity's path to its id. The maps have no defined order.
-struct VaultCache {
-  std::unordered_map<std::string, Task> tasks;
-  std::unordered_map<std::string, Project> projects;
-  std::unordered_map<std::string, Area> areas;
-  std::unordered_map<std::string, std::string> task_paths;
-  std::unordered_map<std::string, std::string> project_paths;
-  std::unordered_map<std::string, std::string> area_paths;
 };
 
 struct VaultState {
@@ -124,14 +114,8 @@ std::expected<ForWrite<Task>, VaultError> task_for_write(const VaultManager& man
 std::expected<ForWrite<Project>, VaultError> project_for_write(const VaultManager& manager,
                                                                const std::string& id);
 
-// The caller holds the main lock in write mode (inside `write_state`). A later entity with the
-// same path or id replaces the earlier one.
-void insert_task(VaultCache& cache, Task task);
-void insert_project(VaultCache& cache, Project project);
-void insert_area(VaultCache& cache, Area area);
-
-VaultCache build_cache(std::vector<Task> tasks, std::vector<Project> projects,
-                       std::vector<Area> areas);
+// insert_task, insert_project, insert_area (cache.h): the caller holds the main lock in write
+// mode (inside `write_state`).
 
 // The commands. init_vault takes the directories and patterns as the user interface sends them.
 std::expected<void, VaultError> init_vault(VaultManager& manager, std::string tasks_dir,

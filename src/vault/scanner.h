@@ -61,7 +61,9 @@ std::vector<Entity> parse_files(
                error.what());
     return {};
   }
-  std::vector<std::optional<Entity>> parsed(paths.size());
+  // Parsed in place; the failures' slots are closed up afterwards.
+  std::vector<Entity> entities(paths.size());
+  std::vector<unsigned char> parsed(paths.size(), 0);
   pool->execute([&] {
     tbb::parallel_for(tbb::blocked_range<std::size_t>(0, paths.size()), [&](const auto& range) {
       for (std::size_t i = range.begin(); i != range.end(); ++i) {
@@ -71,16 +73,20 @@ std::vector<Entity> parse_files(
           continue;
         }
         log::debug(kScannerTarget, "Successfully parsed: {}", paths[i]);
-        parsed[i] = std::move(*entity);
+        entities[i] = std::move(*entity);
+        parsed[i] = 1;
       }
     });
   });
-  std::vector<Entity> entities;
-  entities.reserve(paths.size());
-  for (auto& entity : parsed) {
-    if (entity)
-      entities.push_back(std::move(*entity));
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < entities.size(); ++i) {
+    if (!parsed[i])
+      continue;
+    if (kept != i)
+      entities[kept] = std::move(entities[i]);
+    ++kept;
   }
+  entities.resize(kept);
   return entities;
 }
 
