@@ -46,6 +46,10 @@ std::vector<Project> scan_projects_directory(const std::string& directory,
 std::vector<Area> scan_areas_directory(const std::string& directory,
                                        const IgnorePatterns& patterns);
 
+// Asks for transparent huge pages over the whole 2 MiB pages inside the bytes (not yet touched):
+// one fault per 2 MiB instead of one per 4 KiB for the scan's large result vectors.
+void advise_huge_pages(void* data, std::size_t bytes);
+
 // The parallel step over the listed paths. `parse` answers the entity or the display text of the
 // error; it is called from the pool's threads, once per path.
 template <typename Entity>
@@ -62,7 +66,10 @@ std::vector<Entity> parse_files(
     return {};
   }
   // Parsed in place; the failures' slots are closed up afterwards.
-  std::vector<Entity> entities(paths.size());
+  std::vector<Entity> entities;
+  entities.reserve(paths.size());
+  advise_huge_pages(entities.data(), paths.size() * sizeof(Entity));
+  entities.resize(paths.size());
   std::vector<unsigned char> parsed(paths.size(), 0);
   pool->execute([&] {
     tbb::parallel_for(tbb::blocked_range<std::size_t>(0, paths.size()), [&](const auto& range) {
