@@ -236,7 +236,7 @@ TEST_F(DispatcherTest, ListAnswersAreTheListsJsonWrittenIntoTheFrame) {
 
   // A text that is not valid UTF-8 is refused with the encoder's own message, framed or not.
   services_->vault_manager->write_state([](vault::VaultState& state) {
-    vault::Task task = state.cache.tasks.begin()->second;
+    vault::Task task = *state.cache.tasks.begin();
     task.id = "bad";
     task.path = "/nowhere/bad.md";
     task.title = "bad \xff byte";
