@@ -3,6 +3,8 @@
 #include <locale.h>
 #include <wctype.h>
 
+#include <algorithm>
+#include <optional>
 #include <variant>
 
 #include "base/utf8.h"
@@ -34,6 +36,14 @@ char32_t upper(char32_t cp) {
 }
 
 std::u32string fold_all(std::string_view text) {
+  // Most names are ASCII: each byte is its code point.
+  if (std::all_of(text.begin(), text.end(),
+                  [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    std::u32string out(text.size(), U'\0');
+    std::transform(text.begin(), text.end(), out.begin(),
+                   [](char c) { return fold(static_cast<unsigned char>(c)); });
+    return out;
+  }
   std::u32string out = base::decode_utf8_lossy(text);
   for (char32_t& cp : out)
     cp = fold(cp);
@@ -63,6 +73,7 @@ class Parser {
 
   std::expected<Sequence, std::string> parse() {
     Sequence top;
+    top.reserve(text_.size());
     Alternatives group;
     bool in_group = false;
     auto current = [&]() -> Sequence& { return in_group ? group.choices.back() : top; };
@@ -193,6 +204,7 @@ using Op = Node::Op;
 class Emitter {
  public:
   std::vector<Node> finish(const Sequence& sequence) {
+    program_.reserve(3 * sequence.size() + 1);
     emit(sequence);
     program_.push_back(Node{Op::match});
     return std::move(program_);
@@ -254,6 +266,129 @@ class Emitter {
   std::vector<Node> program_;
 };
 
+using Form = GlobPattern::Form;
+using Shape = Form::Shape;
+
+// Past this many spelled-out alternatives a pattern is filed by the literal ends it has as
+// written, so that a pattern of many groups cannot make the set large.
+constexpr std::size_t kMaxForms = 64;
+
+template <typename T>
+bool is(const Item& item) {
+  return std::holds_alternative<T>(item);
+}
+
+// The literal text up to the first item that is not a literal, read from the front or the back.
+std::u32string literal_run(const Sequence& items, bool from_end) {
+  auto literal = [](const Item& item) { return std::get<Literal>(item).cp; };
+  auto not_literal = [](const Item& item) { return !is<Literal>(item); };
+  std::u32string text;
+  if (from_end) {
+    const auto last = std::find_if(items.rbegin(), items.rend(), not_literal);
+    text.resize(static_cast<std::size_t>(last - items.rbegin()));
+    std::transform(items.rbegin(), last, text.rbegin(), literal);
+  } else {
+    const auto last = std::find_if(items.begin(), items.end(), not_literal);
+    text.resize(static_cast<std::size_t>(last - items.begin()));
+    std::transform(items.begin(), last, text.begin(), literal);
+  }
+  return text;
+}
+
+// Every choice of the groups spelled out, or none when there would be more than kMaxForms.
+std::optional<std::vector<Sequence>> spell_out(const Sequence& sequence) {
+  std::vector<Sequence> out(1);
+  for (const Item& item : sequence) {
+    const auto* group = std::get_if<Alternatives>(&item);
+    if (group == nullptr) {
+      for (Sequence& head : out)
+        head.push_back(item);
+      continue;
+    }
+    if (out.size() * group->choices.size() > kMaxForms)
+      return std::nullopt;
+    std::vector<Sequence> grown;
+    grown.reserve(out.size() * group->choices.size());
+    for (const Sequence& head : out) {
+      for (const Sequence& choice : group->choices) {
+        Sequence joined = head;
+        joined.insert(joined.end(), choice.begin(), choice.end());
+        grown.push_back(std::move(joined));
+      }
+    }
+    out = std::move(grown);
+  }
+  return out;
+}
+
+// Drops items that cannot change what matches: "*" after "*", "**/" after "**/", and "**/"
+// before "*" (nothing or a text ending in "/", then any text, is any text).
+void simplify(Sequence& items) {
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (kept > 0) {
+      Item& last = items[kept - 1];
+      if (is<AnyRun>(items[i]) && (is<AnyRun>(last) || is<OptionalPrefix>(last))) {
+        last = AnyRun{};
+        continue;
+      }
+      if (is<OptionalPrefix>(items[i]) && is<OptionalPrefix>(last))
+        continue;
+    }
+    if (kept != i)
+      items[kept] = std::move(items[i]);
+    ++kept;
+  }
+  items.erase(items.begin() + static_cast<std::ptrdiff_t>(kept), items.end());
+}
+
+// The shape of one alternative without groups.
+Form form_of(const Sequence& items) {
+  const auto others = std::count_if(items.begin(), items.end(),
+                                    [](const Item& item) { return !is<Literal>(item); });
+  std::u32string start = literal_run(items, false);
+  std::u32string end = literal_run(items, true);
+  if (others == 0)
+    return Form{Shape::exact, std::move(start), {}};
+  if (others == 1) {
+    if (is<AnyRun>(items.back()))
+      return Form{Shape::prefix, std::move(start), {}};
+    if (is<AnyRun>(items.front()))
+      return Form{Shape::suffix, {}, std::move(end)};
+    if (is<OptionalPrefix>(items.front()))
+      return Form{Shape::after_dirs, {}, std::move(end)};
+  }
+  return Form{Shape::general, std::move(start), std::move(end)};
+}
+
+// Takes the parsed pattern apart: call it after the program is made.
+std::vector<Form> forms_of(Sequence sequence) {
+  std::vector<Form> forms;
+  if (std::none_of(sequence.begin(), sequence.end(), is<Alternatives>)) {
+    simplify(sequence);
+    forms.push_back(form_of(sequence));
+  } else if (auto choices = spell_out(sequence)) {
+    forms.reserve(choices->size());
+    for (Sequence& choice : *choices) {
+      simplify(choice);
+      forms.push_back(form_of(choice));
+    }
+  } else {
+    forms.push_back(
+        Form{Shape::general, literal_run(sequence, false), literal_run(sequence, true)});
+  }
+  return forms;
+}
+
+std::u32string reversed(std::u32string text) {
+  std::reverse(text.begin(), text.end());
+  return text;
+}
+
+std::uint64_t edge_key(std::uint32_t node, char32_t cp) {
+  return (static_cast<std::uint64_t>(node) << 32) | cp;
+}
+
 bool in_class(const GlobPattern::CharClass& cls, char32_t folded) {
   const char32_t other = upper(folded);
   bool found = false;
@@ -273,11 +408,14 @@ std::expected<GlobPattern, std::string> GlobPattern::compile(std::string_view pa
   auto sequence = parser.parse();
   if (!sequence)
     return std::unexpected(sequence.error());
-  return GlobPattern(Emitter().finish(*sequence), parser.take_classes());
+  std::vector<Node> program = Emitter().finish(*sequence);
+  std::vector<Form> forms = forms_of(std::move(*sequence));
+  return GlobPattern(std::move(program), parser.take_classes(), std::move(forms));
 }
 
-GlobPattern::GlobPattern(std::vector<Node> program, std::vector<CharClass> classes)
-    : program_(std::move(program)), classes_(std::move(classes)) {}
+GlobPattern::GlobPattern(std::vector<Node> program, std::vector<CharClass> classes,
+                         std::vector<Form> forms)
+    : program_(std::move(program)), classes_(std::move(classes)), forms_(std::move(forms)) {}
 
 bool GlobPattern::matches(std::string_view name) const {
   return matches_folded(fold_all(name));
@@ -330,17 +468,93 @@ bool GlobPattern::matches_folded(const std::u32string& name) const {
   return false;
 }
 
-GlobSet::GlobSet(std::vector<GlobPattern> patterns) : patterns_(std::move(patterns)) {}
+GlobSet::GlobSet(std::vector<GlobPattern> patterns) : patterns_(std::move(patterns)) {
+  for (std::uint32_t p = 0; p < patterns_.size(); ++p) {
+    const std::vector<Form>& forms = patterns_[p].forms_;
+    for (std::uint32_t f = 0; f < forms.size(); ++f) {
+      const Form& form = forms[f];
+      switch (form.shape) {
+        case Shape::exact:
+          exact_.insert(form.start);
+          break;
+        case Shape::prefix:
+          prefixes_.mark(prefixes_.insert(form.start));
+          break;
+        case Shape::suffix:
+          suffixes_.mark(suffixes_.insert(reversed(form.end)));
+          break;
+        case Shape::after_dirs:
+          exact_.insert(form.end);
+          suffixes_.mark(suffixes_.insert(reversed(U"/" + form.end)));
+          break;
+        case Shape::general: {
+          // Filed under the longer literal end, which fewer names share.
+          const Candidate candidate{p, f};
+          if (!form.start.empty() && form.start.size() >= form.end.size()) {
+            prefixes_.add_candidate(prefixes_.insert(form.start), candidate);
+          } else if (!form.end.empty()) {
+            suffixes_.add_candidate(suffixes_.insert(reversed(form.end)), candidate);
+          } else {
+            unfiled_.push_back(candidate);
+          }
+          break;
+        }
+      }
+    }
+  }
+}
 
 bool GlobSet::matches(std::string_view name) const {
   if (patterns_.empty())
     return false;
+  if (prefixes_.marked_root())
+    return true;
   const std::u32string folded = fold_all(name);
-  for (const GlobPattern& pattern : patterns_) {
-    if (pattern.matches_folded(folded))
-      return true;
+  if (exact_.contains(folded))
+    return true;
+  if (prefixes_.walk(folded, false, *this) || suffixes_.walk(folded, true, *this))
+    return true;
+  return std::any_of(unfiled_.begin(), unfiled_.end(),
+                     [&](Candidate candidate) { return confirms(candidate, folded); });
+}
+
+bool GlobSet::confirms(Candidate candidate, const std::u32string& name) const {
+  const GlobPattern& pattern = patterns_[candidate.pattern];
+  const Form& form = pattern.forms_[candidate.form];
+  return name.size() >= form.start.size() + form.end.size() && name.starts_with(form.start) &&
+         name.ends_with(form.end) && pattern.matches_folded(name);
+}
+
+std::uint32_t GlobSet::Trie::insert(std::u32string_view key) {
+  std::uint32_t node = 0;
+  for (const char32_t cp : key) {
+    const auto [edge, added] =
+        edges_.try_emplace(edge_key(node, cp), static_cast<std::uint32_t>(nodes_.size()));
+    if (added)
+      nodes_.emplace_back();
+    node = edge->second;
   }
-  return false;
+  return node;
+}
+
+bool GlobSet::Trie::walk(const std::u32string& name, bool backwards, const GlobSet& set) const {
+  std::uint32_t node = 0;
+  for (std::size_t i = 0;; ++i) {
+    const Node& here = nodes_[node];
+    if (here.whole)
+      return true;
+    for (const Candidate candidate : here.candidates) {
+      if (set.confirms(candidate, name))
+        return true;
+    }
+    if (i == name.size())
+      return false;
+    const char32_t cp = backwards ? name[name.size() - 1 - i] : name[i];
+    const auto edge = edges_.find(edge_key(node, cp));
+    if (edge == edges_.end())
+      return false;
+    node = edge->second;
+  }
 }
 
 }  // namespace quorla::vault
