@@ -2,44 +2,31 @@
 // patterns of the shapes users write, against the same work with no patterns; and the names
 // matched by the set against the same patterns tried one at a time.
 //
-// Vault initialisation runs outside the benchmark library, the three pattern counts alternated
-// round by round, and prints each ratio's median and range.
-//
-// None of the patterns matches a file of the vault, so every run parses the same files. The vault
-// (3 x 10,000 files) is generated into a temporary directory at start by bench/vault/gen_vault.py,
-// unless QUORLA_BENCH_VAULT names one made earlier.
+// Vault initialisation alternates the three pattern counts round by round and prints each
+// ratio's median and range. None of the patterns matches a file of the vault, so every run
+// parses the same files.
 #include <benchmark/benchmark.h>
-#include <dirent.h>
-#include <spawn.h>
 #include <spdlog/spdlog.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <map>
-#include <optional>
 
+#include "bench/common/bench_vault.h"
+#include "bench/common/recording_reporter.h"
 #include "src/vault/glob.h"
 #include "src/vault/manager.h"
 #include "src/vault/scanner.h"
-
-extern char** environ;
 
 namespace quorla::vault {
 namespace {
 
 namespace fs = std::filesystem;
 
-class NullSink : public EventSink {
- public:
-  std::expected<void, std::string> emit(std::string_view, const nlohmann::json&) override {
-    return {};
-  }
-};
+using bench::NullSink;
 
 VaultConfig g_config;
 std::vector<std::string> g_names;  // every file name of the three directories
@@ -211,29 +198,6 @@ void report_init_rounds(const std::map<std::string, double>& times) {
 
 BENCHMARK(BM_InitVaultRounds)->Iterations(11)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Keeps the real time of every run, so that the ratios can be printed at the end.
-class RecordingReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs)
-      times[run.benchmark_name()] = run.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> times;
-};
-
-bool generate_vault(const fs::path& out) {
-  const std::string script = QUORLA_SOURCE_DIR "/bench/vault/gen_vault.py";
-  const std::string dir = out.string();
-  const char* argv[] = {"python3", script.c_str(), dir.c_str(), "--tasks", "10000", "--projects",
-                        "10000",   "--areas",      "10000",     "--seed",  "1",     nullptr};
-  pid_t pid = 0;
-  if (posix_spawnp(&pid, "python3", nullptr, nullptr, const_cast<char**>(argv), environ) != 0)
-    return false;
-  int status = 0;
-  return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
 std::vector<std::string> file_names(const VaultConfig& config) {
   std::vector<std::string> names;
   for (const std::string* dir : {&config.tasks_dir, &config.projects_dir, &config.areas_dir}) {
@@ -247,29 +211,14 @@ std::vector<std::string> file_names(const VaultConfig& config) {
 }  // namespace quorla::vault
 
 int main(int argc, char** argv) {
-  namespace fs = std::filesystem;
   using namespace quorla::vault;
   // The 10,000-file limit warning is expected here: each directory holds exactly that many.
   spdlog::set_level(spdlog::level::err);
 
-  std::optional<fs::path> generated;
-  fs::path root;
-  if (const char* given = std::getenv("QUORLA_BENCH_VAULT")) {
-    root = given;
-  } else {
-    std::string pattern = (fs::temp_directory_path() / "quorla-bench-vault-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr)
-      return 1;
-    root = pattern;
-    generated = root;
-    if (!generate_vault(root)) {
-      std::fprintf(stderr, "could not generate the benchmark vault\n");
-      fs::remove_all(root);
-      return 1;
-    }
-  }
-  g_config = VaultConfig{(root / "tasks").string(), (root / "projects").string(),
-                         (root / "areas").string(), std::nullopt};
+  const quorla::bench::BenchVault vault;
+  if (!vault.ready())
+    return 1;
+  g_config = vault.config();
   g_names = file_names(g_config);
 
   // Equal work needs patterns that leave every file in.
@@ -281,26 +230,22 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "warning: the patterns ignore %td files of the vault\n", ignored);
 
   benchmark::Initialize(&argc, argv);
-  RecordingReporter reporter;
+  quorla::bench::RecordingReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
 
-  auto ratio = [&](const std::string& with, const std::string& without) {
+  // Each ratio whose two runs were selected.
+  auto print_ratio = [&](const char* what, const std::string& with, const std::string& without) {
     const auto a = reporter.times.find(with + "/real_time");
     const auto b = reporter.times.find(without + "/real_time");
-    if (a == reporter.times.end() || b == reporter.times.end() || b->second == 0)
-      return 0.0;
-    return a->second / b->second;
+    if (a != reporter.times.end() && b != reporter.times.end() && b->second > 0)
+      std::printf("%s: %.3fx\n", what, a->second / b->second);
   };
-  std::printf("listing, 1,000 patterns / none: %.3fx\n",
-              ratio("BM_ListFiles/1000", "BM_ListFiles/0"));
-  std::printf("listing, 10,000 patterns / none: %.3fx\n",
-              ratio("BM_ListFiles/10000", "BM_ListFiles/0"));
-  std::printf("matching, 1,000 patterns one at a time / as one set: %.0fx\n",
-              ratio("BM_MatchNamesOneAtATime/1000", "BM_MatchNamesWithSet/1000"));
+  print_ratio("listing, 1,000 patterns / none", "BM_ListFiles/1000", "BM_ListFiles/0");
+  print_ratio("listing, 10,000 patterns / none", "BM_ListFiles/10000", "BM_ListFiles/0");
+  print_ratio("matching, 1,000 patterns one at a time / as one set", "BM_MatchNamesOneAtATime/1000",
+              "BM_MatchNamesWithSet/1000");
   report_init_rounds(reporter.times);
 
   benchmark::Shutdown();
-  if (generated)
-    fs::remove_all(*generated);
   return 0;
 }
