@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdint>
 #include <random>
 #include <string>
 #include <vector>
@@ -286,26 +285,41 @@ TEST(GlobSet, RandomPatternSetsAnswerAsTheirPatternsOneAtATime) {
       "a",   "b", "A", "B", "\xC3\xA9", "\xC3\x89", ".", "md", "MD",
       "txt", "/", "-", "x", "y",        "*",        ",", "[",  "\xFF",
   };
-  std::mt19937 random(20240624);
+  std::mt19937 next(20240624);  // fixed seed: the same cases on every run
   auto pick = [&](const std::vector<std::string>& pieces, std::size_t most) {
     std::string text;
-    const std::size_t count = random() % (most + 1);
+    const std::size_t count = next() % (most + 1);
     for (std::size_t i = 0; i < count; ++i)
-      text += pieces[random() % pieces.size()];
+      text += pieces[next() % pieces.size()];
     return text;
   };
 
   std::size_t compared = 0, matched = 0, failures = 0;
   for (int round = 0; round < 3000 && failures < 5; ++round) {
-    // Mostly small sets, now and then a large one where many patterns share keys.
-    const std::size_t size = round % 100 == 0 ? 400 : 1 + random() % 12;
+    // Mostly small sets, now and then a large one where many patterns share keys; a large set
+    // keeps only patterns that match few of the names, or it would match every name.
+    const bool large = round % 100 == 0;
+    const std::size_t size = large ? 400 : 1 + next() % 12;
+    std::vector<std::string> names;
+    for (int n = 0; n < 40; ++n)
+      names.push_back(pick(name_pieces, 7));
     std::vector<std::string> texts;
-    for (std::size_t i = 0; i < size; ++i)
-      texts.push_back(pick(pattern_pieces, 5));
-    const std::vector<GlobPattern> patterns = compile_all(texts);
+    std::vector<GlobPattern> patterns;
+    while (texts.size() < size) {
+      std::string text = pick(pattern_pieces, 5);
+      auto pattern = GlobPattern::compile(text);
+      if (!pattern)
+        continue;
+      if (large && std::count_if(names.begin(), names.end(), [&](const std::string& name) {
+                     return pattern->matches(name);
+                   }) > 2) {
+        continue;
+      }
+      texts.push_back(std::move(text));
+      patterns.push_back(std::move(*pattern));
+    }
     const GlobSet set(patterns);
-    for (int n = 0; n < 40; ++n) {
-      const std::string name = pick(name_pieces, 7);
+    for (const std::string& name : names) {
       const bool expected = one_at_a_time(patterns, name);
       ++compared;
       matched += expected ? 1 : 0;
