@@ -19,3 +19,14 @@ export function useLatestHandlers<T extends Handlers>(handlers: T): T {
     return stable as T;
   }, [keys]);
 }
+
+/**
+ * The same for a record whose handlers may be absent: an absent one stays absent (so that the
+ * control it would drive stays read-only), and each present one gets a fixed identity.
+ */
+export function useLatestOptionalHandlers<T extends object>(handlers: T): T {
+  const given = Object.fromEntries(
+    Object.entries(handlers).filter(([, handler]) => typeof handler === "function"),
+  ) as Handlers;
+  return useLatestHandlers(given) as T;
+}

@@ -17,6 +17,18 @@ function Card({ shown }: { shown: Task }) {
   return <TaskItem task={shown} {...edits(shown)} />;
 }
 
+// Every update names all nine keys; null keeps a field.
+const kept = {
+  title: null,
+  status: null,
+  project: null,
+  area: null,
+  scheduled: null,
+  due: null,
+  deferUntil: null,
+  body: null,
+};
+
 describe("task card edits", () => {
   it("sends the card's changes as task updates, a cleared date as the empty text", async () => {
     const ipc = installFakeIpc();
@@ -38,9 +50,9 @@ describe("task card edits", () => {
 
     await waitFor(() => expect(ipc.callsOf("update_task")).toHaveLength(3));
     expect(ipc.callsOf("update_task").map((args) => args.update)).toEqual([
-      { id: "a", status: "done" },
-      { id: "a", due: "" },
-      { id: "a", title: "Plan the week" },
+      { ...kept, id: "a", status: "done" },
+      { ...kept, id: "a", due: "" },
+      { ...kept, id: "a", title: "Plan the week" },
     ]);
   });
 });

@@ -1,6 +1,6 @@
 import { useCallback } from "react";
 import type { Task } from "../../shared/bindings";
-import { useUpdateTask } from "../data/tasks";
+import { taskUpdate, useUpdateTask } from "../data/tasks";
 import type { TaskItemProps } from "./task-item";
 
 export type TaskEditHandlers = Required<
@@ -8,18 +8,19 @@ export type TaskEditHandlers = Required<
 >;
 
 /**
- * The change callbacks of a task card, sent through the data layer's task update: a cleared date
- * goes out as the empty text, which removes it from the file. One hook serves every card of a
+ * The change callbacks of a task card, sent through the data layer's task update with every key
+ * (null for those kept): a cleared date goes out as the empty text, which removes it from the
+ * file. One hook serves every card of a
  * board or calendar.
  */
 export function useTaskEdits(): (task: Pick<Task, "id">) => TaskEditHandlers {
   const { mutate } = useUpdateTask();
   return useCallback(
     ({ id }) => ({
-      onStatusChange: (status) => mutate({ id, status }),
-      onTitleChange: (title) => mutate({ id, title }),
-      onScheduledChange: (date) => mutate({ id, scheduled: date ?? "" }),
-      onDueChange: (date) => mutate({ id, due: date ?? "" }),
+      onStatusChange: (status) => mutate(taskUpdate(id, { status })),
+      onTitleChange: (title) => mutate(taskUpdate(id, { title })),
+      onScheduledChange: (date) => mutate(taskUpdate(id, { scheduled: date ?? "" })),
+      onDueChange: (date) => mutate(taskUpdate(id, { due: date ?? "" })),
     }),
     [mutate],
   );

@@ -3,6 +3,7 @@
  * naming it; each is replaced here by the view itself.
  */
 import type { ComponentType } from "react";
+import { CalendarView } from "./calendar-view";
 import { InboxView } from "./inbox-view";
 import { ViewPlaceholder } from "./view-placeholder";
 
@@ -25,7 +26,7 @@ export const viewComponents: ViewComponents = {
   today: notBuilt("Today"),
   thisWeek: notBuilt("This Week"),
   inbox: InboxView,
-  calendar: notBuilt("Calendar"),
+  calendar: CalendarView,
   area: notBuilt("Area"),
   project: notBuilt("Project"),
   noArea: notBuilt("No Area"),

@@ -1,0 +1,95 @@
+/** The chrome of a board column: its header, its collapsed strip and the add button. */
+import { ChevronDown, ChevronRight, Plus } from "lucide-react";
+import type { TaskStatus } from "../../../shared/bindings";
+import { cn } from "../../../shared/cn";
+import { taskStatusConfig } from "../../../shared/status/status-config";
+import { Tooltip, TooltipContent, TooltipTrigger } from "../../../shared/ui/overlays";
+
+export function ColumnHeader({
+  status,
+  count,
+  onCollapse,
+}: {
+  status: TaskStatus;
+  count: number;
+  onCollapse: () => void;
+}) {
+  const { label, color } = taskStatusConfig[status];
+  return (
+    <button
+      type="button"
+      data-slot="board-column-header"
+      aria-label={`Collapse ${label}`}
+      aria-expanded="true"
+      className="hover:bg-accent/60 flex w-full cursor-pointer items-center gap-2 rounded-md px-2 py-1.5 text-left transition-colors"
+      onClick={onCollapse}
+    >
+      <span className={cn("rounded-full px-2 py-0.5 text-xs font-medium", color)}>{label}</span>
+      <span className="text-muted-foreground text-xs tabular-nums" data-slot="board-column-count">
+        {count}
+      </span>
+      <ChevronDown className="text-muted-foreground ml-auto size-3.5" aria-hidden="true" />
+    </button>
+  );
+}
+
+/** A collapsed column: a narrow strip that opens on a click and takes no drops. */
+export function CollapsedColumn({
+  status,
+  count,
+  onExpand,
+}: {
+  status: TaskStatus;
+  count: number;
+  onExpand: () => void;
+}) {
+  const { label, color } = taskStatusConfig[status];
+  const tooltip = `Expand ${label} (${count})`;
+  return (
+    <Tooltip>
+      <TooltipTrigger
+        render={
+          <button
+            type="button"
+            data-slot="board-column-collapsed"
+            data-status={status}
+            aria-label={tooltip}
+            aria-expanded="false"
+            className="bg-muted/40 hover:bg-muted flex min-h-[400px] w-10 shrink-0 cursor-pointer flex-col items-center gap-2 rounded-lg py-2 transition-colors"
+            onClick={onExpand}
+          >
+            <ChevronRight className="text-muted-foreground size-3.5" aria-hidden="true" />
+            <span className="text-muted-foreground text-xs font-medium [writing-mode:vertical-rl]">
+              {label}
+            </span>
+            {count > 0 && (
+              <span
+                className={cn(
+                  "min-w-5 rounded-full px-1 py-0.5 text-center text-2xs font-medium tabular-nums",
+                  color,
+                )}
+              >
+                {count}
+              </span>
+            )}
+          </button>
+        }
+      />
+      <TooltipContent side="right">{tooltip}</TooltipContent>
+    </Tooltip>
+  );
+}
+
+export function AddTaskButton({ onClick }: { onClick: () => void }) {
+  return (
+    <button
+      type="button"
+      data-slot="board-add-task"
+      className="text-muted-foreground hover:text-foreground hover:bg-accent/60 flex w-full cursor-pointer items-center gap-1.5 rounded-md px-2 py-1.5 text-xs transition-colors"
+      onClick={onClick}
+    >
+      <Plus className="size-3.5" aria-hidden="true" />
+      Add task
+    </button>
+  );
+}

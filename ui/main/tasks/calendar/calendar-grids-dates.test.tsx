@@ -1,0 +1,242 @@
+// Runs west of Greenwich (Los Angeles) and far east of it (Kiritimati, UTC+14).
+import { act, fireEvent, render, renderHook, screen, within } from "@testing-library/react";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import type { Task } from "../../../shared/bindings";
+import { task } from "../../../test/fixtures";
+import { CalendarMonthGrid, type CalendarMonthGridProps } from "./calendar-month-grid";
+import { CalendarWeekGrid, type CalendarWeekGridProps } from "./calendar-week-grid";
+import { placeTasks, type DayKey } from "./calendar-logic";
+import { useDayTaskOrder } from "./use-day-task-order";
+
+const cell = (day: string) =>
+  document.querySelector(`[data-slot=calendar-day][data-day="${day}"]`)!;
+const titlesIn = (day: string) =>
+  [...cell(day).querySelectorAll("[data-slot=calendar-card]")].map((e) => e.textContent);
+
+function setToday(date: Date) {
+  vi.useFakeTimers({ toFake: ["Date"] });
+  vi.setSystemTime(date);
+}
+
+afterEach(() => {
+  vi.useRealTimers();
+});
+
+function Month(props: Partial<CalendarMonthGridProps> & { tasks: Task[] }) {
+  return (
+    <CalendarMonthGrid
+      getTaskById={(id) => props.tasks.find((t) => t.id === id)}
+      onTaskScheduleChange={() => {}}
+      onTaskStatusChange={() => {}}
+      {...props}
+    />
+  );
+}
+
+describe("month grid", () => {
+  beforeEach(() => setToday(new Date(2025, 2, 15, 9, 0)));
+
+  it("shows March 2025 in six weeks with its tasks on their local days", () => {
+    render(
+      <Month
+        tasks={[
+          task("a", { title: "Pay rent", status: "ready", scheduled: "2025-03-10" }),
+          task("b", { title: "Deferred", status: "ready", deferUntil: "2025-03-01" }),
+          task("c", { title: "Gone", status: "dropped", scheduled: "2025-03-10" }),
+          task("d", { title: "Vague", status: "ready", scheduled: "next week" }),
+        ]}
+      />,
+    );
+    expect(screen.getByRole("heading", { name: "March 2025" })).toBeInTheDocument();
+    const days = [...document.querySelectorAll("[data-slot=calendar-day]")];
+    expect(days).toHaveLength(42);
+    expect(days[0].getAttribute("data-day")).toBe("2025-02-24");
+    expect(days.at(-1)!.getAttribute("data-day")).toBe("2025-04-06");
+    expect(titlesIn("2025-03-10")).toEqual(["Pay rent"]);
+    expect(titlesIn("2025-03-01")).toEqual(["Deferred"]);
+    expect(cell("2025-03-15").getAttribute("data-today")).toBe("true");
+    expect(cell("2025-02-28").getAttribute("data-outside")).toBe("true");
+    expect(screen.queryByText("Gone")).toBeNull();
+    expect(screen.queryByText("Vague")).toBeNull();
+    // No "+" without a creating handler.
+    expect(screen.queryByRole("button", { name: /^Add task on/ })).toBeNull();
+  });
+
+  it("moves a month on and back, and returns to today's month", () => {
+    render(<Month tasks={[]} />);
+    fireEvent.click(screen.getByRole("button", { name: "Previous month" }));
+    fireEvent.click(screen.getByRole("button", { name: "Previous month" }));
+    fireEvent.click(screen.getByRole("button", { name: "Previous month" }));
+    expect(screen.getByRole("heading", { name: "December 2024" })).toBeInTheDocument();
+    fireEvent.click(screen.getByRole("button", { name: "Next month" }));
+    fireEvent.click(screen.getByRole("button", { name: "Next month" }));
+    expect(screen.getByRole("heading", { name: "February 2025" })).toBeInTheDocument();
+    expect(document.querySelectorAll("[data-slot=calendar-day]")).toHaveLength(35);
+    fireEvent.click(screen.getByRole("button", { name: "Today" }));
+    expect(screen.getByRole("heading", { name: "March 2025" })).toBeInTheDocument();
+  });
+
+  it("shows February 2021 in exactly four weeks", () => {
+    setToday(new Date(2021, 1, 10, 12, 0));
+    render(<Month tasks={[]} />);
+    expect(screen.getByRole("heading", { name: "February 2021" })).toBeInTheDocument();
+    expect(document.querySelector("[data-slot=calendar-weeks]")!.getAttribute("data-rows")).toBe(
+      "4",
+    );
+  });
+
+  it('"+" creates on that day and opens the new task\'s title in place', async () => {
+    let tasks: Task[] = [];
+    const onTaskTitleChange = vi.fn();
+    const onCreateTask = vi.fn(async (day: DayKey) => {
+      tasks = [task("new", { title: "", status: "ready", scheduled: day })];
+      view.rerender(
+        <Month tasks={tasks} onCreateTask={onCreateTask} onTaskTitleChange={onTaskTitleChange} />,
+      );
+      return "new";
+    });
+    const view = render(
+      <Month tasks={tasks} onCreateTask={onCreateTask} onTaskTitleChange={onTaskTitleChange} />,
+    );
+    fireEvent.click(screen.getByRole("button", { name: "Add task on 2025-03-14" }));
+    expect(onCreateTask).toHaveBeenCalledWith("2025-03-14");
+    const field = await within(cell("2025-03-14") as HTMLElement).findByRole("textbox", {
+      name: "Task title",
+    });
+    expect(field).toHaveFocus();
+    fireEvent.change(field, { target: { value: "Buy flowers" } });
+    fireEvent.keyDown(field, { key: "Enter" });
+    expect(onTaskTitleChange).toHaveBeenCalledWith("new", "Buy flowers");
+    expect(screen.queryByRole("textbox", { name: "Task title" })).toBeNull();
+  });
+});
+
+function Week(props: Partial<CalendarWeekGridProps> & { tasks: Task[] }) {
+  return (
+    <CalendarWeekGrid
+      getTaskById={(id) => props.tasks.find((t) => t.id === id)}
+      onTaskScheduleChange={() => {}}
+      onTaskStatusChange={() => {}}
+      onTaskTitleChange={() => {}}
+      onTaskDueChange={() => {}}
+      getTaskContext={() => ({})}
+      {...props}
+    />
+  );
+}
+
+describe("week grid", () => {
+  it("shows the week from Monday on a Sunday, its weekday names and the due list", () => {
+    setToday(new Date(2025, 2, 16, 20, 0));
+    const onTaskOpenDetail = vi.fn();
+    render(
+      <Week
+        onTaskOpenDetail={onTaskOpenDetail}
+        tasks={[
+          task("m", {
+            title: "Draft",
+            status: "ready",
+            scheduled: "2025-03-10",
+            due: "2025-03-12",
+          }),
+          task("x", {
+            title: "Closed",
+            status: "done",
+            scheduled: "2025-03-11",
+            due: "2025-03-12",
+          }),
+        ]}
+      />,
+    );
+    const days = [...document.querySelectorAll("[data-slot=calendar-day]")].map((e) =>
+      e.getAttribute("data-day"),
+    );
+    expect(days).toEqual([
+      "2025-03-10",
+      "2025-03-11",
+      "2025-03-12",
+      "2025-03-13",
+      "2025-03-14",
+      "2025-03-15",
+      "2025-03-16",
+    ]);
+    expect(screen.getByText("Mon")).toBeInTheDocument();
+    expect(cell("2025-03-16").getAttribute("data-today")).toBe("true");
+    expect(titlesIn("2025-03-10")[0]).toContain("Draft");
+    const dueList = cell("2025-03-12").querySelector(
+      "[data-slot=calendar-due-list]",
+    ) as HTMLElement;
+    expect(
+      within(dueList)
+        .getAllByRole("button")
+        .map((b) => b.textContent),
+    ).toEqual(["Draft"]);
+    fireEvent.click(within(dueList).getByRole("button", { name: "Draft" }));
+    expect(onTaskOpenDetail).toHaveBeenCalledWith("m");
+
+    fireEvent.click(screen.getByRole("button", { name: "Next week" }));
+    expect(document.querySelector("[data-slot=calendar-day]")!.getAttribute("data-day")).toBe(
+      "2025-03-17",
+    );
+    fireEvent.click(screen.getByRole("button", { name: "Today" }));
+    expect(document.querySelector("[data-slot=calendar-day]")!.getAttribute("data-day")).toBe(
+      "2025-03-10",
+    );
+  });
+
+  it('opens the title of a task added with a day\'s "+"; the name leads to its project', async () => {
+    setToday(new Date(2025, 2, 12, 9, 0));
+    let tasks: Task[] = [
+      task("t", { title: "Plan", status: "ready", scheduled: "2025-03-12", project: "[[Site]]" }),
+    ];
+    const onNavigateToProject = vi.fn();
+    const props = {
+      getTaskContext: (t: Task) => (t.project ? { projectName: "Site", projectId: "p-site" } : {}),
+      onNavigateToProject,
+    };
+    const onCreateTask = vi.fn(async (day: DayKey) => {
+      tasks = [...tasks, task("new", { title: "", status: "ready", scheduled: day })];
+      view.rerender(<Week tasks={tasks} onCreateTask={onCreateTask} {...props} />);
+      return "new";
+    });
+    const view = render(<Week tasks={tasks} onCreateTask={onCreateTask} {...props} />);
+    fireEvent.click(screen.getByRole("button", { name: "Site" }));
+    expect(onNavigateToProject).toHaveBeenCalledWith("p-site");
+    fireEvent.click(screen.getByRole("button", { name: "Add task on 2025-03-13" }));
+    const field = await within(cell("2025-03-13") as HTMLElement).findByRole("textbox", {
+      name: "Task title",
+    });
+    expect(field).toHaveFocus();
+  });
+});
+
+describe("order within a day", () => {
+  it("lasts while the days are shown, and starts anew when they change", () => {
+    const tasks = [
+      task("a", { scheduled: "2025-03-10" }),
+      task("b", { scheduled: "2025-03-10" }),
+      task("c", { scheduled: "2025-04-10" }),
+    ];
+    const march = ["2025-03-10", "2025-03-11"];
+    const april = ["2025-04-10"];
+    const { result, rerender } = renderHook(
+      ({ days, list }: { days: string[]; list: Task[] }) => {
+        const placed = placeTasks(list, days);
+        return useDayTaskOrder(list, days, (day) => placed.get(day) ?? []);
+      },
+      { initialProps: { days: march, list: tasks } },
+    );
+    act(() => result.current.reorderTasksInDay("2025-03-10", "b", "a"));
+    expect(result.current.getOrderedTaskIds("2025-03-10")).toEqual(["b", "a"]);
+
+    // A changed task keeps the order; a task newly placed comes last.
+    const more = [...tasks.map((t) => ({ ...t })), task("d", { scheduled: "2025-03-10" })];
+    rerender({ days: march, list: more });
+    expect(result.current.getOrderedTaskIds("2025-03-10")).toEqual(["b", "a", "d"]);
+
+    rerender({ days: april, list: more });
+    expect(result.current.getOrderedTaskIds("2025-04-10")).toEqual(["c"]);
+    rerender({ days: march, list: more });
+    expect(result.current.getOrderedTaskIds("2025-03-10")).toEqual(["a", "b", "d"]);
+  });
+});

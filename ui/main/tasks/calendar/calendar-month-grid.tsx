@@ -1,0 +1,279 @@
+import { DndContext, DragOverlay, useDroppable } from "@dnd-kit/core";
+import { addMonths, format, isSameMonth, isWeekend } from "date-fns";
+import { Plus } from "lucide-react";
+import { memo, useCallback, useMemo, useState } from "react";
+import type { Task, TaskStatus } from "../../../shared/bindings";
+import { cn } from "../../../shared/cn";
+import { todayValue } from "../../../shared/dates/dates";
+import { InlineTitleField } from "../inline-title-field";
+import { TaskItem } from "../task-item";
+import { useLatestOptionalHandlers } from "../use-latest-handlers";
+import {
+  calendarCardVariant,
+  dayDropId,
+  dayKeyOf,
+  monthGridDays,
+  placeTasks,
+  type CalendarDayData,
+  type DayKey,
+} from "./calendar-logic";
+import { CalendarCard, CalendarHeader } from "./calendar-parts";
+import { pointerNearestCorners, useCalendarDnd } from "./use-calendar-dnd";
+import { useDayTaskOrder } from "./use-day-task-order";
+
+export interface CalendarMonthGridProps {
+  /** All tasks; the grid shows those placed on its days, in this order within a day. */
+  tasks: readonly Task[];
+  getTaskById: (id: string) => Task | undefined;
+  /** A card dropped onto another day. */
+  onTaskScheduleChange: (taskId: string, day: DayKey) => void;
+  /** The card's checkbox. */
+  onTaskStatusChange: (taskId: string, status: TaskStatus) => void;
+  /** A click on a card; without it a click does nothing. */
+  onTaskOpenDetail?: (taskId: string) => void;
+  onTaskContextMenu?: (task: Task) => void;
+  /** When given, each day has "+"; the new task's id marks it as the one being named. */
+  onCreateTask?: (day: DayKey) => string | Promise<string> | void | Promise<void>;
+  /**
+   * When given, the task just added through "+" opens with a title field in place of its card;
+   * without it the untitled card is simply shown.
+   */
+  onTaskTitleChange?: (taskId: string, title: string) => void;
+}
+
+const WEEKDAYS = ["Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"];
+
+interface CellHandlers {
+  openDetail?: (taskId: string) => void;
+  contextMenu?: (task: Task) => void;
+  toggle: (taskId: string, status: TaskStatus) => void;
+  create?: (day: DayKey) => void;
+  rename?: (taskId: string, title: string) => void;
+  endEdit: () => void;
+}
+
+/** One month in weeks of seven days, Monday first; cards dragged between days reschedule. */
+export function CalendarMonthGrid({
+  tasks,
+  getTaskById,
+  onTaskScheduleChange,
+  onTaskStatusChange,
+  onTaskOpenDetail,
+  onTaskContextMenu,
+  onCreateTask,
+  onTaskTitleChange,
+}: CalendarMonthGridProps) {
+  const [anchor, setAnchor] = useState(() => new Date());
+  const days = useMemo(() => monthGridDays(anchor), [anchor]);
+  const dayKeys = useMemo(() => days.map(dayKeyOf), [days]);
+  const placed = useMemo(() => placeTasks(tasks, dayKeys), [tasks, dayKeys]);
+  const tasksOfDay = useCallback((day: DayKey) => placed.get(day) ?? [], [placed]);
+  const dayOrder = useDayTaskOrder(tasks, dayKeys, tasksOfDay);
+  const dnd = useCalendarDnd({ getTaskById, dayOrder, onTaskScheduleChange });
+  const [editingTaskId, setEditingTaskId] = useState<string | null>(null);
+  const today = todayValue();
+
+  const shownByDay = useMemo(
+    () => new Map(dayKeys.map((day) => [day, dayOrder.getOrderedTasks(day, tasksOfDay(day))])),
+    [dayKeys, dayOrder, tasksOfDay],
+  );
+
+  const given = {
+    toggle: (taskId: string, status: TaskStatus) => onTaskStatusChange(taskId, status),
+    endEdit: () => setEditingTaskId(null),
+    ...(onTaskOpenDetail && { openDetail: onTaskOpenDetail }),
+    ...(onTaskContextMenu && { contextMenu: onTaskContextMenu }),
+    ...(onTaskTitleChange && {
+      rename: (taskId: string, title: string) => {
+        setEditingTaskId((current) => (current === taskId ? null : current));
+        onTaskTitleChange(taskId, title);
+      },
+    }),
+    ...(onCreateTask && {
+      create: (day: DayKey) => {
+        void (async () => {
+          const id = await onCreateTask(day);
+          if (typeof id === "string") setEditingTaskId(id);
+        })().catch(() => {});
+      },
+    }),
+  };
+  const handlers: CellHandlers = useLatestOptionalHandlers(given);
+
+  const dragged = dnd.dragState?.task;
+  return (
+    <DndContext
+      sensors={dnd.sensors}
+      collisionDetection={pointerNearestCorners}
+      onDragStart={dnd.handleDragStart}
+      onDragOver={dnd.handleDragOver}
+      onDragEnd={dnd.handleDragEnd}
+      onDragCancel={dnd.handleDragCancel}
+    >
+      <div data-slot="calendar-month-grid" className="flex min-w-0 flex-col">
+        <CalendarHeader
+          title={format(anchor, "MMMM yyyy")}
+          unit="month"
+          onToday={() => setAnchor(new Date())}
+          onPrevious={() => setAnchor((a) => addMonths(a, -1))}
+          onNext={() => setAnchor((a) => addMonths(a, 1))}
+        />
+        <div className="grid grid-cols-7 border-b">
+          {WEEKDAYS.map((name) => (
+            <div
+              key={name}
+              className="text-muted-foreground px-2 pb-1 text-2xs font-medium tracking-wide uppercase"
+            >
+              {name}
+            </div>
+          ))}
+        </div>
+        <div
+          data-slot="calendar-weeks"
+          data-rows={days.length / 7}
+          className="grid grid-cols-7 border-l"
+        >
+          {days.map((date, i) => {
+            const day = dayKeys[i];
+            const tasksHere = shownByDay.get(day) ?? [];
+            return (
+              <MonthDayCell
+                key={day}
+                day={day}
+                number={date.getDate()}
+                inMonth={isSameMonth(date, anchor)}
+                weekend={isWeekend(date)}
+                isToday={day === today}
+                today={today}
+                isOver={dnd.dragState?.currentOverDate === day}
+                tasks={tasksHere}
+                editingTaskId={
+                  editingTaskId && tasksHere.some((t) => t.id === editingTaskId)
+                    ? editingTaskId
+                    : null
+                }
+                canCreate={onCreateTask !== undefined}
+                handlers={handlers}
+              />
+            );
+          })}
+        </div>
+      </div>
+      <DragOverlay dropAnimation={dnd.dropAnimation}>
+        {dragged ? (
+          <TaskItem
+            task={dragged}
+            size="compact"
+            variant={calendarCardVariant(dragged, today)}
+            className="max-w-[200px] shadow-xl"
+          />
+        ) : null}
+      </DragOverlay>
+    </DndContext>
+  );
+}
+
+const MonthDayCell = memo(function MonthDayCell({
+  day,
+  number,
+  inMonth,
+  weekend,
+  isToday,
+  today,
+  isOver,
+  tasks,
+  editingTaskId,
+  canCreate,
+  handlers,
+}: {
+  day: DayKey;
+  number: number;
+  inMonth: boolean;
+  weekend: boolean;
+  isToday: boolean;
+  today: DayKey;
+  isOver: boolean;
+  tasks: readonly Task[];
+  editingTaskId: string | null;
+  canCreate: boolean;
+  handlers: CellHandlers;
+}) {
+  const data = useMemo<CalendarDayData>(() => ({ type: "day", date: day }), [day]);
+  const { setNodeRef } = useDroppable({ id: dayDropId(day), data });
+  return (
+    <div
+      ref={setNodeRef}
+      data-slot="calendar-day"
+      data-day={day}
+      data-outside={!inMonth || undefined}
+      data-today={isToday || undefined}
+      className={cn(
+        "flex min-h-[var(--month-day-min-height)] min-w-0 flex-col border-r border-b p-1 transition-colors",
+        inMonth && weekend && "bg-muted/40",
+        !inMonth && "bg-muted/20 opacity-60",
+        isOver && "bg-primary/10",
+      )}
+    >
+      <div className="group/day flex h-6 items-center justify-between">
+        <span
+          className={cn(
+            "flex size-6 items-center justify-center rounded-full text-xs tabular-nums",
+            isToday
+              ? "bg-primary text-primary-foreground font-semibold"
+              : inMonth
+                ? "text-foreground"
+                : "text-muted-foreground",
+          )}
+        >
+          {number}
+        </span>
+        {canCreate && (
+          <button
+            type="button"
+            aria-label={`Add task on ${day}`}
+            title="Add task"
+            className="text-muted-foreground hover:text-foreground hover:bg-accent flex size-5 cursor-pointer items-center justify-center rounded-sm opacity-0 transition-opacity group-hover/day:opacity-100 focus-visible:opacity-100"
+            onClick={() => handlers.create?.(day)}
+          >
+            <Plus className="size-3.5" aria-hidden="true" />
+          </button>
+        )}
+      </div>
+      <div className="flex min-w-0 flex-col gap-0.5">
+        {tasks.map((task) =>
+          task.id === editingTaskId && handlers.rename ? (
+            <NewTaskTitle key={task.id} task={task} handlers={handlers} />
+          ) : (
+            <CalendarCard key={task.id} day={day} taskId={task.id}>
+              <TaskItem
+                task={task}
+                size="compact"
+                variant={calendarCardVariant(task, today)}
+                onStatusChange={(status) => handlers.toggle(task.id, status)}
+                onEditClick={handlers.openDetail && (() => handlers.openDetail!(task.id))}
+                onContextMenu={handlers.contextMenu && (() => handlers.contextMenu!(task))}
+              />
+            </CalendarCard>
+          ),
+        )}
+      </div>
+      <div className="min-h-2 flex-1" />
+    </div>
+  );
+});
+
+/** The task just added on a day, with its title field open. */
+function NewTaskTitle({ task, handlers }: { task: Task; handlers: CellHandlers }) {
+  return (
+    <div className="ring-primary/50 bg-card flex min-w-0 items-center rounded-md border px-1.5 py-1 ring-2">
+      <InlineTitleField
+        title={task.title}
+        placeholder="Task title..."
+        label="Task title"
+        className="text-xs"
+        onTitleChange={(title) => handlers.rename?.(task.id, title)}
+        onEndEdit={() => handlers.endEdit()}
+      />
+    </div>
+  );
+}
