@@ -58,5 +58,6 @@ if [[ -z "${2:-}" ]]; then
     timeout --kill-after=10 600 node "$here/task-list.mjs" "$build"
     timeout --kill-after=10 300 node "$here/preferences.mjs" "$build"
     timeout --kill-after=10 300 node "$here/detail-panel.mjs" "$build"
+    timeout --kill-after=10 300 node "$here/calendar.mjs" "$build"
   fi
 fi

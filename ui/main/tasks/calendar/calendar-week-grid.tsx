@@ -125,7 +125,8 @@ export function CalendarWeekGrid(props: CalendarWeekGridProps) {
           onPrevious={() => setMonday((m) => addDays(m, -7))}
           onNext={() => setMonday((m) => addDays(m, 7))}
         />
-        <div className="grid grid-cols-7 border-l">
+        {/* Columns narrower than a card would cut it: the view scrolls sideways instead. */}
+        <div className="grid min-w-[49rem] grid-cols-7 border-l">
           {days.map((date, i) => {
             const day = dayKeys[i];
             const shown = dayOrder.getOrderedTasks(day, tasksOfDay(day));
