@@ -62,7 +62,7 @@ const ROW_HEIGHT_PX = 40;
 export const VIRTUALIZE_FROM = 150;
 
 /** The element whose scrolling moves the list: the view's scrolling region, as a rule. */
-function scrollParentOf(element: HTMLElement | null): HTMLElement | null {
+export function scrollParentOf(element: HTMLElement | null): HTMLElement | null {
   for (let node = element?.parentElement ?? null; node; node = node.parentElement) {
     const { overflowY } = getComputedStyle(node);
     if (overflowY === "auto" || overflowY === "scroll") return node;

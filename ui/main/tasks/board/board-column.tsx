@@ -55,7 +55,7 @@ export function CollapsedColumn({
             data-status={status}
             aria-label={tooltip}
             aria-expanded="false"
-            className="bg-muted/40 hover:bg-muted flex min-h-[400px] w-10 shrink-0 cursor-pointer flex-col items-center gap-2 rounded-lg py-2 transition-colors"
+            className="bg-muted/40 hover:bg-muted flex w-10 shrink-0 cursor-pointer flex-col items-center gap-2 rounded-lg py-2 transition-colors"
             onClick={onExpand}
           >
             <ChevronRight className="text-muted-foreground size-3.5" aria-hidden="true" />

@@ -5,6 +5,7 @@ import type { Task, TaskStatus } from "../../../shared/bindings";
 import { cn } from "../../../shared/cn";
 import { boardColumnStatuses, taskStatusConfig } from "../../../shared/status/status-config";
 import { BoardCard, useCardHandlers } from "./board-card";
+import { BoardCardList } from "./board-card-list";
 import { AddTaskButton, CollapsedColumn, ColumnHeader } from "./board-column";
 import { BoardDragContext, useBoardDragPreview } from "./board-drag";
 import {
@@ -98,9 +99,11 @@ export function KanbanBoard(props: KanbanBoardProps) {
 
   return (
     <BoardDragContext getTaskById={getTaskById} perStatus={columns} onDrop={onDrop}>
+      {/* Columns and collapsed strips stretch to the row, so the board reads as one block. */}
       <div
         data-slot="kanban-board"
-        className="flex min-h-[400px] items-start gap-3 overflow-x-auto pb-2"
+        data-board-row
+        className="flex min-h-[400px] items-stretch gap-3 overflow-x-auto pb-2"
       >
         {boardColumnStatuses.map((status) =>
           collapsedColumns.has(status) ? (
@@ -118,17 +121,20 @@ export function KanbanBoard(props: KanbanBoardProps) {
               onCollapse={() => onColumnCollapseChange(status, true)}
               onCreate={create && (() => void create(status).catch(() => {}))}
             >
-              {columns[status].map((task) => (
-                <BoardCard
-                  key={task.id}
-                  id={task.id}
-                  status={status}
-                  task={task}
-                  handlers={handlers}
-                  editing={task.id === editingTaskId}
-                  {...names(task)}
-                />
-              ))}
+              <BoardCardList
+                tasks={columns[status]}
+                renderCard={(task) => (
+                  <BoardCard
+                    key={task.id}
+                    id={task.id}
+                    status={status}
+                    task={task}
+                    handlers={handlers}
+                    editing={task.id === editingTaskId}
+                    {...names(task)}
+                  />
+                )}
+              />
             </StatusColumn>
           ),
         )}

@@ -6,6 +6,7 @@ import type { Project, Task, TaskStatus } from "../../../shared/bindings";
 import { cn } from "../../../shared/cn";
 import { swimlaneColumnStatuses, taskStatusConfig } from "../../../shared/status/status-config";
 import { BoardCard, useCardHandlers, type CardHandlers } from "./board-card";
+import { BoardCardList } from "./board-card-list";
 import { CollapsedColumn, ColumnHeader } from "./board-column";
 import { BoardDragContext, useBoardDragPreview } from "./board-drag";
 import {
@@ -97,7 +98,8 @@ export function KanbanSwimlaneBoard(props: KanbanSwimlaneBoardProps) {
     >
       <div
         data-slot="kanban-swimlane-board"
-        className="flex min-h-[400px] items-start gap-3 overflow-x-auto pb-2"
+        data-board-row
+        className="flex min-h-[400px] items-stretch gap-3 overflow-x-auto pb-2"
       >
         {swimlaneColumnStatuses.map((status) => {
           const count = board.perStatus[status].length;
@@ -218,16 +220,20 @@ function Lane({
       </div>
       <div ref={setNodeRef} className="flex flex-col gap-1.5">
         <SortableContext items={ids} strategy={verticalListSortingStrategy}>
-          {tasks.map((task, i) => (
-            <BoardCard
-              key={ids[i]}
-              id={ids[i]}
-              task={task}
-              status={status}
-              swimlaneId={lane.id}
-              handlers={handlers}
-            />
-          ))}
+          <BoardCardList
+            tasks={tasks}
+            keyOf={(task) => swimlaneCardId(lane.id, task.id)}
+            renderCard={(task, i) => (
+              <BoardCard
+                key={ids[i]}
+                id={ids[i]}
+                task={task}
+                status={status}
+                swimlaneId={lane.id}
+                handlers={handlers}
+              />
+            )}
+          />
         </SortableContext>
         {tasks.length === 0 && (
           <div

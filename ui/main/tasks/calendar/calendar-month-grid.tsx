@@ -18,7 +18,7 @@ import {
   type DayKey,
 } from "./calendar-logic";
 import { CalendarCard, CalendarHeader } from "./calendar-parts";
-import { pointerNearestCorners, useCalendarDnd } from "./use-calendar-dnd";
+import { cardDropsOn, pointerNearestCorners, useCalendarDnd } from "./use-calendar-dnd";
 import { useDayTaskOrder } from "./use-day-task-order";
 
 export interface CalendarMonthGridProps {
@@ -146,6 +146,7 @@ export function CalendarMonthGrid({
                 isToday={day === today}
                 today={today}
                 isOver={dnd.dragState?.currentOverDate === day}
+                cardDrops={cardDropsOn(dnd.dragState, day)}
                 tasks={tasksHere}
                 editingTaskId={
                   editingTaskId && tasksHere.some((t) => t.id === editingTaskId)
@@ -181,6 +182,7 @@ const MonthDayCell = memo(function MonthDayCell({
   isToday,
   today,
   isOver,
+  cardDrops,
   tasks,
   editingTaskId,
   canCreate,
@@ -193,6 +195,7 @@ const MonthDayCell = memo(function MonthDayCell({
   isToday: boolean;
   today: DayKey;
   isOver: boolean;
+  cardDrops: boolean;
   tasks: readonly Task[];
   editingTaskId: string | null;
   canCreate: boolean;
@@ -244,7 +247,7 @@ const MonthDayCell = memo(function MonthDayCell({
           task.id === editingTaskId && handlers.rename ? (
             <NewTaskTitle key={task.id} task={task} handlers={handlers} />
           ) : (
-            <CalendarCard key={task.id} day={day} taskId={task.id}>
+            <CalendarCard key={task.id} day={day} taskId={task.id} dropTarget={cardDrops}>
               <TaskItem
                 task={task}
                 size="compact"

@@ -19,7 +19,7 @@ import {
   type DayKey,
 } from "./calendar-logic";
 import { CalendarCard, CalendarHeader } from "./calendar-parts";
-import { pointerNearestCorners, useCalendarDnd } from "./use-calendar-dnd";
+import { cardDropsOn, pointerNearestCorners, useCalendarDnd } from "./use-calendar-dnd";
 import { useDayTaskOrder } from "./use-day-task-order";
 
 /** The names a week card shows and the ids its name leads to; each may be missing. */
@@ -138,6 +138,7 @@ export function CalendarWeekGrid(props: CalendarWeekGridProps) {
                 isToday={day === today}
                 today={today}
                 isOver={dnd.dragState?.currentOverDate === day}
+                cardDrops={cardDropsOn(dnd.dragState, day)}
                 tasks={shown}
                 due={due.get(day) ?? []}
                 editingTaskId={editingTaskId}
@@ -167,6 +168,7 @@ const WeekDayColumn = memo(function WeekDayColumn({
   isToday,
   today,
   isOver,
+  cardDrops,
   tasks,
   due,
   editingTaskId,
@@ -178,6 +180,7 @@ const WeekDayColumn = memo(function WeekDayColumn({
   isToday: boolean;
   today: DayKey;
   isOver: boolean;
+  cardDrops: boolean;
   tasks: readonly Task[];
   due: readonly Task[];
   editingTaskId: string | null;
@@ -224,6 +227,7 @@ const WeekDayColumn = memo(function WeekDayColumn({
             task={task}
             today={today}
             editing={task.id === editingTaskId}
+            dropTarget={cardDrops}
             handlers={h}
           />
         ))}
@@ -269,18 +273,20 @@ function WeekCard({
   task,
   today,
   editing,
+  dropTarget,
   handlers: h,
 }: {
   day: DayKey;
   task: Task;
   today: DayKey;
   editing: boolean;
+  dropTarget: boolean;
   handlers: ColumnHandlers;
 }) {
   const context = h.context(task);
   const { projectId, areaId } = context;
   return (
-    <CalendarCard day={day} taskId={task.id}>
+    <CalendarCard day={day} taskId={task.id} dropTarget={dropTarget}>
       <TaskItem
         // The card of a task just added is mounted anew, so that it opens with its title field.
         key={editing ? "editing" : "shown"}

@@ -21,6 +21,10 @@ export interface CalendarDragState {
   currentOverDate: DayKey | null;
 }
 
+/** Whether the cards of a day take drops now: during a drag, on its own day and the one under it. */
+export const cardDropsOn = (drag: CalendarDragState | null, day: DayKey) =>
+  drag !== null && (drag.sourceDate === day || drag.currentOverDate === day);
+
 /**
  * The droppables under the pointer, the one whose corners lie nearest to it on average first:
  * over a card inside a day cell, the card.

@@ -1,0 +1,84 @@
+// The Calendar view's month grid with 2,000 tasks on the real application: the time from the
+// click on "Calendar" to the painted grid with every card. The tasks lie on the days of the
+// current month (about 70 a day), so every one of them is drawn. Run through
+// bench_ui_calendar_render (or tests/e2e/run.sh BUILD this-script).
+import { mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
+
+import { startSession } from '../../tests/e2e/lib.mjs';
+import { frontMatter } from '../../tests/e2e/vault.mjs';
+
+const TASKS = Number(process.env.BENCH_TASKS ?? 2000);
+const RUNS = Number(process.env.BENCH_RUNS ?? 7);
+const build = resolve(process.argv[2] ?? 'build');
+const home = mkdtempSync(join(tmpdir(), 'quorla-bench-'));
+
+const now = new Date();
+const pad = (n) => String(n).padStart(2, '0');
+const STATUSES = ['ready', 'in-progress', 'blocked', 'done', 'inbox'];
+const tasks = {};
+for (let i = 0; i < TASKS; i++) {
+  const day = `${now.getFullYear()}-${pad(now.getMonth() + 1)}-${pad((i % 28) + 1)}`;
+  const fields = {
+    title: `Calendar task number ${i} with a title of ordinary length`,
+    status: STATUSES[i % STATUSES.length],
+  };
+  if (i % 9 === 0) fields['defer-until'] = day;
+  else fields.scheduled = day;
+  if (i % 4 === 0) fields.due = day;
+  tasks[`task-${String(i).padStart(4, '0')}.md`] = frontMatter(fields);
+}
+
+const session = await startSession(`${build}/quorla-desktop`, {}, { home, vault: { tasks } });
+try {
+  await session.waitFor(
+    'return document.querySelector("[data-slot=sidebar]") !== null;',
+    'the main window',
+    30000,
+  );
+  await session.waitFor(
+    `return window.__QUORLA_IPC__ !== undefined && document.readyState === 'complete';`,
+    'the page',
+  );
+  await session.command('POST', '/timeouts', { script: 600000 });
+  const result = await session.command(
+    'POST',
+    '/execute/async',
+    {
+      script: `const done = arguments[arguments.length - 1];
+      (async () => {
+        const count = ${TASKS};
+        const frame = () => new Promise((resolve) => requestAnimationFrame(() => resolve()));
+        const button = (name) => [...document.querySelectorAll('[data-slot=sidebar-nav]')]
+          .find((b) => b.textContent === name);
+        const cards = () => document.querySelectorAll('[data-slot=calendar-card]').length;
+        const until = async (test) => { while (!test()) await frame(); };
+        const renders = [];
+        for (let run = 0; run < ${RUNS + 1}; run++) {
+          button('Inbox').click();
+          await until(() => cards() === 0);
+          await frame(); await frame();
+          const start = performance.now();
+          button('Calendar').click();
+          await until(() => cards() === count);
+          await frame(); await frame();
+          if (run > 0) renders.push(performance.now() - start);  // the first run warms up
+        }
+        renders.sort((a, b) => a - b);
+        return { median: renders[renders.length >> 1], min: renders[0], max: renders.at(-1) };
+      })().then((value) => done({ value }), (error) => done({ thrown: String(error) }));`,
+      args: [],
+    },
+    600000,
+  );
+  if (result.thrown) throw new Error(JSON.stringify(result.thrown));
+  const { median, min, max } = result.value;
+  console.log(
+    `month grid of ${TASKS} tasks: first render ${median.toFixed(0)} ms median ` +
+      `(${min.toFixed(0)}-${max.toFixed(0)} ms over ${RUNS} runs)`,
+  );
+} finally {
+  await session.close();
+  rmSync(home, { recursive: true, force: true });
+}
