@@ -117,6 +117,19 @@ test('dragging a task onto another day changes its scheduled date in the file', 
   );
   assert.deepEqual(await titlesOn(s, monthDay(9)), []);
 
+  // Onto a card of another day: rescheduled there, and shown before that card.
+  await s.drag(await cardOf(s, 'Book the train tickets'), await cardOf(s, 'Pay the rent'));
+  await waitUntil(
+    () => fieldsOf(s, 'tickets.md').scheduled === monthDay(11),
+    'scheduled in the file',
+  );
+  await waitUntil(
+    async () =>
+      JSON.stringify(await titlesOn(s, monthDay(11))) ===
+      JSON.stringify(['Book the train tickets', 'Pay the rent']),
+    'the card before the one it was dropped on',
+  );
+
   // A task shown by its defer-until date gets a scheduled date when it is dragged.
   await s.drag(await cardOf(s, 'Repot the plants'), await s.find(dayCell(monthDay(14))));
   await waitUntil(
