@@ -1,6 +1,7 @@
 // The Calendar view's month grid with 2,000 tasks on the real application: the time from the
-// click on "Calendar" to the painted grid with every card. The tasks lie on the days of the
-// current month (about 70 a day), so every one of them is drawn. Run through
+// click on "Calendar" to the painted grid, each of its drawn days with all its cards. The tasks
+// lie on the days of the current month (about 70 a day); weeks far below the visible part of the
+// view are drawn once they are scrolled to. Run through
 // bench_ui_calendar_render (or tests/e2e/run.sh BUILD this-script).
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -18,6 +19,7 @@ const now = new Date();
 const pad = (n) => String(n).padStart(2, '0');
 const STATUSES = ['ready', 'in-progress', 'blocked', 'done', 'inbox'];
 const tasks = {};
+const perDay = {};
 for (let i = 0; i < TASKS; i++) {
   const day = `${now.getFullYear()}-${pad(now.getMonth() + 1)}-${pad((i % 28) + 1)}`;
   const fields = {
@@ -28,6 +30,7 @@ for (let i = 0; i < TASKS; i++) {
   else fields.scheduled = day;
   if (i % 4 === 0) fields.due = day;
   tasks[`task-${String(i).padStart(4, '0')}.md`] = frontMatter(fields);
+  perDay[day] = (perDay[day] ?? 0) + 1;
 }
 
 const session = await startSession(`${build}/quorla-desktop`, {}, { home, vault: { tasks } });
@@ -48,11 +51,20 @@ try {
     {
       script: `const done = arguments[arguments.length - 1];
       (async () => {
-        const count = ${TASKS};
+        const perDay = ${JSON.stringify(JSON.stringify(perDay))};
+        const expected = JSON.parse(perDay);
         const frame = () => new Promise((resolve) => requestAnimationFrame(() => resolve()));
         const button = (name) => [...document.querySelectorAll('[data-slot=sidebar-nav]')]
           .find((b) => b.textContent === name);
         const cards = () => document.querySelectorAll('[data-slot=calendar-card]').length;
+        // Every drawn day holds all its cards, and some are drawn.
+        const shown = () => {
+          const days = document.querySelectorAll('[data-slot=calendar-day]');
+          if (days.length === 0 || cards() === 0) return false;
+          return [...days].every((cell) =>
+            cell.querySelectorAll('[data-slot=calendar-card]').length ===
+              (expected[cell.getAttribute('data-day')] ?? 0));
+        };
         const until = async (test) => { while (!test()) await frame(); };
         const renders = [];
         for (let run = 0; run < ${RUNS + 1}; run++) {
@@ -61,7 +73,7 @@ try {
           await frame(); await frame();
           const start = performance.now();
           button('Calendar').click();
-          await until(() => cards() === count);
+          await until(shown);
           await frame(); await frame();
           if (run > 0) renders.push(performance.now() - start);  // the first run warms up
         }

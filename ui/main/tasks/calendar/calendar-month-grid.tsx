@@ -1,11 +1,21 @@
 import { DndContext, DragOverlay, useDroppable } from "@dnd-kit/core";
 import { addMonths, format, isSameMonth, isWeekend } from "date-fns";
 import { Plus } from "lucide-react";
-import { memo, useCallback, useMemo, useState } from "react";
+import { useVirtualizer } from "@tanstack/react-virtual";
+import {
+  memo,
+  useCallback,
+  useLayoutEffect,
+  useMemo,
+  useRef,
+  useState,
+  type ReactNode,
+} from "react";
 import type { Task, TaskStatus } from "../../../shared/bindings";
 import { cn } from "../../../shared/cn";
 import { todayValue } from "../../../shared/dates/dates";
 import { InlineTitleField } from "../inline-title-field";
+import { scrollParentOf, VIRTUALIZE_FROM } from "../sortable-task-list";
 import { TaskItem } from "../task-item";
 import { useLatestOptionalHandlers } from "../use-latest-handlers";
 import {
@@ -41,6 +51,10 @@ export interface CalendarMonthGridProps {
   onTaskTitleChange?: (taskId: string, title: string) => void;
 }
 
+/** A day's header and its drop zone, and one compact card with its gap: a week row's height until it is measured. */
+const DAY_CHROME_PX = 44;
+const COMPACT_CARD_PX = 26;
+
 const WEEKDAYS = ["Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"];
 
 interface CellHandlers {
@@ -73,6 +87,12 @@ export function CalendarMonthGrid({
   const [editingTaskId, setEditingTaskId] = useState<string | null>(null);
   const today = todayValue();
 
+  const weeks = useMemo(
+    () => Array.from({ length: days.length / 7 }, (_, i) => days.slice(i * 7, i * 7 + 7)),
+    [days],
+  );
+  let placedCount = 0;
+  for (const list of placed.values()) placedCount += list.length;
   const shownByDay = useMemo(
     () => new Map(dayKeys.map((day) => [day, dayOrder.getOrderedTasks(day, tasksOfDay(day))])),
     [dayKeys, dayOrder, tasksOfDay],
@@ -128,37 +148,40 @@ export function CalendarMonthGrid({
             </div>
           ))}
         </div>
-        <div
-          data-slot="calendar-weeks"
-          data-rows={days.length / 7}
-          className="grid grid-cols-7 border-l"
-        >
-          {days.map((date, i) => {
-            const day = dayKeys[i];
-            const tasksHere = shownByDay.get(day) ?? [];
-            return (
-              <MonthDayCell
-                key={day}
-                day={day}
-                number={date.getDate()}
-                inMonth={isSameMonth(date, anchor)}
-                weekend={isWeekend(date)}
-                isToday={day === today}
-                today={today}
-                isOver={dnd.dragState?.currentOverDate === day}
-                cardDrops={cardDropsOn(dnd.dragState, day)}
-                tasks={tasksHere}
-                editingTaskId={
-                  editingTaskId && tasksHere.some((t) => t.id === editingTaskId)
-                    ? editingTaskId
-                    : null
-                }
-                canCreate={onCreateTask !== undefined}
-                handlers={handlers}
-              />
-            );
-          })}
-        </div>
+        <MonthWeeks
+          weeks={weeks}
+          virtual={placedCount >= VIRTUALIZE_FROM}
+          cardsOfWeek={(week) =>
+            Math.max(...week.map((date) => placed.get(dayKeyOf(date))?.length ?? 0))
+          }
+          renderWeek={(week) =>
+            week.map((date) => {
+              const day = dayKeyOf(date);
+              const tasksHere = shownByDay.get(day) ?? [];
+              return (
+                <MonthDayCell
+                  key={day}
+                  day={day}
+                  number={date.getDate()}
+                  inMonth={isSameMonth(date, anchor)}
+                  weekend={isWeekend(date)}
+                  isToday={day === today}
+                  today={today}
+                  isOver={dnd.dragState?.currentOverDate === day}
+                  cardDrops={cardDropsOn(dnd.dragState, day)}
+                  tasks={tasksHere}
+                  editingTaskId={
+                    editingTaskId && tasksHere.some((t) => t.id === editingTaskId)
+                      ? editingTaskId
+                      : null
+                  }
+                  canCreate={onCreateTask !== undefined}
+                  handlers={handlers}
+                />
+              );
+            })
+          }
+        />
       </div>
       <DragOverlay dropAnimation={dnd.dropAnimation}>
         {dragged ? (
@@ -171,6 +194,81 @@ export function CalendarMonthGrid({
         ) : null}
       </DragOverlay>
     </DndContext>
+  );
+}
+
+/**
+ * The weeks of the month, one grid row each. A month holding many tasks renders only the weeks
+ * near the visible part of the view: a row of days with dozens of cards each is taller than the
+ * window, and drawing every card of every week would take seconds.
+ */
+function MonthWeeks({
+  weeks,
+  virtual,
+  cardsOfWeek,
+  renderWeek,
+}: {
+  weeks: readonly Date[][];
+  virtual: boolean;
+  /** The most cards one day of the week holds. */
+  cardsOfWeek: (week: readonly Date[]) => number;
+  renderWeek: (week: readonly Date[]) => ReactNode;
+}) {
+  const listRef = useRef<HTMLDivElement>(null);
+  const [scrollMargin, setScrollMargin] = useState(0);
+  // The pages are not built with the React compiler, so nothing here is memoised behind its back.
+  // eslint-disable-next-line react-hooks/incompatible-library
+  const virtualizer = useVirtualizer({
+    count: weeks.length,
+    enabled: virtual,
+    getScrollElement: () => scrollParentOf(listRef.current),
+    estimateSize: (index) => DAY_CHROME_PX + COMPACT_CARD_PX * cardsOfWeek(weeks[index]),
+    getItemKey: (index) => dayKeyOf(weeks[index][0]),
+    overscan: 0,
+    scrollMargin,
+  });
+  useLayoutEffect(() => {
+    const list = listRef.current;
+    const region = scrollParentOf(list);
+    if (!virtual || !list || !region) return;
+    const measure = () =>
+      setScrollMargin(
+        list.getBoundingClientRect().top - region.getBoundingClientRect().top + region.scrollTop,
+      );
+    measure();
+    const observer = new ResizeObserver(measure);
+    observer.observe(region);
+    if (region.firstElementChild) observer.observe(region.firstElementChild);
+    return () => observer.disconnect();
+  }, [virtual]);
+
+  const row = "grid grid-cols-7";
+  return (
+    <div
+      ref={listRef}
+      data-slot="calendar-weeks"
+      data-rows={weeks.length}
+      className={cn("border-l", virtual && "relative")}
+      style={virtual ? { height: virtualizer.getTotalSize() } : undefined}
+    >
+      {virtual
+        ? virtualizer.getVirtualItems().map((item) => (
+            <div
+              key={item.key}
+              ref={virtualizer.measureElement}
+              data-index={item.index}
+              className={cn(row, "absolute inset-x-0 top-0")}
+              style={{ transform: `translateY(${item.start - scrollMargin}px)` }}
+            >
+              {renderWeek(weeks[item.index])}
+            </div>
+          ))
+        : weeks.map((week) => (
+            <div key={dayKeyOf(week[0])} className={row}>
+              {renderWeek(week)}
+            </div>
+          ))}
+    </div>
   );
 }
 
