@@ -53,6 +53,13 @@ function fixtureVault() {
       scheduled: monthDay(12),
     }),
     'loose.md': frontMatter({ title: 'Someday maybe', status: 'inbox' }),
+    // Due on 31 January, scheduled in December: PageDown clamps to February's end, crosses the year.
+    'tax.md': frontMatter({
+      title: 'File the tax return',
+      status: 'ready',
+      scheduled: monthDay(15),
+      due: '2025-01-31',
+    }),
   };
   return { tasks };
 }
@@ -185,6 +192,42 @@ test('"+" on a day creates a ready task scheduled then, named in place', async (
   await waitUntil(
     async () => (await titlesOn(s, monthDay(16))).includes('Water the garden'),
     'the named card on its day',
+  );
+});
+
+test('a click on a card opens the task; its date picker writes the day PageDown and Enter pick', async (s) => {
+  await openCalendar(s);
+  await s.click(await cardOf(s, 'File the tax return'));
+  await s.waitFor(
+    'return document.querySelector("[data-slot=task-detail-panel] textarea")?.value === arguments[0];',
+    'the task in the detail panel',
+    { args: ['File the tax return'] },
+  );
+  const pick = async (label) => {
+    await s.click({ css: `[data-slot=task-detail-panel] button[title="${label}"]` });
+    await s.waitFor(
+      'return document.activeElement?.getAttribute("aria-controls") === "datepicker-grid";',
+      'the date picker',
+    );
+    await s.press('PageDown');
+    await s.press('Enter');
+  };
+  // Four weeks on: 31 January gives the last day of February.
+  await pick('Due');
+  await waitUntil(() => fieldsOf(s, 'tax.md').due === '2025-02-28', 'the due date in the file');
+  // From the 15th of this month into the next (and across the year in December).
+  await pick('Scheduled');
+  const later = new Date(now.getFullYear(), now.getMonth(), 15 + 28);
+  const expected = `${later.getFullYear()}-${pad(later.getMonth() + 1)}-${pad(later.getDate())}`;
+  await waitUntil(
+    () => fieldsOf(s, 'tax.md').scheduled === expected,
+    'the scheduled date in the file',
+  );
+  assert.equal(fieldsOf(s, 'tax.md').due, '2025-02-28');
+  // The card left this month's 15th.
+  await waitUntil(
+    async () => !(await titlesOn(s, monthDay(15))).includes('File the tax return'),
+    'the card gone from its old day',
   );
 });
 
