@@ -2,7 +2,7 @@ import { act, renderHook, waitFor } from "@testing-library/react";
 import type { QueryClient } from "@tanstack/react-query";
 import { toast } from "sonner";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import type { Task } from "../../shared/bindings";
+import type { Task, TaskUpdate } from "../../shared/bindings";
 import { installFakeIpc, type FakeIpc } from "../../test/fake-ipc";
 import { area, project, task } from "../../test/fixtures";
 import { queryWrapper } from "../../test/query-wrapper";
@@ -13,7 +13,14 @@ import { vaultKeys } from "./keys";
 import { createEntityLookups, useVaultData } from "./lookups";
 import { useUpdateProject } from "./projects";
 import { isWithinOwnMutationWindow, markOwnMutation } from "./own-writes";
-import { taskUpdate, useCreateTask, useDeleteTask, useTasks, useUpdateTask } from "./tasks";
+import {
+  applyTaskUpdate,
+  taskUpdate,
+  useCreateTask,
+  useDeleteTask,
+  useTasks,
+  useUpdateTask,
+} from "./tasks";
 
 vi.mock("sonner", async () => ({ toast: (await import("../../test/toast-mock")).toastMock() }));
 
@@ -216,6 +223,63 @@ describe("vault data layer", () => {
     expect(result.current.error?.message).toBe("Failed to write file: disk full");
     expect(cachedTasks()).toEqual([before]);
     expect(client.getQueryData(vaultKeys.task("a"))).toEqual(before);
+  });
+
+  it.each([
+    ["succeeds on its retry", 1, { title: "Second", status: "done" }],
+    ["fails for good", 2, { title: "Second", status: "ready" }],
+  ])(
+    "sends a newer update of a task only after an older one that %s, so the older never lands last",
+    async (_case, failures, after) => {
+      vi.useFakeTimers({ shouldAdvanceTime: true });
+      let stored = task("a", { title: "T", status: "ready" });
+      client.setQueryData(vaultKeys.tasks(), [task("z"), stored]);
+      client.setQueryData(vaultKeys.task("a"), stored);
+      let failuresLeft = failures;
+      ipc.on("update_task", (args) => {
+        const update = args.update as TaskUpdate;
+        if (update.status !== null && failuresLeft-- > 0) throw writeError;
+        stored = applyTaskUpdate(stored, update);
+        return stored;
+      });
+      const older = hook(() => useUpdateTask()).result;
+      const newer = hook(() => useUpdateTask()).result;
+      act(() => older.current.mutate(taskUpdate("a", { title: "First", status: "done" })));
+      await waitFor(() => expect(toastError).toHaveBeenCalledTimes(1));
+      // Asked while the older one waits for its retry: shown at once, sent after it.
+      act(() => newer.current.mutate(taskUpdate("a", { title: "Second" })));
+      await waitFor(() =>
+        expect(client.getQueryData(vaultKeys.task("a"))).toMatchObject({
+          title: "Second",
+          status: "done",
+        }),
+      );
+      expect(ipc.callsOf("update_task")).toHaveLength(1);
+      await vi.advanceTimersByTimeAsync(1_000);
+      await waitFor(() => expect(newer.current.isSuccess).toBe(true));
+      expect(ipc.callsOf("update_task").map((args) => (args.update as TaskUpdate).title)).toEqual([
+        "First",
+        "First",
+        "Second",
+      ]);
+      expect(stored).toMatchObject(after);
+      expect(client.getQueryData(vaultKeys.task("a"))).toEqual(stored);
+      expect(cachedTasks()).toEqual([task("z"), stored]);
+    },
+  );
+
+  it("keeps updates of different tasks independent of each other's failures", async () => {
+    ipc.on("update_task", (args) => {
+      const update = args.update as TaskUpdate;
+      if (update.id === "a") return new Promise(() => {});
+      return applyTaskUpdate(task(update.id), update);
+    });
+    const { result } = hook(() => useUpdateTask());
+    act(() => result.current.mutate(taskUpdate("a", { title: "Hangs" })));
+    act(() => result.current.mutate(taskUpdate("b", { title: "Goes" })));
+    await waitFor(() =>
+      expect(client.getQueryData(vaultKeys.task("b"))).toMatchObject({ title: "Goes" }),
+    );
   });
 
   it("puts a task whose delete failed back at its old place, without its per-task entry", async () => {

@@ -1,48 +1,111 @@
 import type { QueryClient, QueryKey } from "@tanstack/react-query";
 
-/** What an optimistic update took before changing the cache, to put back on final failure. */
-export interface Snapshot<T> {
-  list: T[] | undefined;
-  entry: T | undefined;
-}
-
 interface OptimisticTarget {
   listKey: QueryKey;
   entryKey: QueryKey;
 }
 
-/**
- * Starts an optimistic change of one entity: cancels fetches in flight for its list and entry (an
- * older answer must not overwrite the change), takes a snapshot of both and, only when the entry
- * is cached, writes the changed record through `write`.
- */
-export async function beginOptimisticUpdate<T>(
-  client: QueryClient,
-  { listKey, entryKey }: OptimisticTarget,
-  change: (entry: T) => T,
-  write: (record: T) => void,
-): Promise<Snapshot<T>> {
-  await Promise.all([
-    client.cancelQueries({ queryKey: listKey, exact: true }),
-    client.cancelQueries({ queryKey: entryKey, exact: true }),
-  ]);
-  const snapshot: Snapshot<T> = {
-    list: client.getQueryData<T[]>(listKey),
-    entry: client.getQueryData<T>(entryKey),
-  };
-  if (snapshot.entry) write(change(snapshot.entry));
-  return snapshot;
+interface LineEntry<U> {
+  update: U;
+  /** Ends when the update before it in its line has finished, retries included. */
+  before: Promise<void>;
+  finish: () => void;
 }
 
-/** Puts back what `beginOptimisticUpdate` took; an absent part stays as it is. */
-export function rollBack<T>(
-  client: QueryClient,
-  { listKey, entryKey }: OptimisticTarget,
-  snapshot: Snapshot<T> | undefined,
-): void {
-  if (!snapshot) return;
-  if (snapshot.list) client.setQueryData(listKey, snapshot.list);
-  if (snapshot.entry) client.setQueryData(entryKey, snapshot.entry);
+interface Line<T, U> {
+  /** The entity as the vault last gave it (undefined: not cached, nothing shown early). */
+  confirmed: T | undefined;
+  read: boolean;
+  entries: LineEntry<U>[];
+  tail: Promise<void>;
+}
+
+/** How the updates of one kind of entity are sent and shown. */
+export interface UpdateLineOptions<T, U> {
+  target: (id: string) => OptimisticTarget;
+  apply: (entity: T, update: U) => T;
+  /** Writes a record into the cached list and entry. */
+  write: (entity: T, client: QueryClient) => void;
+}
+
+/**
+ * The updates of each entity, one after another in the order they were asked for: an update is
+ * sent only once every earlier update of the same entity has finished, its retries included, so
+ * an older update (or its retry) never lands on the file after a newer one. The cache shows the
+ * entity as the vault last answered with the updates still waiting applied on top in order; an
+ * update that fails for good drops out of that picture and takes no later one with it.
+ *
+ * Use: `begin` first thing in `onMutate`, `turn` at the start of every attempt of the
+ * `mutationFn`, `confirm` on success and `fail` on the final error.
+ */
+export function createUpdateLines<T, U extends { id: string }>(options: UpdateLineOptions<T, U>) {
+  const byClient = new WeakMap<QueryClient, Map<string, Line<T, U>>>();
+  const linesOf = (client: QueryClient) => {
+    let lines = byClient.get(client);
+    if (!lines) byClient.set(client, (lines = new Map()));
+    return lines;
+  };
+  const shown = (line: Line<T, U>, base: T) =>
+    line.entries.reduce((entity, entry) => options.apply(entity, entry.update), base);
+
+  const settle = (client: QueryClient, update: U, answer: T | undefined) => {
+    const lines = linesOf(client);
+    const line = lines.get(update.id);
+    if (!line) {
+      if (answer !== undefined) options.write(answer, client);
+      return;
+    }
+    const index = line.entries.findIndex((entry) => entry.update === update);
+    const [entry] = index >= 0 ? line.entries.splice(index, 1) : [];
+    if (answer !== undefined) line.confirmed = answer;
+    if (line.confirmed !== undefined) options.write(shown(line, line.confirmed), client);
+    if (line.entries.length === 0) lines.delete(update.id);
+    entry?.finish();
+  };
+
+  return {
+    async begin(client: QueryClient, update: U): Promise<void> {
+      const lines = linesOf(client);
+      let line = lines.get(update.id);
+      if (!line) {
+        line = { confirmed: undefined, read: false, entries: [], tail: Promise.resolve() };
+        lines.set(update.id, line);
+      }
+      let finish!: () => void;
+      const done = new Promise<void>((resolve) => (finish = resolve));
+      line.entries.push({ update, before: line.tail, finish });
+      line.tail = done;
+
+      // A fetch in flight must not overwrite the change with an older answer.
+      const { listKey, entryKey } = options.target(update.id);
+      await Promise.all([
+        client.cancelQueries({ queryKey: listKey, exact: true }),
+        client.cancelQueries({ queryKey: entryKey, exact: true }),
+      ]);
+      if (!line.read) {
+        line.confirmed = client.getQueryData<T>(entryKey);
+        line.read = true;
+      }
+      if (line.confirmed !== undefined && line.entries.length > 0)
+        options.write(shown(line, line.confirmed), client);
+    },
+
+    /** Resolves when the update may be sent. */
+    turn(client: QueryClient, update: U): Promise<void> {
+      const entry = linesOf(client)
+        .get(update.id)
+        ?.entries.find((candidate) => candidate.update === update);
+      return entry?.before ?? Promise.resolve();
+    },
+
+    confirm(client: QueryClient, update: U, answer: T): void {
+      settle(client, update, answer);
+    },
+
+    fail(client: QueryClient, update: U): void {
+      settle(client, update, undefined);
+    },
+  };
 }
 
 /** An optional text of an update: null keeps the value, the empty text clears it. */

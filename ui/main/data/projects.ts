@@ -4,7 +4,7 @@ import { replaceProjectInCache } from "./cache";
 import { unwrapOrReport } from "./errors";
 import { vaultKeys } from "./keys";
 import { listQuery } from "./list-query";
-import { applyClearable, beginOptimisticUpdate, keep, rollBack } from "./optimistic";
+import { applyClearable, createUpdateLines, keep } from "./optimistic";
 import { markOwnMutation } from "./own-writes";
 
 export const projectsQuery = () =>
@@ -45,28 +45,27 @@ export function applyProjectUpdate(project: Project, update: ProjectUpdate): Pro
   };
 }
 
+const projectUpdates = createUpdateLines<Project, ProjectUpdate>({
+  target: (id) => ({ listKey: vaultKeys.projects(), entryKey: vaultKeys.project(id) }),
+  apply: applyProjectUpdate,
+  write: replaceProjectInCache,
+});
+
 export function useUpdateProject() {
   const client = useQueryClient();
-  const target = (id: string) => ({
-    listKey: vaultKeys.projects(),
-    entryKey: vaultKeys.project(id),
-  });
   return useMutation({
-    mutationFn: async (update: ProjectUpdate) =>
-      unwrapOrReport(await commands.updateProject(update), "Updating project"),
+    mutationFn: async (update: ProjectUpdate) => {
+      await projectUpdates.turn(client, update);
+      return unwrapOrReport(await commands.updateProject(update), "Updating project");
+    },
     onMutate: (update) => {
       markOwnMutation();
-      return beginOptimisticUpdate<Project>(
-        client,
-        target(update.id),
-        (project) => applyProjectUpdate(project, update),
-        (project) => replaceProjectInCache(project, client),
-      );
+      return projectUpdates.begin(client, update);
     },
-    onSuccess: (project) => {
+    onSuccess: (project, update) => {
       markOwnMutation();
-      replaceProjectInCache(project, client);
+      projectUpdates.confirm(client, update, project);
     },
-    onError: (_error, update, snapshot) => rollBack(client, target(update.id), snapshot),
+    onError: (_error, update) => projectUpdates.fail(client, update),
   });
 }

@@ -9,7 +9,7 @@ import { appendTaskToCache, removeTaskFromCache, replaceTaskInCache } from "./ca
 import { unwrapOrReport } from "./errors";
 import { vaultKeys } from "./keys";
 import { listQuery } from "./list-query";
-import { applyClearable, beginOptimisticUpdate, keep, rollBack } from "./optimistic";
+import { applyClearable, createUpdateLines, keep } from "./optimistic";
 import { markOwnMutation } from "./own-writes";
 
 export const tasksQuery = () =>
@@ -65,26 +65,28 @@ export function useCreateTask() {
   });
 }
 
+const taskUpdates = createUpdateLines<Task, TaskUpdate>({
+  target: (id) => ({ listKey: vaultKeys.tasks(), entryKey: vaultKeys.task(id) }),
+  apply: applyTaskUpdate,
+  write: replaceTaskInCache,
+});
+
 export function useUpdateTask() {
   const client = useQueryClient();
-  const target = (id: string) => ({ listKey: vaultKeys.tasks(), entryKey: vaultKeys.task(id) });
   return useMutation({
-    mutationFn: async (update: TaskUpdate) =>
-      unwrapOrReport(await commands.updateTask(update), "Updating task"),
+    mutationFn: async (update: TaskUpdate) => {
+      await taskUpdates.turn(client, update);
+      return unwrapOrReport(await commands.updateTask(update), "Updating task");
+    },
     onMutate: (update) => {
       markOwnMutation();
-      return beginOptimisticUpdate<Task>(
-        client,
-        target(update.id),
-        (task) => applyTaskUpdate(task, update),
-        (task) => replaceTaskInCache(task, client),
-      );
+      return taskUpdates.begin(client, update);
     },
-    onSuccess: (task) => {
+    onSuccess: (task, update) => {
       markOwnMutation();
-      replaceTaskInCache(task, client);
+      taskUpdates.confirm(client, update, task);
     },
-    onError: (_error, update, snapshot) => rollBack(client, target(update.id), snapshot),
+    onError: (_error, update) => taskUpdates.fail(client, update),
   });
 }
 

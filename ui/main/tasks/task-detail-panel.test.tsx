@@ -45,6 +45,14 @@ const sentTo = (id: string) => sent().filter((update) => update.id === id);
 const lastBodyOf = (id: string) => sentTo(id).findLast((u) => u.body !== null)?.body;
 const titleField = () => screen.getByRole("textbox", { name: "Task title" });
 
+/** Answers held updates, and those sent after them, in order until `done`. */
+async function answerHeld(done: () => boolean) {
+  while (!done()) {
+    await waitFor(() => expect(held!.length).toBeGreaterThan(0));
+    await act(async () => held!.shift()!());
+  }
+}
+
 /** A change from outside: the file and the cached list both hold `fields` now. */
 function changeOutside(id: string, fields: Partial<Task>) {
   const next = { ...files.get(id)!, ...fields };
@@ -257,15 +265,16 @@ describe("the title", () => {
     held = [];
     renderPanel("t");
     await user.type(titleField(), "abc");
-    // The answer to "a" lands while "ab" and "abc" are on their way.
+    // One update of a task at a time: "ab" and "abc" wait while "a" is on its way.
+    expect(sent().map((update) => update.title)).toEqual(["a"]);
     await act(async () => held!.shift()!());
-    await waitFor(() =>
-      expect(client.getQueryData<Task[]>(vaultKeys.tasks())?.[0].title).toBe("a"),
-    );
+    await waitFor(() => expect(sent().map((update) => update.title)).toEqual(["a", "ab"]));
+    expect(files.get("t")?.title).toBe("a");
     expect(titleField()).toHaveValue("abc");
     await user.type(titleField(), "d");
-    expect(sent().at(-1)?.title).toBe("abcd");
-    await act(async () => held!.splice(0).forEach((release) => release()));
+    await answerHeld(() => files.get("t")?.title === "abcd");
+    expect(sent().map((update) => update.title)).toEqual(["a", "ab", "abc", "abcd"]);
+    expect(titleField()).toHaveValue("abcd");
     await user.tab();
     await waitFor(() => expect(titleField()).toHaveValue("abcd"));
   });
@@ -375,9 +384,8 @@ describe("the body", () => {
     const typed = "abcdefghij".repeat(10);
     await user.type(source, typed);
     expect(source).toHaveValue("s" + typed);
-    // Answers come back in order, long after the keystrokes.
-    for (const release of held.splice(0)) await act(async () => release());
-    await waitFor(() => expect(files.get("a")?.body).toBe("s" + typed));
+    // Answers come back one by one, long after the keystrokes.
+    await answerHeld(() => files.get("a")?.body === "s" + typed);
     expect(source).toHaveValue("s" + typed);
     await user.type(source, "!");
     expect(lastBodyOf("a")).toBe("s" + typed + "!");
