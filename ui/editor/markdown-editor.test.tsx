@@ -1,6 +1,7 @@
 import { act, render, screen, waitFor } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { flushBeforeClose } from "../shared/before-close";
 import { resetPlatformForTests } from "../shared/platform/os";
 import { installFakeIpc } from "../test/fake-ipc";
 import { editable, typeAtEnd } from "../test/prosemirror";
@@ -56,6 +57,17 @@ describe("switching documents and closing", () => {
     await typeAtEnd(await editable(container), "y");
     act(() => handle.current!.flush());
     expect(onChange.mock.calls).toEqual([["xy", "a"]]);
+  });
+
+  it("reports a waiting edit when the page is about to close, and is no longer asked once gone", async () => {
+    const { container, onChange, unmount } = renderEditor({ editorKey: "a", defaultValue: "x" });
+    await typeAtEnd(await editable(container), "y");
+    expect(onChange).not.toHaveBeenCalled();
+    act(() => flushBeforeClose());
+    expect(onChange.mock.calls).toEqual([["xy", "a"]]);
+    unmount();
+    act(() => flushBeforeClose());
+    expect(onChange).toHaveBeenCalledTimes(1);
   });
 
   it("reports nothing when nothing was edited", async () => {

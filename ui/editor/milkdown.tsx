@@ -14,6 +14,7 @@ import {
   type MouseEvent,
   type Ref,
 } from "react";
+import { onBeforeClose } from "../shared/before-close";
 import { cn } from "../shared/cn";
 import type { ChangeReporter } from "./change-reporter";
 import { createMarkdownEditor, createMarkdownPreview } from "./milkdown-setup";
@@ -79,6 +80,8 @@ export function MilkdownEditor({
     );
     const current: { editor?: Editor; reporter: ChangeReporter } = { reporter };
     instance.current = current;
+    // A close of the window within the pause would take the last edit with it.
+    const unregister = onBeforeClose(() => reporter.flush());
     ready
       .then((editor) => {
         if (disposed) void editor.destroy();
@@ -89,6 +92,7 @@ export function MilkdownEditor({
       });
     return () => {
       disposed = true;
+      unregister();
       reporter.flush();
       void current.editor?.destroy();
     };

@@ -1,8 +1,10 @@
 import { act } from "@testing-library/react";
+import { MutationObserver } from "@tanstack/react-query";
 import { toast } from "sonner";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { AppPreferences, Task } from "../../shared/bindings";
 import { todayValue } from "../../shared/dates/dates";
+import { onBeforeClose } from "../../shared/before-close";
 import { resetPlatformForTests } from "../../shared/platform/os";
 import { installFakeIpc, type FakeIpc } from "../../test/fake-ipc";
 import { area, project, task } from "../../test/fixtures";
@@ -485,6 +487,26 @@ describe("window commands", () => {
     ipc.on(command, () => Promise.reject(new Error("gone")));
     await expect(executeCommand(id, context)).resolves.toEqual({ success: true });
     expect(toast.error).toHaveBeenCalledWith(failure, {});
+  });
+
+  it("closes the window only once the editor's waiting edit and the writes on their way are done", async () => {
+    ipc.on("plugin:window|close", () => null);
+    let answer: (() => void) | undefined;
+    const write = new MutationObserver(queryClient, {
+      mutationFn: () => new Promise<void>((resolve) => (answer = resolve)),
+    });
+    const unregister = onBeforeClose(() => void write.mutate());
+    try {
+      const closing = executeCommand("window-close", context);
+      await vi.waitFor(() => expect(answer).toBeDefined());
+      await Promise.resolve();
+      expect(ipc.callsOf("plugin:window|close")).toEqual([]);
+      answer!();
+      await expect(closing).resolves.toEqual({ success: true });
+      expect(ipc.callsOf("plugin:window|close")).toHaveLength(1);
+    } finally {
+      unregister();
+    }
   });
 
   it("shows the shell's own text when it refuses with one, else Unknown error", async () => {

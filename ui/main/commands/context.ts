@@ -3,6 +3,7 @@ import type { AppPreferences, Area, Project, Task } from "../../shared/bindings"
 import { openUrl } from "../../shared/platform/opener";
 import { appendTaskToCache, removeTaskFromCache, replaceTaskInCache } from "../data/cache";
 import { preferenceKeys, vaultKeys } from "../data/keys";
+import { finishPendingWrites } from "../data/pending-writes";
 import { queryClient } from "../data/query-client";
 import { notify } from "../startup/notifications";
 import { useNavigationStore } from "../stores/navigation-store";
@@ -57,6 +58,7 @@ export function createCommandContext(client: QueryClient = queryClient): Command
     focusField: (field) => detail().focusField(field),
     // The task carries its own id; the id argument names the entry it replaces.
     updateTaskInCache: (_id, task) => replaceTaskInCache(task, client),
+    finishPendingWrites: () => finishPendingWrites(client),
     addTaskToCache: (task) => appendTaskToCache(task, client),
     deleteTaskFromCache: (id) => {
       if (detail().openTaskId === id) detail().closeTask();

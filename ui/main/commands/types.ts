@@ -104,6 +104,8 @@ export interface CommandContext {
   /** Has the detail panel open one of its pickers (and shows the right pane). */
   focusField(field: Exclude<FocusField, "title">): void;
   updateTaskInCache(id: string, task: Task): void;
+  /** Sends edits still waiting and resolves when the vault writes on their way have finished. */
+  finishPendingWrites(): Promise<void>;
   addTaskToCache(task: Task): void;
   /** Closes the detail panel when it shows this task, and drops the task from the cache. */
   deleteTaskFromCache(id: string): void;

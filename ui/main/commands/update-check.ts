@@ -4,6 +4,7 @@
  */
 import { restartApp } from "../../shared/platform/process";
 import { checkForUpdate, downloadAndInstall } from "../../shared/platform/updater";
+import { finishPendingWrites } from "../data/pending-writes";
 import { notify } from "../startup/notifications";
 
 /** "Check for Updates...": a toast says what the check found; nothing is installed. */
@@ -46,7 +47,11 @@ export async function runAutomaticUpdateCheck(): Promise<void> {
     const restart = window.confirm(
       "Update completed successfully!\n\nWould you like to restart the app now to use the new version?",
     );
-    if (restart) await restartApp();
+    if (restart) {
+      // The restart ends the page: the last edit and the writes on their way finish first.
+      await finishPendingWrites();
+      await restartApp();
+    }
   } catch (error) {
     window.alert(
       `Update failed: There was a problem with the automatic download.\n\n${errorText(error)}`,

@@ -1,6 +1,6 @@
 import { t, type TextKey } from "../../shared/i18n/i18n";
 import { getCurrentWindow, type WindowHandle } from "../../shared/platform/window";
-import type { CommandDefinition } from "./types";
+import type { CommandContext, CommandDefinition } from "./types";
 
 // The shell refuses with a text of its own (not an Error): that text is the message to show.
 function failureMessage(error: unknown): string {
@@ -18,7 +18,7 @@ function windowCommand(
   labelKey: TextKey,
   descriptionKey: TextKey,
   failureKey: TextKey,
-  act: (window: WindowHandle) => Promise<void>,
+  act: (window: WindowHandle, context: CommandContext) => Promise<void>,
   shortcut?: string,
 ): CommandDefinition {
   return {
@@ -28,7 +28,7 @@ function windowCommand(
     ...(shortcut ? { shortcut } : {}),
     execute: async (context) => {
       try {
-        await act(getCurrentWindow());
+        await act(getCurrentWindow(), context);
       } catch (error) {
         context.showToast(t(failureKey, { message: failureMessage(error) }), "error");
       }
@@ -43,7 +43,11 @@ export const windowCommands: CommandDefinition[] = [
     "commands.windowClose.label",
     "commands.windowClose.description",
     "toast.error.windowCloseFailed",
-    (window) => window.close(),
+    // The page goes with the window: the last edit and the writes on their way finish first.
+    async (window, context) => {
+      await context.finishPendingWrites();
+      await window.close();
+    },
     "CmdOrCtrl+W",
   ),
   windowCommand(

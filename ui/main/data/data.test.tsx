@@ -1,12 +1,14 @@
 import { act, renderHook, waitFor } from "@testing-library/react";
-import type { QueryClient } from "@tanstack/react-query";
+import { MutationObserver, type QueryClient } from "@tanstack/react-query";
 import { toast } from "sonner";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { Task, TaskUpdate } from "../../shared/bindings";
 import { installFakeIpc, type FakeIpc } from "../../test/fake-ipc";
 import { area, project, task } from "../../test/fixtures";
 import { queryWrapper } from "../../test/query-wrapper";
+import { onBeforeClose } from "../../shared/before-close";
 import { createQueryClient } from "./query-client";
+import { finishPendingWrites } from "./pending-writes";
 import { appendTaskToCache } from "./cache";
 import { describeVaultError } from "./errors";
 import { vaultKeys } from "./keys";
@@ -358,6 +360,50 @@ describe("vault data layer", () => {
     expect(toastError).toHaveBeenCalledWith("Updating project failed", {
       description: "Failed to write file: disk full",
     });
+  });
+});
+
+describe("finishing pending writes", () => {
+  let client: QueryClient;
+  beforeEach(() => {
+    installFakeIpc();
+    client = createQueryClient();
+  });
+  afterEach(() => {
+    client.clear();
+    vi.useRealTimers();
+  });
+
+  it("runs the waiting flushes, then waits for the writes they and others started, up to a limit", async () => {
+    vi.useFakeTimers();
+    const answers: (() => void)[] = [];
+    const write = () =>
+      void new MutationObserver(client, {
+        mutationFn: () => new Promise<void>((resolve) => answers.push(resolve)),
+      }).mutate();
+    const finished = vi.fn();
+
+    await finishPendingWrites(client, 1_000);
+    write();
+    const unregister = onBeforeClose(write);
+    void finishPendingWrites(client, 1_000).then(finished);
+    unregister();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(answers).toHaveLength(2);
+    answers[0]();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(finished).not.toHaveBeenCalled();
+    answers[1]();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(finished).toHaveBeenCalledTimes(1);
+
+    // A write that never answers holds the close back only up to the limit.
+    write();
+    void finishPendingWrites(client, 1_000).then(finished);
+    await vi.advanceTimersByTimeAsync(999);
+    expect(finished).toHaveBeenCalledTimes(1);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(finished).toHaveBeenCalledTimes(2);
   });
 });
 

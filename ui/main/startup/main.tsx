@@ -5,6 +5,11 @@ import "../../shared/i18n/i18n";
 import "../../styles/main.css";
 import { MainApp } from "./app";
 import { queryClient } from "../data/query-client";
+import { flushBeforeClose } from "../../shared/before-close";
+
+// A reload or the page's end starts the editor's waiting edit at least; a close through the
+// window's own command also waits for the write.
+window.addEventListener("pagehide", flushBeforeClose);
 
 const container = document.getElementById("root");
 if (container) {
