@@ -59,5 +59,6 @@ if [[ -z "${2:-}" ]]; then
     timeout --kill-after=10 300 node "$here/preferences.mjs" "$build"
     timeout --kill-after=10 300 node "$here/detail-panel.mjs" "$build"
     timeout --kill-after=10 300 node "$here/calendar.mjs" "$build"
+    timeout --kill-after=10 300 node "$here/durability.mjs" "$build"
   fi
 fi

@@ -6,7 +6,8 @@ import type { Task, TaskUpdate } from "../../shared/bindings";
 import { installFakeIpc, type FakeIpc } from "../../test/fake-ipc";
 import { area, project, task } from "../../test/fixtures";
 import { queryWrapper } from "../../test/query-wrapper";
-import { onBeforeClose } from "../../shared/before-close";
+import { onBeforeClose, STORAGE_SETTLE_MS } from "../../shared/before-close";
+import { useDisplayOrderStore } from "../stores/display-order-store";
 import { createQueryClient } from "./query-client";
 import { finishPendingWrites } from "./pending-writes";
 import { appendTaskToCache } from "./cache";
@@ -404,6 +405,21 @@ describe("finishing pending writes", () => {
     expect(finished).toHaveBeenCalledTimes(1);
     await vi.advanceTimersByTimeAsync(1);
     expect(finished).toHaveBeenCalledTimes(2);
+  });
+  it("waits until the web view has had its time to store the last change of a display order", async () => {
+    vi.useFakeTimers();
+    const finished = vi.fn();
+    useDisplayOrderStore.getState().setInboxOrder(["b", "a"]);
+    void finishPendingWrites(client).then(finished);
+    await vi.advanceTimersByTimeAsync(STORAGE_SETTLE_MS - 1);
+    expect(finished).not.toHaveBeenCalled();
+    await vi.advanceTimersByTimeAsync(1);
+    expect(finished).toHaveBeenCalled();
+    // Long after the write there is nothing to wait for.
+    const again = vi.fn();
+    void finishPendingWrites(client).then(again);
+    await vi.advanceTimersByTimeAsync(0);
+    expect(again).toHaveBeenCalled();
   });
 });
 

@@ -1,5 +1,5 @@
 import type { QueryClient } from "@tanstack/react-query";
-import { flushBeforeClose } from "../../shared/before-close";
+import { flushBeforeClose, storageSettled } from "../../shared/before-close";
 import { queryClient as defaultQueryClient } from "./query-client";
 
 /** How long a close waits for writes still on their way before it goes ahead anyway. */
@@ -7,16 +7,21 @@ export const PENDING_WRITES_LIMIT_MS = 5_000;
 
 /**
  * Sends what still waits for a pause (the editor's last edit) and resolves when every write of
- * the vault the page has started has finished, retries included, or when `limitMs` has passed:
- * a close or quit waits for this so that nothing the user typed is lost with the page.
+ * the vault the page has started has finished, retries included (or `limitMs` has passed), and
+ * the last write of local storage (display orders, view modes, the theme) has had its time to
+ * reach the disk: a close or quit waits for this so that nothing is lost with the page.
  */
-export function finishPendingWrites(
+export async function finishPendingWrites(
   client: QueryClient = defaultQueryClient,
   limitMs = PENDING_WRITES_LIMIT_MS,
 ): Promise<void> {
   flushBeforeClose();
-  const mutations = client.getMutationCache();
+  await Promise.all([vaultWritesDone(client, limitMs), storageSettled()]);
+}
+
+function vaultWritesDone(client: QueryClient, limitMs: number): Promise<void> {
   if (client.isMutating() === 0) return Promise.resolve();
+  const mutations = client.getMutationCache();
   return new Promise((resolve) => {
     const finish = () => {
       clearTimeout(timer);

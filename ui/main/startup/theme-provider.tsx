@@ -7,6 +7,7 @@ import {
   useState,
   type ReactNode,
 } from "react";
+import { noteStorageWrite } from "../../shared/before-close";
 import { emit } from "../../shared/platform/events";
 import {
   isThemeChoice,
@@ -72,6 +73,7 @@ export function ThemeProvider({
     (choice: ThemeChoice) => {
       try {
         window.localStorage.setItem(storageKey, choice);
+        noteStorageWrite();
       } catch {
         // Without storage the choice lasts until the page is loaded again.
       }

@@ -1,4 +1,5 @@
 import type { StateStorage } from "zustand/middleware";
+import { noteStorageWrite } from "../../shared/before-close";
 
 /**
  * The web view's local storage for the persisted stores, never throwing: where it cannot be
@@ -15,6 +16,7 @@ export const safeLocalStorage: StateStorage = {
   setItem: (name, value) => {
     try {
       window.localStorage.setItem(name, value);
+      noteStorageWrite();
     } catch {
       // Storage full or refused: keep working from memory.
     }
@@ -22,6 +24,7 @@ export const safeLocalStorage: StateStorage = {
   removeItem: (name) => {
     try {
       window.localStorage.removeItem(name);
+      noteStorageWrite();
     } catch {
       // As above.
     }

@@ -1,0 +1,132 @@
+// End-to-end tests that closing the window right after a change loses nothing: the last keys
+// typed into a task's notes reach its file, and a new order of the Inbox is there after a restart.
+//   node durability.mjs BUILD_DIR
+import assert from 'node:assert/strict';
+import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
+import { runTests, startSession, waitUntil } from './lib.mjs';
+import { frontMatter, readEntityFile } from './vault.mjs';
+
+const buildDir = resolve(process.argv[2] ?? 'build');
+const app = `${buildDir}/quorla-desktop`;
+
+const TITLES = ['Water the plants', 'Call the plumber', 'Order printer paper', 'Renew the permit'];
+
+function fixtureVault() {
+  const tasks = {};
+  TITLES.forEach((title, i) => {
+    tasks[`task-${i}.md`] = frontMatter({ title, status: 'inbox' }, `Notes of ${title}.\n`);
+  });
+  return { tasks, projects: {}, areas: {} };
+}
+
+const tests = [];
+const test = (name, body) => tests.push({ name, body });
+
+const rows = '[data-slot=task-list] [data-task-id]';
+
+async function openInbox(s) {
+  await s.waitFor('return document.querySelector("[data-slot=sidebar]") !== null;', 'the sidebar');
+  await s.click({ role: 'button', name: 'Inbox' });
+  await s.waitFor(
+    'return document.querySelectorAll(arguments[0]).length > 0;',
+    'the Inbox list',
+    { args: [rows] },
+  );
+}
+
+const rowOf = (s, text) =>
+  s.waitFor(
+    'return [...document.querySelectorAll(arguments[0])].find((e) => e.textContent.includes(arguments[1])) ?? null;',
+    `the row of ${text}`,
+    { args: [rows, text] },
+  );
+
+const rowTitles = (s) =>
+  s.execute(
+    `return [...document.querySelectorAll(arguments[0])]
+       .map((row) => row.querySelector('input')?.value ?? row.textContent);`,
+    rows,
+  );
+
+// Closes the window at once (`close` does it), then waits for the application to end
+// (closing the main window ends it).
+async function closeNow(s, close) {
+  await close().catch(() => {});
+  await waitUntil(
+    () => {
+      try {
+        s.appPid();
+        return false;
+      } catch {
+        return true;
+      }
+    },
+    'the app to end',
+    15000,
+  );
+}
+
+test('the last keys typed into the notes reach the file when the window closes at once', async (s) => {
+  await openInbox(s);
+  await s.click(await rowOf(s, 'Call the plumber'));
+  await s.waitFor(
+    'return document.querySelector("[data-slot=task-detail-panel] .ProseMirror")?.innerText.includes("Notes of Call");',
+    'the notes in the panel',
+  );
+  const editor = await s.find({ css: '[data-slot=task-detail-panel] .ProseMirror' });
+  const closeButton = await s.find({ role: 'button', name: 'Close window' });
+  await s.click(editor);
+  await s.press('Ctrl+End');
+  // Typed and closed within the editor's pause before it reports an edit.
+  await s.type(editor, ' Ask about the boiler.');
+  await closeNow(s, () => s.click(closeButton));
+  const file = join(s.vault.tasks, 'task-1.md');
+  assert.equal(
+    readEntityFile(file).body.trimEnd(),
+    'Notes of Call the plumber. Ask about the boiler.',
+  );
+  assert.match(readFileSync(file, 'utf8'), /^title: Call the plumber$/m);
+});
+
+test('a new order of the Inbox is kept when the window closes right after the drag', async (s) => {
+  await openInbox(s);
+  const before = await rowTitles(s);
+  const [first, third] = [await rowOf(s, before[0]), await rowOf(s, before[2])];
+  const home = s.home;
+  await s.drag(first, third);
+  // The window closes as soon as the page has stored the order, before the web view has had
+  // the time it takes to put local storage on disk.
+  await s.waitFor(
+    'return JSON.parse(localStorage.getItem("display-order-storage"))?.state?.inboxOrder?.length > 0;',
+    'the stored order',
+  );
+  await closeNow(s, () => s.press('Ctrl+W'));
+  const expected = [before[1], before[2], before[0], ...before.slice(3)];
+  await s.close();
+  const again = await startSession(app, {}, { home });
+  try {
+    await openInbox(again);
+    await waitUntil(
+      async () => JSON.stringify(await rowTitles(again)) === JSON.stringify(expected),
+      'the order after the restart',
+    );
+  } finally {
+    await again.close();
+  }
+});
+
+const homes = [];
+await runTests(
+  tests,
+  'durability tests',
+  () => {
+    const home = mkdtempSync(join(tmpdir(), 'quorla-e2e-'));
+    homes.push(home);
+    return startSession(app, {}, { vault: fixtureVault(), home });
+  },
+  () => {
+    for (const home of homes.splice(0)) rmSync(home, { recursive: true, force: true });
+  },
+);
