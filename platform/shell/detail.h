@@ -22,6 +22,11 @@ struct WindowState {
   bool alive = true;
   bool from_window_list = false;
   bool focused = false;
+  // A page that listens to "quorla://close-requested" on its own window is handed the first
+  // close request, to finish its writes; the close goes ahead when it closes the window again,
+  // or after the grace time (close_timer).
+  bool close_handed_over = false;
+  guint close_timer = 0;
   GdkWindowState gdk_state{};
   int width = 0;
   int height = 0;

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "base/log.h"
 #include "platform/shell/detail.h"
 #include "platform/shell/page_interface.h"
@@ -11,8 +13,35 @@ constexpr std::string_view kLog = "quorla_shell";
 using detail::AppState;
 using detail::WindowState;
 
+// How long a page that finishes its writes first may hold its window's close back.
+constexpr guint kCloseGraceMs = 8000;
+
+gboolean on_close_grace(gpointer data) {
+  auto* window = static_cast<WindowState*>(data);
+  window->close_timer = 0;
+  quorla::log::warn(kLog, "window {} did not finish closing in time; closing it", window->label);
+  gtk_window_close(GTK_WINDOW(window->window));
+  return G_SOURCE_REMOVE;
+}
+
+constexpr std::string_view kCloseRequested = "quorla://close-requested";
+
+bool page_hears_close(const WindowState& window, const EventTarget& target) {
+  return std::ranges::any_of(window.app->listeners.matching(kCloseRequested, &target),
+                             [&](const Listener& l) { return l.view == window.view_id; });
+}
+
 gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
   auto* window = static_cast<WindowState*>(data);
+  // Whatever asks for the close (the window manager, a menu, the page), a page that listens
+  // for it finishes what it is writing first; it closes the window again when done.
+  auto target = EventTarget::window(window->label);
+  if (!window->close_handed_over && page_hears_close(*window, target)) {
+    window->close_handed_over = true;
+    window->app->emit(&target, std::string(kCloseRequested), "null");
+    window->close_timer = g_timeout_add(kCloseGraceMs, on_close_grace, window);
+    return TRUE;
+  }
   window->app->run_event({RunEvent::Kind::WindowCloseRequested, window->label});
   return FALSE;  // the close goes ahead
 }
@@ -25,6 +54,10 @@ void on_destroy(GtkWidget*, gpointer data) {
   if (auto it = app.windows.find(window->label); it != app.windows.end())
     keep = it->second;
   window->alive = false;
+  if (window->close_timer != 0) {
+    g_source_remove(window->close_timer);
+    window->close_timer = 0;
+  }
   // WebKit may keep the content manager a while longer: no message may reach a freed window.
   if (window->content) {
     g_signal_handlers_disconnect_by_data(window->content.get(), window);

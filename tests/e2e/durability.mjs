@@ -2,6 +2,7 @@
 // typed into a task's notes reach its file, and a new order of the Inbox is there after a restart.
 //   node durability.mjs BUILD_DIR
 import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
@@ -68,17 +69,24 @@ async function closeNow(s, close) {
   );
 }
 
-test('the last keys typed into the notes reach the file when the window closes at once', async (s) => {
+// Opens the task in the panel and puts the cursor at the end of its notes.
+async function editNotes(s, title) {
   await openInbox(s);
-  await s.click(await rowOf(s, 'Call the plumber'));
+  await s.click(await rowOf(s, title));
   await s.waitFor(
-    'return document.querySelector("[data-slot=task-detail-panel] .ProseMirror")?.innerText.includes("Notes of Call");',
+    'return document.querySelector("[data-slot=task-detail-panel] .ProseMirror")?.innerText.includes(arguments[0]);',
     'the notes in the panel',
+    { args: [`Notes of ${title}`] },
   );
   const editor = await s.find({ css: '[data-slot=task-detail-panel] .ProseMirror' });
-  const closeButton = await s.find({ role: 'button', name: 'Close window' });
   await s.click(editor);
   await s.press('Ctrl+End');
+  return editor;
+}
+
+test('the last keys typed into the notes reach the file when the close button is clicked at once', async (s) => {
+  const closeButton = await s.find({ role: 'button', name: 'Close window' });
+  const editor = await editNotes(s, 'Call the plumber');
   // Typed and closed within the editor's pause before it reports an edit.
   await s.type(editor, ' Ask about the boiler.');
   await closeNow(s, () => s.click(closeButton));
@@ -88,6 +96,20 @@ test('the last keys typed into the notes reach the file when the window closes a
     'Notes of Call the plumber. Ask about the boiler.',
   );
   assert.match(readFileSync(file, 'utf8'), /^title: Call the plumber$/m);
+});
+
+test('the last keys typed into the notes reach the file when the window manager closes the window', async (s) => {
+  const editor = await editNotes(s, 'Renew the permit');
+  const [window] = s.appWindows().filter((w) => w.type === 'NORMAL');
+  assert.ok(window, "the application's window on the X screen");
+  execFileSync('xdotool', ['windowactivate', '--sync', window.id], { timeout: 10000 });
+  await s.type(editor, ' Bring the old one.');
+  // Alt+F4: the window manager's close, asked for from outside the page.
+  await closeNow(s, async () => execFileSync('xdotool', ['key', 'alt+F4'], { timeout: 10000 }));
+  assert.equal(
+    readEntityFile(join(s.vault.tasks, 'task-3.md')).body.trimEnd(),
+    'Notes of Renew the permit. Bring the old one.',
+  );
 });
 
 test('a new order of the Inbox is kept when the window closes right after the drag', async (s) => {

@@ -9,7 +9,7 @@ import { queryWrapper } from "../../test/query-wrapper";
 import { onBeforeClose, STORAGE_SETTLE_MS } from "../../shared/before-close";
 import { useDisplayOrderStore } from "../stores/display-order-store";
 import { createQueryClient } from "./query-client";
-import { finishPendingWrites } from "./pending-writes";
+import { finishPendingWrites, finishWritesBeforeClose } from "./pending-writes";
 import { appendTaskToCache } from "./cache";
 import { describeVaultError } from "./errors";
 import { vaultKeys } from "./keys";
@@ -366,8 +366,9 @@ describe("vault data layer", () => {
 
 describe("finishing pending writes", () => {
   let client: QueryClient;
+  let ipc: FakeIpc;
   beforeEach(() => {
-    installFakeIpc();
+    ipc = installFakeIpc();
     client = createQueryClient();
   });
   afterEach(() => {
@@ -406,6 +407,27 @@ describe("finishing pending writes", () => {
     await vi.advanceTimersByTimeAsync(1);
     expect(finished).toHaveBeenCalledTimes(2);
   });
+  it("answers a close the shell hands over by closing the window once the writes are done", async () => {
+    ipc.on("plugin:window|close", () => null);
+    const stop = await finishWritesBeforeClose(client);
+    expect(ipc.listenerCount("quorla://close-requested")).toBe(1);
+    let answer: (() => void) | undefined;
+    const unregister = onBeforeClose(
+      () =>
+        void new MutationObserver(client, {
+          mutationFn: () => new Promise<void>((resolve) => (answer = resolve)),
+        }).mutate(),
+    );
+    ipc.emit("quorla://close-requested", null);
+    unregister();
+    await waitFor(() => expect(answer).toBeDefined());
+    expect(ipc.callsOf("plugin:window|close")).toEqual([]);
+    answer!();
+    await waitFor(() => expect(ipc.callsOf("plugin:window|close")).toEqual([{ label: "main" }]));
+    stop();
+    expect(ipc.listenerCount("quorla://close-requested")).toBe(0);
+  });
+
   it("waits until the web view has had its time to store the last change of a display order", async () => {
     vi.useFakeTimers();
     const finished = vi.fn();

@@ -1,5 +1,7 @@
 import type { QueryClient } from "@tanstack/react-query";
 import { flushBeforeClose, storageSettled } from "../../shared/before-close";
+import type { UnlistenFn } from "../../shared/platform/events";
+import { getCurrentWindow } from "../../shared/platform/window";
 import { queryClient as defaultQueryClient } from "./query-client";
 
 /** How long a close waits for writes still on their way before it goes ahead anyway. */
@@ -32,5 +34,18 @@ function vaultWritesDone(client: QueryClient, limitMs: number): Promise<void> {
     const unsubscribe = mutations.subscribe(() => {
       if (client.isMutating() === 0) finish();
     });
+  });
+}
+
+/**
+ * Makes every close of the page's window, whoever asks for it, wait for `finishPendingWrites`;
+ * the page then closes the window itself.
+ */
+export async function finishWritesBeforeClose(
+  client: QueryClient = defaultQueryClient,
+): Promise<UnlistenFn> {
+  const window = getCurrentWindow();
+  return await window.onCloseRequested(() => {
+    void finishPendingWrites(client).finally(() => window.close().catch(() => {}));
   });
 }

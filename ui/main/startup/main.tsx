@@ -4,11 +4,13 @@ import { createRoot } from "react-dom/client";
 import "../../shared/i18n/i18n";
 import "../../styles/main.css";
 import { MainApp } from "./app";
+import { finishWritesBeforeClose } from "../data/pending-writes";
 import { queryClient } from "../data/query-client";
 import { flushBeforeClose } from "../../shared/before-close";
 
-// A reload or the page's end starts the editor's waiting edit at least; a close through the
-// window's own command also waits for the write.
+// Every close of the window waits for the last edit and the writes on their way; a reload
+// sends the editor's waiting edit at least.
+finishWritesBeforeClose().catch(() => {});
 window.addEventListener("pagehide", flushBeforeClose);
 
 const container = document.getElementById("root");

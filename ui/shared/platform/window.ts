@@ -7,6 +7,7 @@ export const WINDOW_EVENTS = {
   resized: "quorla://resize",
   focus: "quorla://focus",
   blur: "quorla://blur",
+  closeRequested: "quorla://close-requested",
 } as const;
 
 export interface WindowHandle {
@@ -25,6 +26,12 @@ export interface WindowHandle {
   startDragging(): Promise<void>;
   onResized(handler: (event: IpcEvent<unknown>) => void): Promise<UnlistenFn>;
   onFocusChanged(handler: (event: IpcEvent<boolean>) => void): Promise<UnlistenFn>;
+  /**
+   * Has every close of the window (its buttons, the window manager, the menu's Close and Quit)
+   * handed to `handler` first; the window stays until the page calls `close()` or the shell's
+   * grace time is over.
+   */
+  onCloseRequested(handler: () => void): Promise<UnlistenFn>;
 }
 
 /** The handle of the page's own window; its label comes from the page interface's metadata. */
@@ -47,6 +54,8 @@ export function getCurrentWindow(): WindowHandle {
     setFocus: () => call("set_focus"),
     startDragging: () => call("start_dragging"),
     onResized: (handler) => listen(WINDOW_EVENTS.resized, handler, { target: own }),
+    onCloseRequested: (handler) =>
+      listen(WINDOW_EVENTS.closeRequested, () => handler(), { target: own }),
     async onFocusChanged(handler) {
       const onFocus = await listen<unknown>(
         WINDOW_EVENTS.focus,
