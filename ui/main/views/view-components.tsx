@@ -3,8 +3,12 @@
  * naming it; each is replaced here by the view itself.
  */
 import type { ComponentType } from "react";
+import { AreaView } from "./area-view";
 import { CalendarView } from "./calendar-view";
 import { InboxView } from "./inbox-view";
+import { NoAreaView } from "./no-area-view";
+import { ProjectView } from "./project-view";
+import { TodayView } from "./today-view";
 import { ViewPlaceholder } from "./view-placeholder";
 
 export interface ViewComponents {
@@ -23,11 +27,11 @@ const notBuilt = (name: string) =>
   };
 
 export const viewComponents: ViewComponents = {
-  today: notBuilt("Today"),
+  today: TodayView,
   thisWeek: notBuilt("This Week"),
   inbox: InboxView,
   calendar: CalendarView,
-  area: notBuilt("Area"),
-  project: notBuilt("Project"),
-  noArea: notBuilt("No Area"),
+  area: AreaView,
+  project: ProjectView,
+  noArea: NoAreaView,
 };

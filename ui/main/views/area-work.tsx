@@ -1,0 +1,233 @@
+/**
+ * The work of an area view (an area's, or No Area's): its loose tasks and one group per
+ * project, their orders, and what an add, a reorder or a move between them sends. The list
+ * mode shows it in one drag context; the board mode hands the same orders to the board.
+ */
+import { ListTodo } from "lucide-react";
+import { useCallback, useLayoutEffect, useMemo, useRef } from "react";
+import type { Project, Task } from "../../shared/bindings";
+import { openProjectContextMenu } from "../commands/context-menu";
+import type { EntityLookups } from "../data/lookups";
+import { taskUpdate, useCreateTask, useUpdateTask } from "../data/tasks";
+import { applyDisplayOrder } from "../stores/display-order";
+import { useDisplayOrderStore } from "../stores/display-order-store";
+import { useNavigationStore } from "../stores/navigation-store";
+import { CrossListDragContext } from "../tasks/cross-list-context";
+import { looseTasksContainer } from "../tasks/drag-ids";
+import { ProjectTaskGroup } from "../tasks/project-task-group";
+import { TaskSection } from "../tasks/task-section";
+import { useTaskRowCallbacks } from "../tasks/use-task-row-callbacks";
+import { insertAfter, useAreaTaskOrder } from "./order-resolvers";
+import { insertBefore } from "./today-order";
+
+export interface AreaWorkInput {
+  /** The key of the loose tasks' stored order and container: the area id, or "orphan". */
+  ownerKey: string;
+  projects: readonly Project[];
+  /** Each project's tasks in the order of the cached list. */
+  tasksByProject: Readonly<Record<string, readonly Task[]>>;
+  looseTasks: readonly Task[];
+  /** The area a new loose task is given: the area's plain title, or null. */
+  looseAreaId: string | null;
+  /** The area reference a task moved into the loose tasks is given, or null to leave it. */
+  looseAreaReference: string | null;
+}
+
+const idOf = (task: Pick<Task, "id">) => task.id;
+const wikilink = (title: string) => `[[${title}]]`;
+
+/**
+ * The lane merge: the board reorders the tasks of one status, while the stored order covers
+ * every status. Each place of the full list that holds one of the reordered tasks takes the
+ * next of them in their new order; the others keep theirs; reordered tasks not placed follow.
+ */
+export function mergeLaneOrder(
+  full: readonly Pick<Task, "id">[],
+  reordered: readonly Pick<Task, "id">[],
+): string[] {
+  const moved = new Set(reordered.map(idOf));
+  const next = reordered.map(idOf);
+  let taken = 0;
+  const result = full.map((task) => (moved.has(task.id) ? next[taken++] : task.id));
+  return [...result, ...next.slice(taken)];
+}
+
+export function useAreaWork(input: AreaWorkInput, lookups: EntityLookups) {
+  const { ownerKey, projects, tasksByProject, looseAreaId, looseAreaReference } = input;
+  const looseContainerId = looseTasksContainer(ownerKey);
+  const looseOrder = useAreaTaskOrder(ownerKey, input.looseTasks);
+  const looseTasks = looseOrder.getOrderedTasks();
+  const storedProjectOrders = useDisplayOrderStore((s) => s.projectTaskOrder);
+  const setAreaTaskOrder = useDisplayOrderStore((s) => s.setAreaTaskOrder);
+  const setProjectTaskOrder = useDisplayOrderStore((s) => s.setProjectTaskOrder);
+  const { mutateAsync: createTask } = useCreateTask();
+  const { mutate: updateTask } = useUpdateTask();
+
+  const orderedByProject = useMemo(() => {
+    const ordered: Record<string, Task[]> = {};
+    for (const project of projects)
+      ordered[project.id] = applyDisplayOrder(
+        tasksByProject[project.id] ?? [],
+        storedProjectOrders?.[project.id],
+        idOf,
+      );
+    return ordered;
+  }, [projects, tasksByProject, storedProjectOrders]);
+
+  const containers = useMemo<Record<string, Task[]>>(
+    () => ({ ...orderedByProject, [looseContainerId]: looseTasks }),
+    [orderedByProject, looseContainerId, looseTasks],
+  );
+
+  // What is shown when an add's answer or a drop arrives, which may be after other changes.
+  const latest = useRef({ containers, lookups });
+  useLayoutEffect(() => {
+    latest.current = { containers, lookups };
+  });
+  const shownIds = (containerId: string) =>
+    (latest.current.containers[containerId] ?? []).map(idOf);
+
+  const storeOrder = useCallback(
+    (containerId: string, ids: string[]) => {
+      if (containerId === looseContainerId) setAreaTaskOrder(ownerKey, ids);
+      else setProjectTaskOrder(containerId, ids);
+    },
+    [looseContainerId, ownerKey, setAreaTaskOrder, setProjectTaskOrder],
+  );
+
+  const createIn = useCallback(
+    async (containerId: string, afterTaskId: string | null) => {
+      const project =
+        containerId === looseContainerId
+          ? null
+          : latest.current.lookups.getProjectById(containerId);
+      if (containerId !== looseContainerId && !project) return undefined;
+      const task = await createTask({
+        title: "",
+        status: "ready",
+        projectId: project ? project.title : null,
+        areaId: project ? project.area || null : looseAreaId,
+        scheduled: null,
+        due: null,
+        deferUntil: null,
+      });
+      storeOrder(containerId, insertAfter(shownIds(containerId), task.id, afterTaskId));
+      return task.id;
+    },
+    [createTask, looseContainerId, looseAreaId, storeOrder],
+  );
+  const createLoose = useCallback(
+    (afterTaskId: string | null) => createIn(looseContainerId, afterTaskId),
+    [createIn, looseContainerId],
+  );
+
+  const reorder = useCallback(
+    (containerId: string, tasks: readonly Pick<Task, "id">[]) =>
+      storeOrder(containerId, tasks.map(idOf)),
+    [storeOrder],
+  );
+
+  /** The reference changes that put a task into a container: the loose tasks or a project. */
+  const moveFields = useCallback(
+    (containerId: string) => {
+      if (containerId === looseContainerId) return { project: "", area: looseAreaReference };
+      const project = latest.current.lookups.getProjectById(containerId);
+      return project ? { project: wikilink(project.title) } : null;
+    },
+    [looseContainerId, looseAreaReference],
+  );
+
+  const moveTask = useCallback(
+    (taskId: string, source: string, target: string, insertBeforeId: string | null) => {
+      // A project gone from the cache meanwhile takes nothing.
+      const fields = moveFields(target);
+      if (!fields) return;
+      updateTask(taskUpdate(taskId, fields));
+      storeOrder(
+        source,
+        shownIds(source).filter((id) => id !== taskId),
+      );
+      storeOrder(target, insertBefore(shownIds(target), taskId, insertBeforeId));
+    },
+    [moveFields, updateTask, storeOrder],
+  );
+
+  return {
+    looseContainerId,
+    looseTasks,
+    orderedByProject,
+    containers,
+    createIn,
+    createLoose,
+    reorder,
+    moveTask,
+    moveFields,
+    storeOrder,
+    shownIds,
+  };
+}
+
+export type AreaWork = ReturnType<typeof useAreaWork>;
+
+export interface AreaWorkListProps {
+  work: AreaWork;
+  projects: readonly Project[];
+  lookups: EntityLookups;
+  autoEditItemId: string | null;
+  onAutoEditConsumed: () => void;
+  /** Whether a group's header opens the project's context menu. */
+  projectMenus: boolean;
+}
+
+/** The list mode: "Loose Tasks", then one group per project, in one drag context. */
+export function AreaWorkList({
+  work,
+  projects,
+  lookups,
+  autoEditItemId,
+  onAutoEditConsumed,
+  projectMenus,
+}: AreaWorkListProps) {
+  const rows = useTaskRowCallbacks();
+  const navigate = useNavigationStore((s) => s.navigate);
+  const { reorder, createIn, looseContainerId } = work;
+  const createLoose = work.createLoose;
+  return (
+    <CrossListDragContext
+      tasksByProject={work.containers}
+      onTaskMove={work.moveTask}
+      onTasksReorder={reorder}
+      getTaskById={lookups.getTaskById}
+    >
+      <div className="flex flex-col gap-3">
+        <TaskSection
+          sectionId={looseContainerId}
+          title="Loose Tasks"
+          icon={ListTodo}
+          tasks={work.looseTasks}
+          onTasksReorder={(tasks) => reorder(looseContainerId, tasks)}
+          useExternalDnd
+          onCreateTask={createLoose}
+          autoEditItemId={autoEditItemId}
+          onAutoEditConsumed={onAutoEditConsumed}
+          {...rows}
+        />
+        {projects.map((project) => (
+          <ProjectTaskGroup
+            key={project.id}
+            project={project}
+            tasks={work.orderedByProject[project.id] ?? []}
+            completion={lookups.getProjectCompletion(project.id)}
+            onOpenProject={() => navigate({ type: "project", id: project.id })}
+            onProjectContextMenu={
+              projectMenus ? () => void openProjectContextMenu(project).catch(() => {}) : undefined
+            }
+            onTasksReorder={(tasks) => reorder(project.id, tasks)}
+            onCreateTask={(afterTaskId) => createIn(project.id, afterTaskId)}
+            {...rows}
+          />
+        ))}
+      </div>
+    </CrossListDragContext>
+  );
+}

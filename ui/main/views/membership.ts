@@ -1,0 +1,197 @@
+/**
+ * Which tasks and projects each view shows, as pure functions of the cached lists (through
+ * their lookups) and of the day. References hold titles, so membership is by a case-sensitive
+ * substring of the title: a task of "Website" also counts for a project titled "Web".
+ */
+import { endOfWeek, isValid, isWithinInterval, parseISO, startOfWeek } from "date-fns";
+import type { Area, Project, ProjectStatus, Task, TaskStatus } from "../../shared/bindings";
+import { isPastDate, isTodayDate, parseDateValue } from "../../shared/dates/dates";
+import { isFinishedStatus } from "../../shared/status/status-config";
+import type { EntityLookups } from "../data/lookups";
+import { referenceTitle } from "../data/references";
+import type { TodaySectionId } from "../tasks/drag-ids";
+
+/** Description and body, each when not empty, a blank line between them. */
+export function entityNotes(entity: { description: string | null; body: string }): string {
+  return [entity.description ?? "", entity.body].filter((part) => part !== "").join("\n\n");
+}
+
+export interface ProjectsWithTasks {
+  projects: Project[];
+  /** Each project's tasks, of every status, in the order of the cached list. */
+  tasksByProject: Record<string, Task[]>;
+  /** The tasks without a project that belong here, in the order of the cached list. */
+  looseTasks: Task[];
+}
+
+function withTasks(lookups: EntityLookups, projects: Project[], looseTasks: Task[]) {
+  const tasksByProject: Record<string, Task[]> = {};
+  for (const project of projects)
+    tasksByProject[project.id] = lookups.getTasksByProjectId(project.id);
+  return { projects, tasksByProject, looseTasks };
+}
+
+/** The No Area view: projects without an area, and tasks with neither project nor area. */
+export function noAreaContents(lookups: EntityLookups): ProjectsWithTasks {
+  return withTasks(lookups, lookups.getOrphanProjects(), lookups.getOrphanTasks());
+}
+
+const ACTIVE_PROJECT_STATUSES: ReadonlySet<ProjectStatus> = new Set([
+  "in-progress",
+  "ready",
+  "planning",
+  "blocked",
+]);
+
+/** A project without a status counts as planning, and so as active. */
+export const isActiveProject = (project: Project) =>
+  ACTIVE_PROJECT_STATUSES.has(project.status ?? "planning");
+
+export interface AreaContents extends ProjectsWithTasks {
+  area: Area;
+  activeProjects: Project[];
+  notes: string;
+}
+
+/** An area's view: its projects (every status), the active ones, its loose tasks, its notes. */
+export function areaContents(lookups: EntityLookups, areaId: string): AreaContents | null {
+  const area = lookups.getAreaById(areaId);
+  if (!area) return null;
+  const projects = lookups.getProjectsByAreaId(areaId);
+  return {
+    ...withTasks(lookups, projects, lookups.getAreaDirectTasks(areaId)),
+    area,
+    activeProjects: projects.filter(isActiveProject),
+    notes: entityNotes(area),
+  };
+}
+
+/** The Inbox: every task with status inbox, whatever its project, area or dates. */
+export const inboxTasks = (tasks: readonly Task[]) =>
+  tasks.filter((task) => task.status === "inbox");
+
+// Today.
+
+/**
+ * The three sections of the Today view on the day `today` ("yyyy-MM-dd"): each open task lands
+ * in the first section whose test it passes, in the order of the cached list.
+ */
+export function todaySections(
+  tasks: readonly Task[],
+  today: string,
+): Record<TodaySectionId, Task[]> {
+  const now = parseDateValue(today);
+  const sections: Record<TodaySectionId, Task[]> = {
+    "scheduled-today": [],
+    "overdue-due-today": [],
+    "became-available-today": [],
+  };
+  for (const task of tasks) {
+    if (isFinishedStatus(task.status)) continue;
+    if (task.scheduled === today) sections["scheduled-today"].push(task);
+    else if (task.due && (isPastDate(task.due, now) || isTodayDate(task.due, now)))
+      sections["overdue-due-today"].push(task);
+    else if (task.deferUntil && isTodayDate(task.deferUntil, now))
+      sections["became-available-today"].push(task);
+  }
+  return sections;
+}
+
+/**
+ * The name a Today row shows: the first project whose title its project reference holds, or,
+ * without a project reference, the first area whose title its area reference holds.
+ */
+export function todayContextName(
+  task: Task,
+  projects: readonly Project[],
+  areas: readonly Area[],
+): string | null {
+  if (task.project) return projects.find((p) => task.project!.includes(p.title))?.title ?? null;
+  if (task.area) return areas.find((a) => task.area!.includes(a.title))?.title ?? null;
+  return null;
+}
+
+// This Week.
+
+export interface Week {
+  start: Date;
+  end: Date;
+}
+
+/** Monday 00:00 to Sunday 23:59:59.999, local time, of the week that holds `now`. */
+export function weekOf(now: Date): Week {
+  return {
+    start: startOfWeek(now, { weekStartsOn: 1 }),
+    end: endOfWeek(now, { weekStartsOn: 1 }),
+  };
+}
+
+/** An ISO 8601 date ("yyyy-MM-dd" is local midnight) or date-time within the week. */
+export function isInWeek(text: string | null, week: Week): boolean {
+  if (!text) return false;
+  const date = parseISO(text);
+  return isValid(date) && isWithinInterval(date, week);
+}
+
+/** The tasks scheduled or due in the week of `now`, whatever their status, in list order. */
+export function weekTasks(tasks: readonly Task[], now: Date): Task[] {
+  const week = weekOf(now);
+  return tasks.filter((task) => isInWeek(task.scheduled, week) || isInWeek(task.due, week));
+}
+
+/** Tasks by status: statuses in the order they first occur, tasks in the given order. */
+export function groupByStatus(tasks: readonly Task[]): Partial<Record<TaskStatus, Task[]>> {
+  const groups: Partial<Record<TaskStatus, Task[]>> = {};
+  for (const task of tasks) (groups[task.status] ??= []).push(task);
+  return groups;
+}
+
+/** The groups joined, in the order of their statuses in `groups`. */
+export function joinStatusGroups(
+  groups: Readonly<Partial<Record<TaskStatus, readonly Task[]>>>,
+): Task[] {
+  return Object.values(groups).flatMap((tasks) => [...(tasks ?? [])]);
+}
+
+/** The cached entity whose title is the title a reference names, if any. */
+export function entityOfReference<T extends { title: string }>(
+  list: readonly T[],
+  reference: string | null | undefined,
+): T | undefined {
+  if (!reference) return undefined;
+  const title = referenceTitle(reference);
+  return list.find((entity) => entity.title === title);
+}
+
+export interface TaskContext {
+  projectName?: string;
+  areaName?: string;
+  projectId?: string;
+  areaId?: string;
+}
+
+/**
+ * The project and area a week-grid card names: the first project whose title the task's project
+ * reference holds, and the area of that project; the task's own area reference, when it names
+ * a cached area, wins over the project's.
+ */
+export function weekTaskContext(
+  task: Task,
+  projects: readonly Project[],
+  areas: readonly Area[],
+): TaskContext {
+  const context: TaskContext = {};
+  const project = task.project ? projects.find((p) => task.project!.includes(p.title)) : undefined;
+  if (project) {
+    context.projectName = project.title;
+    context.projectId = project.id;
+  }
+  const areaOf = (reference: string | null | undefined) =>
+    reference ? areas.find((a) => reference.includes(a.title)) : undefined;
+  const area = areaOf(task.area) ?? areaOf(project?.area);
+  if (area) {
+    context.areaName = area.title;
+    context.areaId = area.id;
+  }
+  return context;
+}
