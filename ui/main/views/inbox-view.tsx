@@ -6,14 +6,15 @@ import { INBOX_CONTAINER } from "../tasks/drag-ids";
 import { EmptyState } from "../tasks/empty-state";
 import { TaskList } from "../tasks/sortable-task-list";
 import { useTaskRowCallbacks } from "../tasks/use-task-row-callbacks";
+import { inboxTasks } from "./membership";
 import { insertAfter, useInboxOrder } from "./order-resolvers";
 import { useViewDefault } from "./use-view-default";
 
 /** Every task still waiting to be triaged (status inbox), in the Inbox's own order. */
 export function InboxView() {
   const { tasks } = useVaultData();
-  const inboxTasks = useMemo(() => tasks.filter((task) => task.status === "inbox"), [tasks]);
-  const order = useInboxOrder(inboxTasks);
+  const listed = useMemo(() => inboxTasks(tasks), [tasks]);
+  const order = useInboxOrder(listed);
   const orderedTasks = order.getOrderedTasks();
   const rows = useTaskRowCallbacks();
   const { mutateAsync: createTask } = useCreateTask();
