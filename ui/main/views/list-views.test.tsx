@@ -282,7 +282,10 @@ describe("Area and No Area views", () => {
       ]);
       const key = areaId ? "work" : "orphan";
       expect(useDisplayOrderStore.getState().areaTaskOrder).toEqual({ [key]: ["loose", "new-1"] });
-      expect(rowIds(section(looseTasksContainer(key)))).toEqual(["loose", "new-1"]);
+      // The cache tells its views of the new task a moment later.
+      await waitFor(() =>
+        expect(rowIds(section(looseTasksContainer(key)))).toEqual(["loose", "new-1"]),
+      );
       expect(screen.getByRole("textbox", { name: "Task title" })).toBeInTheDocument();
     },
   );
