@@ -1,5 +1,5 @@
-// End-to-end tests of the list views in the real window: Today, an area, No Area, a project and
-// This Week, opened from the sidebar over a fixture vault, and the files that adding a task or
+// End-to-end tests of the list views in the real window: Today, the Inbox, an area, No Area and
+// a project, opened from the sidebar over a fixture vault, and the files that adding a task or
 // dragging one writes.
 //   node views.mjs BUILD_DIR
 // E2E_SHOTS=DIR keeps the screenshots of the views.
@@ -27,6 +27,48 @@ const weekDay = (offset) => {
   return iso(date);
 };
 
+// The fixture's tasks: file name -> front matter.
+const TASKS = {
+  'plan-day.md': { title: 'Plan the day', status: 'ready', scheduled: day(0) },
+  'standup.md': {
+    title: 'Prepare the standup',
+    status: 'in-progress',
+    scheduled: day(0),
+    projects: ['[[Website]]'],
+  },
+  'invoice.md': { title: 'Pay the invoice', status: 'ready', due: day(-2) },
+  'tax.md': { title: 'Send the tax form', status: 'blocked', due: day(0) },
+  'seeds.md': {
+    title: 'Sow the tomatoes',
+    status: 'ready',
+    'defer-until': day(0),
+    due: day(20),
+    projects: ['[[Garden]]'],
+  },
+  'finished.md': { title: 'Old chore', status: 'done', scheduled: day(0) },
+  'tomorrow.md': { title: 'Water the plants', status: 'ready', scheduled: day(1) },
+  'site-copy.md': {
+    title: 'Write the site copy',
+    status: 'ready',
+    projects: ['[[Website]]'],
+  },
+  'site-logo.md': { title: 'Pick the logo', status: 'done', projects: ['[[Website]]'] },
+  'desk.md': { title: 'Clear the desk', status: 'ready', area: '[[Work]]' },
+  'offer.md': { title: 'Sign the offer', status: 'done', projects: ['[[Hiring]]'] },
+  'stray.md': { title: 'Sort the loose cables', status: 'ready' },
+  'side-idea.md': {
+    title: 'Sketch the idea',
+    status: 'icebox',
+    projects: ['[[Side project]]'],
+  },
+  'week-monday.md': { title: 'Monday review', status: 'done', scheduled: weekDay(0) },
+  'week-sunday.md': { title: 'Sunday run', status: 'ready', due: weekDay(6) },
+  'last-week.md': { title: 'Last week retro', status: 'ready', scheduled: weekDay(-1) },
+  'next-week.md': { title: 'Next week trip', status: 'ready', due: weekDay(7) },
+  'dentist.md': { title: 'Call the dentist', status: 'inbox', area: '[[Home]]' },
+  'jot.md': { title: 'Jot down the idea', status: 'inbox' },
+};
+
 function fixtureVault() {
   const t = (fields, body) => frontMatter(fields, body);
   return {
@@ -51,44 +93,9 @@ function fixtureVault() {
       'garden.md': t({ title: 'Garden', status: 'planning', area: '[[Home]]' }),
       'side.md': t({ title: 'Side project', status: 'paused' }),
     },
-    tasks: {
-      'plan-day.md': t({ title: 'Plan the day', status: 'ready', scheduled: day(0) }),
-      'standup.md': t({
-        title: 'Prepare the standup',
-        status: 'in-progress',
-        scheduled: day(0),
-        projects: ['[[Website]]'],
-      }),
-      'invoice.md': t({ title: 'Pay the invoice', status: 'ready', due: day(-2) }),
-      'tax.md': t({ title: 'Send the tax form', status: 'blocked', due: day(0) }),
-      'seeds.md': t({
-        title: 'Sow the tomatoes',
-        status: 'ready',
-        'defer-until': day(0),
-        due: day(20),
-        projects: ['[[Garden]]'],
-      }),
-      'finished.md': t({ title: 'Old chore', status: 'done', scheduled: day(0) }),
-      'tomorrow.md': t({ title: 'Water the plants', status: 'ready', scheduled: day(1) }),
-      'site-copy.md': t({
-        title: 'Write the site copy',
-        status: 'ready',
-        projects: ['[[Website]]'],
-      }),
-      'site-logo.md': t({ title: 'Pick the logo', status: 'done', projects: ['[[Website]]'] }),
-      'desk.md': t({ title: 'Clear the desk', status: 'ready', area: '[[Work]]' }),
-      'offer.md': t({ title: 'Sign the offer', status: 'done', projects: ['[[Hiring]]'] }),
-      'stray.md': t({ title: 'Sort the loose cables', status: 'ready' }),
-      'side-idea.md': t({
-        title: 'Sketch the idea',
-        status: 'icebox',
-        projects: ['[[Side project]]'],
-      }),
-      'week-monday.md': t({ title: 'Monday review', status: 'done', scheduled: weekDay(0) }),
-      'week-sunday.md': t({ title: 'Sunday run', status: 'ready', due: weekDay(6) }),
-      'last-week.md': t({ title: 'Last week retro', status: 'ready', scheduled: weekDay(-1) }),
-      'next-week.md': t({ title: 'Next week trip', status: 'ready', due: weekDay(7) }),
-    },
+    tasks: Object.fromEntries(
+      Object.entries(TASKS).map(([name, fields]) => [name, frontMatter(fields)]),
+    ),
   };
 }
 
@@ -280,6 +287,7 @@ test('No Area shows the loose tasks and the projects without an area', async (s)
     'Sunday run',
     'Last week retro',
     'Next week trip',
+    'Jot down the idea',
   ]);
   assert.deepEqual(await projectTitles(s, 'project-task-group'), ['Side project']);
   await waitTitles(s, group('Side project'), ['Sketch the idea']);
@@ -308,6 +316,14 @@ test('a project shows its notes and tasks; a new task gets its project and area'
   assert.deepEqual(asList(fieldsOf(s, name).projects), ['[[Website]]']);
   assert.deepEqual(asList(fieldsOf(s, name).area), ['[[Work]]']);
   await waitTitles(s, list, [...before, 'Draft the footer']);
+});
+
+test('the Inbox lists every task still to triage, filed or not', async (s) => {
+  await open(s, '[data-slot=sidebar-nav]', 'Inbox');
+  await waitTitleSet(s, '[data-slot=task-list][data-container-id=inbox]', [
+    'Call the dentist',
+    'Jot down the idea',
+  ]);
 });
 
 await runTests(tests, 'view tests', () => startSession(app, {}, { vault: fixtureVault() }));
