@@ -3,10 +3,11 @@ import { openProjectContextMenu } from "../commands/context-menu";
 import { useEntityLookups, type EntityLookups } from "../data/lookups";
 import { useNavigationStore } from "../stores/navigation-store";
 import { useViewMode } from "../stores/view-mode-store";
+import { useSwimlaneCollapse } from "../tasks/board/use-board-collapse";
 import { CollapsibleNotes } from "../tasks/collapsible-notes";
 import { EmptyState } from "../tasks/empty-state";
 import { ProjectCard } from "../tasks/project-card";
-import { AreaWorkList, useAreaWork } from "./area-work";
+import { AreaWorkBoard, AreaWorkList, useAreaWork } from "./area-work";
 import { areaContents, type AreaContents } from "./membership";
 import { useViewDefault } from "./use-view-default";
 import { ViewSection } from "./view-section";
@@ -38,6 +39,8 @@ function ActiveProjects({ contents, lookups }: { contents: AreaContents; lookups
 function AreaBody({ contents, lookups }: { contents: AreaContents; lookups: EntityLookups }) {
   const { area } = contents;
   const { viewMode } = useViewMode("area");
+  // Above the mode switch, so that the collapsed columns outlast a look at the list.
+  const collapse = useSwimlaneCollapse();
   const [autoEditItemId, setAutoEditItemId] = useState<string | null>(null);
   const work = useAreaWork(
     {
@@ -62,15 +65,25 @@ function AreaBody({ contents, lookups }: { contents: AreaContents; lookups: Enti
         <ActiveProjects contents={contents} lookups={lookups} />
       )}
       <ViewSection title={kanban ? "Tasks by Status" : "All Projects"}>
-        <AreaWorkList
-          work={work}
-          projects={contents.projects}
-          lookups={lookups}
-          autoEditItemId={autoEditItemId}
-          onAutoEditConsumed={onAutoEditConsumed}
-          projectMenus
-        />
-        {contents.projects.length === 0 && contents.looseTasks.length === 0 && (
+        {kanban ? (
+          <AreaWorkBoard
+            work={work}
+            projects={contents.projects}
+            lookups={lookups}
+            collapse={collapse}
+            taskMenus
+          />
+        ) : (
+          <AreaWorkList
+            work={work}
+            projects={contents.projects}
+            lookups={lookups}
+            autoEditItemId={autoEditItemId}
+            onAutoEditConsumed={onAutoEditConsumed}
+            projectMenus
+          />
+        )}
+        {!kanban && contents.projects.length === 0 && contents.looseTasks.length === 0 && (
           <EmptyState
             title="No projects or tasks"
             description="This area doesn't have any projects or tasks yet."

@@ -1,7 +1,7 @@
 /**
  * The work of an area view (an area's, or No Area's): its loose tasks and one group per
  * project, their orders, and what an add, a reorder or a move between them sends. The list
- * mode shows it in one drag context; the board mode hands the same orders to the board.
+ * mode shows it in one drag context; the board mode shows it as lanes and keeps the same orders.
  */
 import { ListTodo } from "lucide-react";
 import { useCallback, useLayoutEffect, useMemo, useRef } from "react";
@@ -12,11 +12,15 @@ import { taskUpdate, useCreateTask, useUpdateTask } from "../data/tasks";
 import { applyDisplayOrder } from "../stores/display-order";
 import { useDisplayOrderStore } from "../stores/display-order-store";
 import { useNavigationStore } from "../stores/navigation-store";
+import { KanbanSwimlaneBoard } from "../tasks/board/kanban-swimlane-board";
+import { LOOSE_LANE_ID, mergeLaneOrder } from "../tasks/board/board-logic";
+import type { BoardCollapse } from "../tasks/board/use-board-collapse";
 import { CrossListDragContext } from "../tasks/cross-list-context";
 import { looseTasksContainer } from "../tasks/drag-ids";
 import { ProjectTaskGroup } from "../tasks/project-task-group";
 import { TaskSection } from "../tasks/task-section";
 import { useTaskRowCallbacks } from "../tasks/use-task-row-callbacks";
+import { useCardCallbacks } from "./board-callbacks";
 import { insertAfter, useAreaTaskOrder } from "./order-resolvers";
 import { insertBefore } from "./today-order";
 
@@ -35,22 +39,6 @@ export interface AreaWorkInput {
 
 const idOf = (task: Pick<Task, "id">) => task.id;
 const wikilink = (title: string) => `[[${title}]]`;
-
-/**
- * The lane merge: the board reorders the tasks of one status, while the stored order covers
- * every status. Each place of the full list that holds one of the reordered tasks takes the
- * next of them in their new order; the others keep theirs; reordered tasks not placed follow.
- */
-export function mergeLaneOrder(
-  full: readonly Pick<Task, "id">[],
-  reordered: readonly Pick<Task, "id">[],
-): string[] {
-  const moved = new Set(reordered.map(idOf));
-  const next = reordered.map(idOf);
-  let taken = 0;
-  const result = full.map((task) => (moved.has(task.id) ? next[taken++] : task.id));
-  return [...result, ...next.slice(taken)];
-}
 
 export function useAreaWork(input: AreaWorkInput, lookups: EntityLookups) {
   const { ownerKey, projects, tasksByProject, looseAreaId, looseAreaReference } = input;
@@ -229,5 +217,59 @@ export function AreaWorkList({
         ))}
       </div>
     </CrossListDragContext>
+  );
+}
+
+export interface AreaWorkBoardProps {
+  work: AreaWork;
+  projects: readonly Project[];
+  lookups: EntityLookups;
+  collapse: BoardCollapse;
+  /** Whether a card opens the task's context menu. */
+  taskMenus: boolean;
+}
+
+/**
+ * The board mode: the loose tasks and each project as lanes across the status columns. A
+ * reorder covers one lane and one status; merged into the lane's whole order, it is the order
+ * the list shows too.
+ */
+export function AreaWorkBoard({
+  work,
+  projects,
+  lookups,
+  collapse,
+  taskMenus,
+}: AreaWorkBoardProps) {
+  const { onTaskContextMenu, ...cards } = useCardCallbacks();
+  const navigate = useNavigationStore((s) => s.navigate);
+  const { mutate: updateTask } = useUpdateTask();
+  const { looseContainerId, moveFields, storeOrder } = work;
+
+  const containerOf = (laneId: string) => (laneId === LOOSE_LANE_ID ? looseContainerId : laneId);
+  const onTaskProjectChange = (taskId: string, laneId: string) => {
+    const fields = moveFields(containerOf(laneId));
+    if (fields) updateTask(taskUpdate(taskId, fields));
+  };
+  const onTasksReorder = (laneId: string, _status: string, laneTasks: Task[]) => {
+    const container = containerOf(laneId);
+    const full = work.containers[container] ?? [];
+    storeOrder(container, mergeLaneOrder(full, laneTasks).map(idOf));
+  };
+
+  return (
+    <KanbanSwimlaneBoard
+      projects={projects}
+      tasksByProject={work.orderedByProject}
+      areaDirectTasks={work.looseTasks}
+      collapsedColumns={collapse.collapsedColumns}
+      onColumnCollapseChange={collapse.toggleColumn}
+      {...cards}
+      onTaskContextMenu={taskMenus ? onTaskContextMenu : undefined}
+      onTaskProjectChange={onTaskProjectChange}
+      onTasksReorder={onTasksReorder}
+      getTaskById={lookups.getTaskById}
+      onProjectClick={(projectId) => navigate({ type: "project", id: projectId })}
+    />
   );
 }

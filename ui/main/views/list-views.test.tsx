@@ -10,13 +10,12 @@ import {
 } from "@testing-library/react";
 import type { ReactNode } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import type { Area, CreateTaskOptions, Project, Task, TaskUpdate } from "../../shared/bindings";
+import type { TaskUpdate } from "../../shared/bindings";
 import { area, project, task } from "../../test/fixtures";
-import { installFakeIpc, type FakeIpc } from "../../test/fake-ipc";
+import type { FakeIpc } from "../../test/fake-ipc";
+import { installFakeVault, type VaultLists } from "../../test/fake-vault";
 import { queryWrapper } from "../../test/query-wrapper";
-import { vaultKeys } from "../data/keys";
 import { createEntityLookups } from "../data/lookups";
-import { applyTaskUpdate } from "../data/tasks";
 import { useDisplayOrderStore } from "../stores/display-order-store";
 import { useNavigationStore } from "../stores/navigation-store";
 import { useTaskCreationStore } from "../stores/task-creation-store";
@@ -29,45 +28,11 @@ import { NoAreaView } from "./no-area-view";
 import { ProjectView } from "./project-view";
 import { TodayView } from "./today-view";
 
-/** A plain reference is written as a wikilink, as the vault does. */
-const asReference = (text: string | null | undefined) =>
-  !text ? null : text.startsWith("[[") ? text : `[[${text}]]`;
-
-interface Vault {
-  tasks?: Task[];
-  projects?: Project[];
-  areas?: Area[];
-}
-
 let ipc: FakeIpc;
 let client: QueryClient;
 
-function installVault({ tasks = [], projects = [], areas = [] }: Vault) {
-  ipc = installFakeIpc();
-  let created = 0;
-  ipc.on("create_task", ({ options }) => {
-    const o = options as CreateTaskOptions;
-    created += 1;
-    return task(`new-${created}`, {
-      title: o.title ?? "",
-      status: o.status ?? "inbox",
-      project: asReference(o.projectId),
-      area: asReference(o.areaId),
-      scheduled: o.scheduled ?? null,
-      due: o.due ?? null,
-      deferUntil: o.deferUntil ?? null,
-    });
-  });
-  ipc.on("update_task", ({ update }) => {
-    const u = update as TaskUpdate;
-    const current = client.getQueryData<Task[]>(vaultKeys.tasks())!.find((t) => t.id === u.id)!;
-    return applyTaskUpdate(current, u);
-  });
-  ipc.on("delete_task", () => null);
-  client = new QueryClient({ defaultOptions: { queries: { retry: false, staleTime: Infinity } } });
-  client.setQueryData(vaultKeys.tasks(), tasks);
-  client.setQueryData(vaultKeys.projects(), projects);
-  client.setQueryData(vaultKeys.areas(), areas);
+function installVault(lists: VaultLists) {
+  ({ ipc, client } = installFakeVault(lists));
 }
 
 const renderView = (view: ReactNode) => render(view, { wrapper: queryWrapper(client) });
@@ -264,7 +229,9 @@ describe("Area and No Area views", () => {
       installVault({
         areas: [work],
         projects: [website, side],
-        tasks: [task("loose", { title: "Loose", status: "ready", area: asReference(areaId) })],
+        tasks: [
+          task("loose", { title: "Loose", status: "ready", area: areaId && `[[${areaId}]]` }),
+        ],
       });
       renderView(view);
       expect(screen.getByText(heading)).toBeInTheDocument();

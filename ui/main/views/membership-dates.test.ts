@@ -2,7 +2,6 @@ import { describe, expect, it } from "vitest";
 import type { Task } from "../../shared/bindings";
 import { area, project, task } from "../../test/fixtures";
 import { createEntityLookups } from "../data/lookups";
-import { mergeLaneOrder } from "./area-work";
 import {
   areaContents,
   entityNotes,
@@ -197,33 +196,5 @@ describe("the views' groupings and names", () => {
     [{ description: "", body: "" }, ""],
   ])("notes of %j", (entity, expected) => {
     expect(entityNotes(entity)).toBe(expected);
-  });
-});
-
-describe("lane merge", () => {
-  const full = ["r1", "b1", "r2", "b2", "r3"].map((id) => ({ id }));
-  it.each([
-    [
-      "reorders only the moved status, others keep their places",
-      ["r3", "r1", "r2"],
-      ["r3", "b1", "r1", "b2", "r2"],
-    ],
-    [
-      "appends reordered tasks the full list lacks",
-      ["r2", "new", "r1", "r3"],
-      ["r2", "b1", "new", "b2", "r1", "r3"],
-    ],
-    [
-      "leaves the list as it was for the same order",
-      ["r1", "r2", "r3"],
-      ["r1", "b1", "r2", "b2", "r3"],
-    ],
-  ])("%s", (_name, reordered, expected) => {
-    const result = mergeLaneOrder(
-      full,
-      reordered.map((id) => ({ id })),
-    );
-    expect(result).toEqual(expected);
-    expect(new Set(result).size).toBe(result.length);
   });
 });

@@ -9,6 +9,7 @@ import { isPastDate, isTodayDate, parseDateValue } from "../../shared/dates/date
 import { isFinishedStatus } from "../../shared/status/status-config";
 import type { EntityLookups } from "../data/lookups";
 import { referenceTitle } from "../data/references";
+import type { TaskContext } from "../tasks/calendar/calendar-week-grid";
 import type { TodaySectionId } from "../tasks/drag-ids";
 
 /** Description and body, each when not empty, a blank line between them. */
@@ -161,13 +162,6 @@ export function entityOfReference<T extends { title: string }>(
   if (!reference) return undefined;
   const title = referenceTitle(reference);
   return list.find((entity) => entity.title === title);
-}
-
-export interface TaskContext {
-  projectName?: string;
-  areaName?: string;
-  projectId?: string;
-  areaId?: string;
 }
 
 /**

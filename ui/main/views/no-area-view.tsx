@@ -1,8 +1,9 @@
 import { useCallback, useMemo, useState } from "react";
 import { useEntityLookups } from "../data/lookups";
 import { useViewMode } from "../stores/view-mode-store";
+import { useSwimlaneCollapse } from "../tasks/board/use-board-collapse";
 import { EmptyState } from "../tasks/empty-state";
-import { AreaWorkList, useAreaWork } from "./area-work";
+import { AreaWorkBoard, AreaWorkList, useAreaWork } from "./area-work";
 import { noAreaContents } from "./membership";
 import { useViewDefault } from "./use-view-default";
 import { ViewSection } from "./view-section";
@@ -12,6 +13,8 @@ export function NoAreaView() {
   const lookups = useEntityLookups();
   const contents = useMemo(() => noAreaContents(lookups), [lookups]);
   const { viewMode } = useViewMode("area");
+  // Above the mode switch, so that the collapsed columns outlast a look at the list.
+  const collapse = useSwimlaneCollapse();
   const [autoEditItemId, setAutoEditItemId] = useState<string | null>(null);
   const work = useAreaWork(
     {
@@ -37,14 +40,24 @@ export function NoAreaView() {
   const kanban = viewMode === "kanban";
   return (
     <ViewSection title={kanban ? "Tasks by Status" : "All Projects & Tasks"}>
-      <AreaWorkList
-        work={work}
-        projects={contents.projects}
-        lookups={lookups}
-        autoEditItemId={autoEditItemId}
-        onAutoEditConsumed={onAutoEditConsumed}
-        projectMenus={false}
-      />
+      {kanban ? (
+        <AreaWorkBoard
+          work={work}
+          projects={contents.projects}
+          lookups={lookups}
+          collapse={collapse}
+          taskMenus={false}
+        />
+      ) : (
+        <AreaWorkList
+          work={work}
+          projects={contents.projects}
+          lookups={lookups}
+          autoEditItemId={autoEditItemId}
+          onAutoEditConsumed={onAutoEditConsumed}
+          projectMenus={false}
+        />
+      )}
     </ViewSection>
   );
 }
