@@ -1,6 +1,6 @@
-// End-to-end tests of the list views in the real window: Today, the Inbox, an area, No Area and
-// a project, opened from the sidebar over a fixture vault, and the files that adding a task or
-// dragging one writes.
+// End-to-end tests of the views in the real window: Today, the Inbox, an area, No Area, a project
+// and This Week, opened from the sidebar over a fixture vault, and the files that adding a task,
+// dragging one or a board's "Add task" writes.
 //   node views.mjs BUILD_DIR
 // E2E_SHOTS=DIR keeps the screenshots of the views.
 import assert from 'node:assert/strict';
@@ -324,6 +324,96 @@ test('the Inbox lists every task still to triage, filed or not', async (s) => {
     'Call the dentist',
     'Jot down the idea',
   ]);
+});
+
+// This week's days, Monday to Sunday, and what the fixture has in them.
+const WEEK = Array.from({ length: 7 }, (_, i) => weekDay(i));
+const inWeek = (date) => date !== undefined && WEEK.includes(date);
+const titlesOf = (pick) =>
+  Object.values(TASKS)
+    .filter(pick)
+    .map((fields) => fields.title);
+// A card stands on its scheduled day, else on its defer-until day; dropped tasks nowhere.
+const placedOn = (date) =>
+  titlesOf((f) => f.status !== 'dropped' && (f.scheduled ?? f['defer-until']) === date);
+const WEEK_TITLES = titlesOf((f) => inWeek(f.scheduled) || inWeek(f.due));
+
+const dayCell = (date) => `[data-slot=calendar-day][data-day="${date}"]`;
+const boardColumn = (status) => `[data-slot=board-column][data-status="${status}"]`;
+
+test('This Week opens as the week grid, each task on its day', async (s) => {
+  await open(s, '[data-slot=sidebar-nav]', 'This Week');
+  await s.find({ css: '[data-slot=calendar-week-grid]' });
+  for (const date of WEEK) await waitTitleSet(s, dayCell(date), placedOn(date));
+  // Last week's and next week's tasks are not on it.
+  assert.equal(await titlesIn(s, dayCell(weekDay(-1))), null);
+  assert.equal(await titlesIn(s, dayCell(weekDay(7))), null);
+  if (shots) await s.screenshot(join(shots, 'this-week.png'));
+});
+
+test('This Week as a board: the tasks of the week by status; one added there is scheduled today', async (s) => {
+  await open(s, '[data-slot=sidebar-nav]', 'This Week');
+  await s.click({ label: 'Kanban view' });
+  // Done starts collapsed: open it to see every task of the week.
+  await s.click({ role: 'button', name: /^Expand Done/ });
+  const shownTitles = await waitTitleSet(s, '[data-slot=kanban-board]', WEEK_TITLES);
+  assert.ok(!shownTitles.includes('Last week retro') && !shownTitles.includes('Next week trip'));
+  if (shots) {
+    // Expanding Done scrolled the board sideways: show it from its first column.
+    await s.execute(`for (let e = document.querySelector('[data-slot=kanban-board]'); e; e = e.parentElement)
+      e.scrollLeft = 0;`);
+    await s.screenshot(join(shots, 'this-week-board.png'));
+  }
+
+  const before = taskFiles(s);
+  const blocked = await s.find({ css: boardColumn('blocked') });
+  await s.click(await s.find({ role: 'button', name: 'Add task' }, { within: blocked }));
+  const name = await newTaskFile(s, before);
+  assert.equal(fieldsOf(s, name).status, 'blocked');
+  assert.equal(fieldsOf(s, name).scheduled, day(0));
+  // The new card shows in its column with its title field open.
+  const field = await s.waitFor(
+    'return document.activeElement?.getAttribute("aria-label") === "Task title" ? document.activeElement : null;',
+    'the title field',
+  );
+  await s.type(field, 'Chase the courier');
+  await s.press('Enter');
+  await waitUntil(() => fieldsOf(s, name).title === 'Chase the courier', 'the title in the file');
+  await waitTitleSet(s, boardColumn('blocked'), [
+    ...titlesOf((f) => f.status === 'blocked' && (inWeek(f.scheduled) || inWeek(f.due))),
+    'Chase the courier',
+  ]);
+  // The mode is kept for the next visit.
+  await open(s, '[data-slot=sidebar-nav]', 'Today');
+  await open(s, '[data-slot=sidebar-nav]', 'This Week');
+  await s.find({ css: '[data-slot=kanban-board]' });
+});
+
+test('an area as a board: lanes per project; a card dropped on a project lane joins it', async (s) => {
+  await open(s, '[data-slot=sidebar-area]', 'Work');
+  await s.click({ label: 'Kanban view' });
+  await s.find({ text: 'Tasks by Status' });
+  const ready = '[data-slot=board-column][data-status=ready]';
+  const lane = (id) => `${ready} [data-slot=board-lane][aria-label="${id}"]`;
+  await waitTitles(s, lane('Loose Tasks'), ['Clear the desk']);
+  await waitTitles(s, lane('Website'), ['Write the site copy']);
+  if (shots) await s.screenshot(join(shots, 'area-board.png'));
+
+  const card = (title) =>
+    s.waitFor(
+      `return [...document.querySelectorAll('[data-slot=board-card]')].find(
+         (c) => c.querySelector('span.flex-1')?.textContent === arguments[0]) ?? null;`,
+      `the card of ${title}`,
+      { args: [title] },
+    );
+  await s.drag(await card('Clear the desk'), await card('Write the site copy'));
+  await waitUntil(
+    () => JSON.stringify(asList(fieldsOf(s, 'desk.md').projects)) === '["[[Website]]"]',
+    'the project in the file',
+  );
+  // The area stays; the card now stands in the project's lane.
+  assert.deepEqual(asList(fieldsOf(s, 'desk.md').area), ['[[Work]]']);
+  await waitTitleSet(s, lane('Website'), ['Write the site copy', 'Clear the desk']);
 });
 
 await runTests(tests, 'view tests', () => startSession(app, {}, { vault: fixtureVault() }));
