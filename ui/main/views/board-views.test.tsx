@@ -122,6 +122,16 @@ describe("This Week view", () => {
     act(() => vi.advanceTimersByTime(60_000));
     expect(cardsIn(column("Ready"))).toEqual(["last-sun", "next-mon"]);
   });
+
+  it("follows the week: after Sunday midnight the week grid shows the new week", () => {
+    vi.useFakeTimers({ toFake: ["Date", "setTimeout", "clearTimeout"] });
+    vi.setSystemTime(new Date(2025, 2, 16, 23, 59, 30));
+    renderView(<ThisWeekView />);
+    expect(cardsIn(day("2025-03-10"))).toEqual(["mon"]);
+    act(() => vi.advanceTimersByTime(60_000));
+    expect(day("2025-03-10")).toBeNull();
+    expect(cardsIn(day("2025-03-17"))).toEqual(["next-mon"]);
+  });
 });
 
 describe("Project view as a board", () => {

@@ -8,13 +8,14 @@ import { useNavigationStore } from "../stores/navigation-store";
 import { useViewMode } from "../stores/view-mode-store";
 import { KanbanBoard } from "../tasks/board/kanban-board";
 import { useKanbanCollapse } from "../tasks/board/use-board-collapse";
-import type { DayKey } from "../tasks/calendar/calendar-logic";
+import { dayKeyOf, type DayKey } from "../tasks/calendar/calendar-logic";
 import { CalendarWeekGrid } from "../tasks/calendar/calendar-week-grid";
 import { useCardCallbacks } from "./board-callbacks";
 import {
   entityOfReference,
   groupByStatus,
   joinStatusGroups,
+  weekOf,
   weekTaskContext,
   weekTasks,
 } from "./membership";
@@ -37,10 +38,8 @@ export function ThisWeekView() {
   // Above the mode switch, so that the collapsed columns outlast a look at the grid.
   const collapse = useKanbanCollapse();
 
-  const groups = useMemo(
-    () => groupByStatus(weekTasks(tasks, parseDateValue(today))),
-    [tasks, today],
-  );
+  const now = useMemo(() => parseDateValue(today), [today]);
+  const groups = useMemo(() => groupByStatus(weekTasks(tasks, now)), [tasks, now]);
   const columns = useKanbanColumnOrder("this-week", groups);
   const boardTasks = useMemo(() => joinStatusGroups(columns.getOrderedTasksByStatus()), [columns]);
 
@@ -86,6 +85,8 @@ export function ThisWeekView() {
     );
   return (
     <CalendarWeekGrid
+      // A new week starts the grid afresh on its Monday.
+      key={dayKeyOf(weekOf(now).start)}
       tasks={tasks}
       getTaskById={lookups.getTaskById}
       onTaskScheduleChange={cards.onTaskScheduledChange}
