@@ -7,7 +7,7 @@ import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 
 import { countColours, decodePng, pixelAt } from './png.mjs';
-import { runTests, startSession } from './lib.mjs';
+import { runTests, startSession, waitUntil } from './lib.mjs';
 import { frontMatter, parseFrontMatter, readEntityFile } from './vault.mjs';
 
 const buildDir = resolve(process.argv[2] ?? 'build');
@@ -81,8 +81,15 @@ const BENCH = `
   });
   return true;`;
 
+// The bench goes in once the start-up chain has installed the menu bar: the bar arriving later
+// moves the page down under a pointer or a screenshot already measured.
 async function openBench(s) {
   await s.waitFor('return document.readyState === "complete";', 'the main page');
+  await waitUntil(async () => {
+    const [window] = s.appWindows();
+    const inner = await s.execute('return innerHeight;');
+    return window && window.height > inner;
+  }, 'the menu bar');
   await s.execute(BENCH);
 }
 
