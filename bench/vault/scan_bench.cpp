@@ -14,9 +14,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <optional>
 
+#include "bench/common/recording_reporter.h"
 #include "src/vault/manager.h"
 #include "src/vault/reader.h"
 #include "src/vault/scanner.h"
@@ -105,17 +105,6 @@ BENCHMARK(BM_InitVault)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealT
 BENCHMARK(BM_ListAndReadFloor)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ListTasksAsJson)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Keeps the real time of every run, so that the ratios can be printed at the end.
-class RecordingReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs)
-      times[run.benchmark_name()] = run.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> times;
-};
-
 std::size_t heap_in_use() {
   malloc_trim(0);
   return mallinfo2().uordblks;
@@ -185,7 +174,7 @@ int main(int argc, char** argv) {
                          (root / "areas").string(), std::nullopt};
 
   benchmark::Initialize(&argc, argv);
-  RecordingReporter reporter;
+  quorla::bench::RecordingReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
 
   auto ratio = [&](const char* init, const char* floor) {
