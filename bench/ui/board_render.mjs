@@ -3,17 +3,14 @@
 // Blocked; the others start collapsed and draw no cards) counting all their tasks and showing
 // their first cards (a long column draws only the cards in view). Run through
 // bench_ui_board_render (or tests/e2e/run.sh BUILD this-script).
-import { mkdtempSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { join, resolve } from 'node:path';
+import { resolve } from 'node:path';
 
-import { startSession } from '../../tests/e2e/lib.mjs';
 import { frontMatter } from '../../tests/e2e/vault.mjs';
+import { runInPage, withApp } from './page.mjs';
 
 const TASKS = Number(process.env.BENCH_TASKS ?? 2000);
 const RUNS = Number(process.env.BENCH_RUNS ?? 7);
 const build = resolve(process.argv[2] ?? 'build');
-const home = mkdtempSync(join(tmpdir(), 'quorla-bench-'));
 
 const STATUSES = ['ready', 'in-progress', 'blocked', 'done', 'inbox'];
 const tasks = {};
@@ -35,17 +32,7 @@ const vault = {
   projects: { 'launch.md': frontMatter({ title: 'Launch', status: 'in-progress' }) },
 };
 
-const session = await startSession(`${build}/quorla-desktop`, {}, { home, vault });
-try {
-  await session.waitFor(
-    'return document.querySelector("[data-slot=sidebar]") !== null;',
-    'the main window',
-    30000,
-  );
-  await session.waitFor(
-    `return window.__QUORLA_IPC__ !== undefined && document.readyState === 'complete';`,
-    'the page',
-  );
+await withApp(build, vault, async (session) => {
   // The project's view shows its board from now on (the mode is kept per kind of view).
   await session.click(
     await session.waitFor(
@@ -54,13 +41,9 @@ try {
     ),
   );
   await session.click({ role: 'button', name: 'Kanban view' });
-  await session.command('POST', '/timeouts', { script: 600000 });
-  const result = await session.command(
-    'POST',
-    '/execute/async',
-    {
-      script: `const done = arguments[arguments.length - 1];
-      (async () => {
+  const result = await runInPage(
+    session,
+    `
         const expected = ${JSON.stringify(JSON.stringify(perColumn))};
         const frame = () => new Promise((resolve) => requestAnimationFrame(() => resolve()));
         const inbox = () => [...document.querySelectorAll('[data-slot=sidebar-nav]')]
@@ -91,19 +74,11 @@ try {
           if (run > 0) renders.push(performance.now() - start);  // the first run warms up
         }
         renders.sort((a, b) => a - b);
-        return { median: renders[renders.length >> 1], min: renders[0], max: renders.at(-1) };
-      })().then((value) => done({ value }), (error) => done({ thrown: String(error) }));`,
-      args: [],
-    },
-    600000,
+        return { median: renders[renders.length >> 1], min: renders[0], max: renders.at(-1) };`,
   );
-  if (result.thrown) throw new Error(JSON.stringify(result.thrown));
-  const { median, min, max } = result.value;
+  const { median, min, max } = result;
   console.log(
     `board of ${TASKS} tasks (${Object.values(perColumn).join(', ')} in its open columns): first render ` +
       `${median.toFixed(0)} ms median (${min.toFixed(0)}-${max.toFixed(0)} ms over ${RUNS} runs)`,
   );
-} finally {
-  await session.close();
-  rmSync(home, { recursive: true, force: true });
-}
+});

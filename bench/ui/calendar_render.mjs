@@ -3,17 +3,14 @@
 // lie on the days of the current month (about 70 a day); weeks far below the visible part of the
 // view are drawn once they are scrolled to. Run through
 // bench_ui_calendar_render (or tests/e2e/run.sh BUILD this-script).
-import { mkdtempSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { join, resolve } from 'node:path';
+import { resolve } from 'node:path';
 
-import { startSession } from '../../tests/e2e/lib.mjs';
 import { frontMatter } from '../../tests/e2e/vault.mjs';
+import { runInPage, withApp } from './page.mjs';
 
 const TASKS = Number(process.env.BENCH_TASKS ?? 2000);
 const RUNS = Number(process.env.BENCH_RUNS ?? 7);
 const build = resolve(process.argv[2] ?? 'build');
-const home = mkdtempSync(join(tmpdir(), 'quorla-bench-'));
 
 const now = new Date();
 const pad = (n) => String(n).padStart(2, '0');
@@ -33,24 +30,10 @@ for (let i = 0; i < TASKS; i++) {
   perDay[day] = (perDay[day] ?? 0) + 1;
 }
 
-const session = await startSession(`${build}/quorla-desktop`, {}, { home, vault: { tasks } });
-try {
-  await session.waitFor(
-    'return document.querySelector("[data-slot=sidebar]") !== null;',
-    'the main window',
-    30000,
-  );
-  await session.waitFor(
-    `return window.__QUORLA_IPC__ !== undefined && document.readyState === 'complete';`,
-    'the page',
-  );
-  await session.command('POST', '/timeouts', { script: 600000 });
-  const result = await session.command(
-    'POST',
-    '/execute/async',
-    {
-      script: `const done = arguments[arguments.length - 1];
-      (async () => {
+await withApp(build, { tasks }, async (session) => {
+  const result = await runInPage(
+    session,
+    `
         const perDay = ${JSON.stringify(JSON.stringify(perDay))};
         const expected = JSON.parse(perDay);
         const frame = () => new Promise((resolve) => requestAnimationFrame(() => resolve()));
@@ -78,19 +61,11 @@ try {
           if (run > 0) renders.push(performance.now() - start);  // the first run warms up
         }
         renders.sort((a, b) => a - b);
-        return { median: renders[renders.length >> 1], min: renders[0], max: renders.at(-1) };
-      })().then((value) => done({ value }), (error) => done({ thrown: String(error) }));`,
-      args: [],
-    },
-    600000,
+        return { median: renders[renders.length >> 1], min: renders[0], max: renders.at(-1) };`,
   );
-  if (result.thrown) throw new Error(JSON.stringify(result.thrown));
-  const { median, min, max } = result.value;
+  const { median, min, max } = result;
   console.log(
     `month grid of ${TASKS} tasks: first render ${median.toFixed(0)} ms median ` +
       `(${min.toFixed(0)}-${max.toFixed(0)} ms over ${RUNS} runs)`,
   );
-} finally {
-  await session.close();
-  rmSync(home, { recursive: true, force: true });
-}
+});

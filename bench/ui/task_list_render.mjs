@@ -1,17 +1,14 @@
 // The Inbox's list with 2,000 tasks on the real application: the time from the click on
 // "Inbox" to the painted list, and the longest frame while the list is scrolled from top to
 // bottom. Run through bench_ui_task_list_render (or tests/e2e/run.sh BUILD this-script).
-import { mkdtempSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { join, resolve } from 'node:path';
+import { resolve } from 'node:path';
 
-import { startSession } from '../../tests/e2e/lib.mjs';
 import { frontMatter } from '../../tests/e2e/vault.mjs';
+import { runInPage, withApp } from './page.mjs';
 
 const TASKS = Number(process.env.BENCH_TASKS ?? 2000);
 const RUNS = Number(process.env.BENCH_RUNS ?? 7);
 const build = resolve(process.argv[2] ?? 'build');
-const home = mkdtempSync(join(tmpdir(), 'quorla-bench-'));
 
 const tasks = {};
 for (let i = 0; i < TASKS; i++) {
@@ -24,32 +21,8 @@ for (let i = 0; i < TASKS; i++) {
   tasks[`task-${String(i).padStart(4, '0')}.md`] = frontMatter(fields);
 }
 
-const session = await startSession(`${build}/quorla-desktop`, {}, { home, vault: { tasks } });
-try {
-  await session.waitFor(
-    'return document.querySelector("[data-slot=sidebar]") !== null;',
-    'the main window',
-    30000,
-  );
-  // Wait until the cache holds every task (the sidebar's lookups load them at start).
-  await session.waitFor(
-    `return window.__QUORLA_IPC__ !== undefined && document.readyState === 'complete';`,
-    'the page',
-  );
-  // One long script: the driver's usual limit of 30 s is too short for every run together.
-  const run = (body) =>
-    session.command(
-      'POST',
-      '/execute/async',
-      {
-        script: `const done = arguments[arguments.length - 1];
-          (async () => { ${body} })().then((value) => done({ value }), (error) => done({ thrown: String(error) }));`,
-        args: [],
-      },
-      600000,
-    );
-  await session.command('POST', '/timeouts', { script: 600000 });
-  const result = await run(`
+await withApp(build, { tasks }, async (session) => {
+  const result = await runInPage(session, `
     const count = ${TASKS};
     const frame = () => new Promise((done) => requestAnimationFrame(() => done()));
     const button = (name) => [...document.querySelectorAll('[data-slot=sidebar-nav]')]
@@ -89,14 +62,10 @@ try {
       frameMedian: frames[frames.length >> 1], frame95: frames[Math.floor(frames.length * 0.95)],
       longest: frames.at(-1), frames: frames.length,
     };`);
-  if (result.thrown) throw new Error(JSON.stringify(result.thrown));
-  const { median, min, max, frameMedian, frame95, longest, frames } = result.value;
+  const { median, min, max, frameMedian, frame95, longest, frames } = result;
   console.log(
     `task list of ${TASKS}: first render ${median.toFixed(0)} ms median (${min.toFixed(0)}-${max.toFixed(0)} ms over ${RUNS} runs); ` +
       `scrolling ${frames} frames of 300 px: median ${frameMedian.toFixed(0)} ms, 95th percentile ` +
       `${frame95.toFixed(0)} ms, longest ${longest.toFixed(0)} ms`,
   );
-} finally {
-  await session.close();
-  rmSync(home, { recursive: true, force: true });
-}
+});
