@@ -1,6 +1,7 @@
 #include "platform/extensions/updater/install.h"
 
 #include <cstring>
+#include <string>
 
 #include "base/errno_text.h"
 #include "base/files.h"
@@ -42,7 +43,11 @@ bool looks_like_executable(std::span<const std::uint8_t> bytes) {
 std::expected<void, std::string> replace_executable(const std::filesystem::path& target,
                                                     std::span<const std::uint8_t> bytes) {
   std::filesystem::path directory = target.parent_path();
-  auto temporary = directory / ("." + target.filename().string() + ".update-XXXXXX");
+  // Appended piece by piece: g++ 12 at -O2 warns falsely (-Wrestrict) on "." + string.
+  std::string name(".");
+  name += target.filename().string();
+  name += ".update-XXXXXX";
+  auto temporary = directory / name;
   std::string_view content(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   auto replaced = base::replace_file_through_unique(
       target, temporary, content, base::ReplaceOptions{base::NewFileMode::private_file, 0755});
