@@ -34,8 +34,9 @@ await withApp(build, { tasks }, async (session) => {
     const until = async (test) => { while (!test()) await frame(); };
     const renders = [];
     for (let run = 0; run < ${RUNS + 1}; run++) {
+      // Today lists the overdue tasks too, so it is told from the Inbox by its row count.
       button('Today').click();
-      await until(() => rows() === 0);
+      await until(() => rows() !== count);
       await frame(); await frame();
       const start = performance.now();
       button('Inbox').click();
