@@ -19,18 +19,9 @@ VaultError not_initialized() {
   return not_configured_error("Vault not initialized");
 }
 
-struct Scanned {
-  std::vector<Task> tasks;
-  std::vector<Project> projects;
-  std::vector<Area> areas;
-};
-
-Scanned scan_all(const VaultConfig& config) {
-  Scanned scanned;
-  scanned.tasks = scan_directory(config.tasks_dir, config.ignore);
-  scanned.projects = scan_projects_directory(config.projects_dir, config.ignore);
-  scanned.areas = scan_areas_directory(config.areas_dir, config.ignore);
-  return scanned;
+VaultScan scan_all(const VaultConfig& config, const std::function<void()>& alongside = {}) {
+  return scan_vault(config.tasks_dir, config.projects_dir, config.areas_dir, config.ignore,
+                    alongside);
 }
 
 // Temporary files of writes that a crash or a kill cut off before their rename: nothing else
@@ -103,9 +94,8 @@ std::expected<void, VaultError> init_vault_manager(VaultManager& manager, VaultC
     }
   }
 
-  remove_leftovers(config);
-
-  Scanned scanned = scan_all(config);
+  // The leftovers are no Markdown files, so the scan never reads them: they go meanwhile.
+  VaultScan scanned = scan_all(config, [&] { remove_leftovers(config); });
   log::info(kTarget, "Scanned vault: {} tasks, {} projects, {} areas", scanned.tasks.size(),
             scanned.projects.size(), scanned.areas.size());
   VaultCache cache =
@@ -213,7 +203,7 @@ std::expected<void, VaultError> refresh_vault(VaultManager& manager) {
   const auto config = manager.read_state([](const VaultState& state) { return state.config; });
   if (!config)
     return std::unexpected(not_initialized());
-  Scanned scanned = scan_all(*config);
+  VaultScan scanned = scan_all(*config);
   VaultCache cache =
       build_cache(std::move(scanned.tasks), std::move(scanned.projects), std::move(scanned.areas));
   manager.write_state([&](VaultState& state) { std::swap(state.cache, cache); });

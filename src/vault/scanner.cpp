@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <tbb/parallel_invoke.h>
 
 #include <cerrno>
 #include <cstdint>
@@ -77,20 +78,47 @@ class MarkdownEntries {
   std::size_t remaining_ = kMaxFilesPerDirectory;
 };
 
+std::expected<std::unique_ptr<tbb::task_arena>, std::string> try_make_pool() {
+  try {
+    auto pool = std::make_unique<tbb::task_arena>();
+    pool->initialize();
+    return pool;
+  } catch (const std::exception& error) {
+    return std::unexpected(std::string(error.what()));
+  }
+}
+
 template <typename Entity>
-std::vector<Entity> scan_with(const std::string& directory, const IgnorePatterns& patterns,
-                              std::expected<Entity, VaultError> (*parse)(std::string_view)) {
-  const std::vector<std::string> paths = list_entity_files(directory, patterns);
-  if (paths.empty())
-    return {};
-  const std::function<std::expected<Entity, std::string>(const std::string&)> parse_one =
-      [parse](const std::string& path) -> std::expected<Entity, std::string> {
+using FileParser = std::expected<Entity, VaultError> (*)(std::string_view);
+
+template <typename Entity>
+std::function<std::expected<Entity, std::string>(const std::string&)> parse_with(
+    FileParser<Entity> parse) {
+  return [parse](const std::string& path) -> std::expected<Entity, std::string> {
     auto entity = parse(path);
     if (!entity)
       return std::unexpected(vault_error_display(entity.error()));
     return std::move(*entity);
   };
-  return parse_files<Entity>(directory, paths, parse_one);
+}
+
+template <typename Entity>
+std::vector<Entity> scan_with(const std::string& directory, const IgnorePatterns& patterns,
+                              FileParser<Entity> parse) {
+  const std::vector<std::string> paths = list_entity_files(directory, patterns);
+  if (paths.empty())
+    return {};
+  return parse_files<Entity>(directory, paths, parse_with(parse));
+}
+
+// One kind's scan on the pool the caller runs in.
+template <typename Entity>
+std::vector<Entity> scan_in_pool(const std::string& directory, const IgnorePatterns& patterns,
+                                 FileParser<Entity> parse) {
+  const std::vector<std::string> paths = list_entity_files(directory, patterns);
+  if (paths.empty())
+    return {};
+  return parse_files_in_pool<Entity>(paths, parse_with(parse));
 }
 
 }  // namespace
@@ -107,6 +135,43 @@ std::vector<Project> scan_projects_directory(const std::string& directory,
 std::vector<Area> scan_areas_directory(const std::string& directory,
                                        const IgnorePatterns& patterns) {
   return scan_with<Area>(directory, patterns, parse_area_file);
+}
+
+VaultScan scan_vault(const std::string& tasks_dir, const std::string& projects_dir,
+                     const std::string& areas_dir, const IgnorePatterns& patterns,
+                     const std::function<void()>& alongside) {
+  VaultScan scan;
+  auto pool = try_make_pool();
+  // Each directory's own scan then tries again and says what failed.
+  if (!pool) {
+    if (alongside)
+      alongside();
+    scan.tasks = scan_directory(tasks_dir, patterns);
+    scan.projects = scan_projects_directory(projects_dir, patterns);
+    scan.areas = scan_areas_directory(areas_dir, patterns);
+    return scan;
+  }
+  (*pool)->execute([&] {
+    tbb::parallel_invoke(
+        [&] {
+          if (alongside)
+            alongside();
+        },
+        [&] { scan.tasks = scan_in_pool<Task>(tasks_dir, patterns, parse_task_file); },
+        [&] { scan.projects = scan_in_pool<Project>(projects_dir, patterns, parse_project_file); },
+        [&] { scan.areas = scan_in_pool<Area>(areas_dir, patterns, parse_area_file); });
+  });
+  return scan;
+}
+
+std::unique_ptr<tbb::task_arena> make_scan_pool(const std::string& directory) {
+  auto pool = try_make_pool();
+  if (!pool) {
+    log::error(kScannerTarget, "Failed to create thread pool for scanning {}: {}", directory,
+               pool.error());
+    return nullptr;
+  }
+  return std::move(*pool);
 }
 
 void advise_huge_pages(void* data, std::size_t bytes) {

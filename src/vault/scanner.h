@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <expected>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -50,40 +51,30 @@ std::vector<Area> scan_areas_directory(const std::string& directory,
 // one fault per 2 MiB instead of one per 4 KiB for the scan's large result vectors.
 void advise_huge_pages(void* data, std::size_t bytes);
 
-// The parallel step over the listed paths. `parse` answers the entity or the display text of the
+// The parallel step over the listed paths, on the pool the caller runs in (inside a task
+// arena's execute, or TBB's default one). `parse` answers the entity or the display text of the
 // error; it is called from the pool's threads, once per path.
 template <typename Entity>
-std::vector<Entity> parse_files(
-    const std::string& directory, const std::vector<std::string>& paths,
+std::vector<Entity> parse_files_in_pool(
+    const std::vector<std::string>& paths,
     const std::function<std::expected<Entity, std::string>(const std::string&)>& parse) {
-  std::optional<tbb::task_arena> pool;
-  try {
-    pool.emplace();
-    pool->initialize();
-  } catch (const std::exception& error) {
-    log::error(kScannerTarget, "Failed to create thread pool for scanning {}: {}", directory,
-               error.what());
-    return {};
-  }
   // Parsed in place; the failures' slots are closed up afterwards.
   std::vector<Entity> entities;
   entities.reserve(paths.size());
   advise_huge_pages(entities.data(), paths.size() * sizeof(Entity));
   entities.resize(paths.size());
   std::vector<unsigned char> parsed(paths.size(), 0);
-  pool->execute([&] {
-    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, paths.size()), [&](const auto& range) {
-      for (std::size_t i = range.begin(); i != range.end(); ++i) {
-        auto entity = parse(paths[i]);
-        if (!entity) {
-          log::warn(kScannerTarget, "Failed to parse file {}: {}", paths[i], entity.error());
-          continue;
-        }
-        log::debug(kScannerTarget, "Successfully parsed: {}", paths[i]);
-        entities[i] = std::move(*entity);
-        parsed[i] = 1;
+  tbb::parallel_for(tbb::blocked_range<std::size_t>(0, paths.size()), [&](const auto& range) {
+    for (std::size_t i = range.begin(); i != range.end(); ++i) {
+      auto entity = parse(paths[i]);
+      if (!entity) {
+        log::warn(kScannerTarget, "Failed to parse file {}: {}", paths[i], entity.error());
+        continue;
       }
-    });
+      log::debug(kScannerTarget, "Successfully parsed: {}", paths[i]);
+      entities[i] = std::move(*entity);
+      parsed[i] = 1;
+    }
   });
   std::size_t kept = 0;
   for (std::size_t i = 0; i < entities.size(); ++i) {
@@ -96,5 +87,36 @@ std::vector<Entity> parse_files(
   entities.resize(kept);
   return entities;
 }
+
+// A worker pool built for one scan, or none (logged for `directory`) when the system refuses one.
+std::unique_ptr<tbb::task_arena> make_scan_pool(const std::string& directory);
+
+// The same step on a pool built for it alone.
+template <typename Entity>
+std::vector<Entity> parse_files(
+    const std::string& directory, const std::vector<std::string>& paths,
+    const std::function<std::expected<Entity, std::string>(const std::string&)>& parse) {
+  const std::unique_ptr<tbb::task_arena> pool = make_scan_pool(directory);
+  if (!pool)
+    return {};
+  std::vector<Entity> entities;
+  pool->execute([&] { entities = parse_files_in_pool<Entity>(paths, parse); });
+  return entities;
+}
+
+// Each kind's entities, as scan_directory and its siblings give them.
+struct VaultScan {
+  std::vector<Task> tasks;
+  std::vector<Project> projects;
+  std::vector<Area> areas;
+};
+
+// The three scans on one pool: the listings run side by side and the three parses share the
+// pool's threads, so no processor waits for one directory's last files before the next begins.
+// `alongside` runs on the pool at the same time (work that touches none of the files parsed).
+// Without a pool the scans run one after another, each as scan_directory runs.
+VaultScan scan_vault(const std::string& tasks_dir, const std::string& projects_dir,
+                     const std::string& areas_dir, const IgnorePatterns& patterns,
+                     const std::function<void()>& alongside = {});
 
 }  // namespace quorla::vault
