@@ -5,6 +5,8 @@
 #include "src/vault/reader.h"
 #include "src/vault/yaml_text.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <fmt/format.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,6 +14,7 @@
 
 #include <cmath>
 #include <ctime>
+#include <memory>
 #include <system_error>
 
 namespace quorla::vault {
@@ -346,25 +349,25 @@ bool is_temporary_file_name(std::string_view name) {
 std::size_t remove_leftover_temporary_files(const fs::path& directory,
                                             std::chrono::system_clock::duration min_age,
                                             std::chrono::system_clock::time_point now) {
-  std::size_t removed = 0;
-  std::error_code error;
-  fs::directory_iterator entries(directory, error);
-  if (error) {
+  // Listed by name alone: most directories hold thousands of entries and none of ours.
+  const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(directory.c_str()), ::closedir);
+  if (!dir) {
     return 0;
   }
   const auto cutoff = std::chrono::system_clock::to_time_t(
       std::chrono::time_point_cast<std::chrono::seconds>(now - min_age));
-  for (const fs::directory_entry& entry : entries) {
-    if (!is_temporary_file_name(entry.path().filename().native())) {
+  std::size_t removed = 0;
+  while (const dirent* entry = ::readdir(dir.get())) {
+    if (!is_temporary_file_name(entry->d_name)) {
       continue;
     }
-    // lstat: a link or a directory of that name is not ours.
+    // No link followed: a link or a directory of that name is not ours.
     struct stat info {};
-    if (::lstat(entry.path().c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
-        info.st_mtim.tv_sec > cutoff) {
+    if (::fstatat(::dirfd(dir.get()), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(info.st_mode) || info.st_mtim.tv_sec > cutoff) {
       continue;
     }
-    if (::unlink(entry.path().c_str()) == 0) {
+    if (::unlinkat(::dirfd(dir.get()), entry->d_name, 0) == 0) {
       ++removed;
     }
   }
