@@ -15,10 +15,12 @@ void insert_into(EntityTable<Entity>& by_id, std::unordered_map<std::string, std
 template <typename Entity>
 void build_kind(std::vector<Entity>&& entities, EntityTable<Entity>& by_id,
                 std::unordered_map<std::string, std::string>& by_path) {
-  by_path.reserve(entities.size());
-  for (const Entity& entity : entities)
-    by_path.insert_or_assign(entity.path, entity.id);
-  by_id = EntityTable<Entity>(std::move(entities));
+  by_id = EntityTable<Entity>::build_alongside(std::move(entities),
+                                               [&](const std::vector<Entity>& built) {
+                                                 by_path.reserve(built.size());
+                                                 for (const Entity& entity : built)
+                                                   by_path.insert_or_assign(entity.path, entity.id);
+                                               });
 }
 
 }  // namespace

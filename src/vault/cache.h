@@ -2,11 +2,14 @@
 // views into the entities' own ids, and each entity's path to its id.
 #pragma once
 
+#include <tbb/parallel_invoke.h>
+
 #include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "src/vault/entities.h"
@@ -39,6 +42,20 @@ class EntityTable {
       ++kept;
     }
     entities_.resize(kept);
+  }
+
+  // The same table, with `alongside(entities)` run while the index is built: both only read
+  // the entities, which stay where they are when the table takes their vector.
+  template <typename F>
+  static EntityTable build_alongside(std::vector<Entity> entities, F&& alongside) {
+    EntityTable table;
+    bool unique = false;
+    tbb::parallel_invoke([&] { alongside(std::as_const(entities)); },
+                         [&] { unique = table.index_unique(entities); });
+    if (!unique)
+      return EntityTable(std::move(entities));
+    table.entities_ = std::move(entities);
+    return table;
   }
 
   // The index views the entities' ids, so a copy indexes its own.
@@ -106,6 +123,18 @@ class EntityTable {
   }
 
  private:
+  // Indexes the entities in place, or answers false with nothing indexed when an id repeats.
+  bool index_unique(const std::vector<Entity>& entities) {
+    index_.reserve(entities.size());
+    for (std::size_t i = 0; i < entities.size(); ++i) {
+      if (!index_.emplace(entities[i].id, static_cast<std::uint32_t>(i)).second) {
+        index_.clear();
+        return false;
+      }
+    }
+    return true;
+  }
+
   void reindex() {
     index_.clear();
     index_.reserve(entities_.size());
