@@ -1,5 +1,6 @@
 // Any bytes given to the entity file reader give a record or a VaultError: no crash, no
-// sanitizer report, no leak, and every record encodes as JSON (its texts are valid UTF-8).
+// sanitizer report, no leak, and every record encodes as JSON (its texts are valid UTF-8). The
+// YAML reader answers the same with a parser kept from earlier inputs as with a new one.
 #include "src/vault/reader.h"
 
 #include <cstddef>
@@ -40,8 +41,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         (void)read_project_frontmatter(document);
       }
     }
-    if (split.yaml)
-      (void)yaml::parse_first_document(*split.yaml);
+    if (split.yaml) {
+      // A parser reused across every input answers as a new one.
+      static yaml::ParserScratch scratch;
+      const auto fresh = yaml::parse_first_document(*split.yaml);
+      const auto reused = yaml::parse_first_document(*split.yaml, scratch);
+      if (fresh.has_value() != reused.has_value() ||
+          (fresh ? !(*fresh == *reused) : fresh.error().message != reused.error().message)) {
+        std::abort();
+      }
+    }
   }
   return 0;
 }

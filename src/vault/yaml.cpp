@@ -7,6 +7,7 @@
 #include <bit>
 #include <cctype>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <unordered_map>
@@ -265,16 +266,8 @@ struct Frame {
 
 class Builder {
  public:
-  Builder(std::string_view text, const Limits& limits) : limits_(limits) {
-    parser_.reset(new yaml_parser_t);
-    if (yaml_parser_initialize(parser_.get()) == 0) {
-      delete parser_.release();
-      return;
-    }
-    yaml_parser_set_input_string(parser_.get(), reinterpret_cast<const unsigned char*>(text.data()),
-                                 text.size());
-    yaml_parser_set_encoding(parser_.get(), YAML_UTF8_ENCODING);
-  }
+  // `parser` is set to the text, or null when none could be made.
+  Builder(yaml_parser_t* parser, const Limits& limits) : limits_(limits), parser_(parser) {}
 
   // With `keep_first_only`, later documents are read (and must be well-formed) but not kept.
   std::expected<std::vector<Value>, Error> run(bool keep_first_only) {
@@ -284,7 +277,7 @@ class Builder {
     std::optional<Value> root;
     while (true) {
       EventGuard guard;
-      if (yaml_parser_parse(parser_.get(), &guard.event) == 0)
+      if (yaml_parser_parse(parser_, &guard.event) == 0)
         return std::unexpected(parse_error());
       yaml_event_t& event = guard.event;
       switch (event.type) {
@@ -467,12 +460,126 @@ class Builder {
   }
 
   Limits limits_;
-  std::unique_ptr<yaml_parser_t, ParserDeleter> parser_;
+  yaml_parser_t* parser_;
   std::vector<Frame> stack_;
   std::unordered_map<std::string, Anchored> anchors_;
   std::size_t direct_nodes_ = 0;
   std::size_t copied_nodes_ = 0;
 };
+
+// libyaml has no way to start a used parser on a new text, so one is made ready again by hand
+// as yaml_parser_initialize leaves a new one: the tokens and tag directives it still holds are
+// freed as yaml_parser_delete frees them, every field is cleared, and the buffers, queue and
+// stacks it allocated come back empty. That follows the layout of one release, so only that
+// release's parsers are reused.
+bool reusable_release() {
+  int major = 0, minor = 0, patch = 0;
+  yaml_get_version(&major, &minor, &patch);
+  return major == 0 && minor == 2 && patch == 5;
+}
+
+void make_ready_again(yaml_parser_t& parser) {
+  while (parser.tokens.head != parser.tokens.tail)
+    yaml_token_delete(parser.tokens.head++);
+  while (parser.tag_directives.top != parser.tag_directives.start) {
+    --parser.tag_directives.top;
+    std::free(parser.tag_directives.top->handle);
+    std::free(parser.tag_directives.top->prefix);
+  }
+  const auto raw_buffer = parser.raw_buffer;
+  const auto buffer = parser.buffer;
+  const auto tokens = parser.tokens;
+  const auto indents = parser.indents;
+  const auto simple_keys = parser.simple_keys;
+  const auto states = parser.states;
+  const auto marks = parser.marks;
+  const auto tag_directives = parser.tag_directives;
+  std::memset(&parser, 0, sizeof parser);
+  parser.raw_buffer = {raw_buffer.start, raw_buffer.end, raw_buffer.start, raw_buffer.start};
+  parser.buffer = {buffer.start, buffer.end, buffer.start, buffer.start};
+  parser.tokens = {tokens.start, tokens.end, tokens.start, tokens.start};
+  parser.indents = {indents.start, indents.end, indents.start};
+  parser.simple_keys = {simple_keys.start, simple_keys.end, simple_keys.start};
+  parser.states = {states.start, states.end, states.start};
+  parser.marks = {marks.start, marks.end, marks.start};
+  parser.tag_directives = {tag_directives.start, tag_directives.end, tag_directives.start};
+}
+
+}  // namespace
+
+struct ParserScratch::Parser {
+  yaml_parser_t parser{};
+  bool initialized = false;
+  bool used = false;
+  ~Parser() {
+    if (initialized)
+      yaml_parser_delete(&parser);
+  }
+};
+
+ParserScratch::ParserScratch() = default;
+ParserScratch::~ParserScratch() = default;
+
+// A parser set to one text for one parse: the scratch's own where it can be reused, else one of
+// its own.
+class ParserLease {
+ public:
+  ParserLease(std::string_view text, ParserScratch* scratch) {
+    static const bool reusable = reusable_release();
+    if (scratch != nullptr && reusable) {
+      if (!scratch->parser_)
+        scratch->parser_ = std::make_unique<ParserScratch::Parser>();
+      ParserScratch::Parser& kept = *scratch->parser_;
+      if (!kept.initialized) {
+        kept.initialized = yaml_parser_initialize(&kept.parser) != 0;
+        kept.used = false;
+      } else if (kept.used) {
+        make_ready_again(kept.parser);
+      }
+      if (kept.initialized) {
+        kept.used = true;
+        parser_ = &kept.parser;
+      }
+    } else {
+      owned_.reset(new yaml_parser_t);
+      if (yaml_parser_initialize(owned_.get()) == 0) {
+        delete owned_.release();
+      } else {
+        parser_ = owned_.get();
+      }
+    }
+    if (parser_ != nullptr) {
+      yaml_parser_set_input_string(parser_, reinterpret_cast<const unsigned char*>(text.data()),
+                                   text.size());
+      yaml_parser_set_encoding(parser_, YAML_UTF8_ENCODING);
+    }
+  }
+
+  yaml_parser_t* get() const { return parser_; }
+
+ private:
+  std::unique_ptr<yaml_parser_t, ParserDeleter> owned_;
+  yaml_parser_t* parser_ = nullptr;
+};
+
+namespace {
+
+std::expected<std::vector<Value>, Error> parse_with(std::string_view text, ParserScratch* scratch,
+                                                    const Limits& limits, bool keep_first_only) {
+  ParserLease lease(text, scratch);
+  return Builder(lease.get(), limits).run(keep_first_only);
+}
+
+std::expected<std::optional<Value>, Error> first_document(std::string_view text,
+                                                          ParserScratch* scratch,
+                                                          const Limits& limits) {
+  auto documents = parse_with(text, scratch, limits, true);
+  if (!documents)
+    return std::unexpected(documents.error());
+  if (documents->empty())
+    return std::optional<Value>();
+  return std::optional<Value>(std::move(documents->front()));
+}
 
 }  // namespace
 
@@ -504,17 +611,18 @@ Value type_plain_scalar(std::string_view text) {
 
 std::expected<std::vector<Value>, Error> parse_documents(std::string_view text,
                                                          const Limits& limits) {
-  return Builder(text, limits).run(false);
+  return parse_with(text, nullptr, limits, false);
 }
 
 std::expected<std::optional<Value>, Error> parse_first_document(std::string_view text,
                                                                 const Limits& limits) {
-  auto documents = Builder(text, limits).run(true);
-  if (!documents)
-    return std::unexpected(documents.error());
-  if (documents->empty())
-    return std::optional<Value>();
-  return std::optional<Value>(std::move(documents->front()));
+  return first_document(text, nullptr, limits);
+}
+
+std::expected<std::optional<Value>, Error> parse_first_document(std::string_view text,
+                                                                ParserScratch& scratch,
+                                                                const Limits& limits) {
+  return first_document(text, &scratch, limits);
 }
 
 }  // namespace quorla::vault::yaml

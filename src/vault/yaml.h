@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -116,6 +117,23 @@ struct Error {
 // decimal integers fitting 64 bits; floats (inf and nan included); anything else a text.
 Value type_plain_scalar(std::string_view text);
 
+// What parses on one thread keep from one text to the next: libyaml's parser with its buffers
+// (about 64 KiB), which it would otherwise allocate and free for every text. Use by one thread
+// at a time; results are the same with or without it.
+class ParserScratch {
+ public:
+  ParserScratch();
+  ~ParserScratch();
+  ParserScratch(const ParserScratch&) = delete;
+  ParserScratch& operator=(const ParserScratch&) = delete;
+
+  struct Parser;
+
+ private:
+  friend class ParserLease;
+  std::unique_ptr<Parser> parser_;
+};
+
 // Every document of the stream, in order (none for an empty or comment-only text).
 std::expected<std::vector<Value>, Error> parse_documents(std::string_view text,
                                                          const Limits& limits = {});
@@ -123,6 +141,9 @@ std::expected<std::vector<Value>, Error> parse_documents(std::string_view text,
 // Only the first document, of a stream that must be well-formed to its end: a malformed later
 // document, or one that repeats a key, fails the whole text. Nothing when there is none.
 std::expected<std::optional<Value>, Error> parse_first_document(std::string_view text,
+                                                                const Limits& limits = {});
+std::expected<std::optional<Value>, Error> parse_first_document(std::string_view text,
+                                                                ParserScratch& scratch,
                                                                 const Limits& limits = {});
 
 }  // namespace quorla::vault::yaml

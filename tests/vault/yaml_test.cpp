@@ -233,5 +233,41 @@ TEST(Parse, HugeScalarsAndLongLines) {
   EXPECT_EQ(value.find("title")->as_string()->size(), big.size());
 }
 
+// One scratch parser through texts that leave it in every kind of state (mid-token, mid-flow,
+// with tag directives held, after each kind of error) answers each as a new parser does.
+TEST(Parse, AReusedParserAnswersAsANewOne) {
+  const std::string big(70'000, 'y');
+  const std::vector<std::string> texts = {
+      "title: a\nstatus: ready\n",
+      "a: [1, {b: [2, 3]}\n",
+      "%TAG !e! tag:example.com,2000:\n--- !e!x\na: 1\n",
+      "%TAG !e! tag:example.com,2000:\n--- \na: !e!y [\n",
+      "a: 1\na: 2\n",
+      "x: &k {a: 1}\ny: *k\nz: *nope\n",
+      "a: 'unclosed\n",
+      "key: \"\\x\"\n",
+      "a: 1\n--- \nb: 2\n--- \n: [\n",
+      "title: " + big + "\nnext: " + big + "\n",
+      std::string(200, '[') + std::string(200, ']'),
+      "? [a, b]\n: 1\n",
+      "",
+      "- a\n- b\n",
+  };
+  ParserScratch scratch;
+  for (int round = 0; round < 2; ++round) {
+    for (const std::string& text : texts) {
+      SCOPED_TRACE(text.substr(0, 60));
+      const auto fresh = parse_first_document(text);
+      const auto reused = parse_first_document(text, scratch);
+      ASSERT_EQ(reused.has_value(), fresh.has_value());
+      if (fresh) {
+        EXPECT_EQ(*reused, *fresh);
+      } else {
+        EXPECT_EQ(reused.error().message, fresh.error().message);
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace quorla::vault::yaml
