@@ -87,14 +87,16 @@ std::string join_body(std::string_view region) {
   return body;
 }
 
-// The lines of `region` joined, with white space trimmed from both ends.
-std::string join_trimmed(std::string_view region) {
+// The lines of `region` joined, with white space trimmed from both ends: a view into the region
+// where no line ending changes, else a text of its own kept in `owned`.
+std::string_view join_trimmed(std::string_view region, std::optional<std::string>& owned) {
   if (region.find('\r') == std::string_view::npos) {
     if (region.ends_with('\n'))
       region.remove_suffix(1);
-    return std::string(trim(region));
+    return trim(region);
   }
-  return std::string(trim(join_lines(region)));
+  owned = std::string(trim(join_lines(region)));
+  return *owned;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -197,15 +199,27 @@ using base::errno_text;
 // Shared steps of the three readers once the text is known to be UTF-8.
 // The entity from a text known to be UTF-8: its front matter read by the record's table, then
 // its id, path and body.
+// The split as split_frontmatter makes it, with the front matter left in the file's text where
+// no line ending needs changing.
+struct SplitView {
+  std::optional<std::string_view> yaml;  // views `text` or `owned_yaml`
+  std::optional<std::string> owned_yaml;
+  std::string body;
+};
+void split_into(std::string_view text, SplitView& split);
+
 template <typename Entity>
-std::expected<Entity, VaultError> read_entity(std::string_view text, std::string_view path) {
-  SplitText split = split_frontmatter(text);
+std::expected<Entity, VaultError> read_entity(std::string_view text, std::string_view path,
+                                              yaml::ParserScratch* scratch) {
+  SplitView split;
+  split_into(text, split);
   if (!split.yaml || split.yaml->empty())
     return std::unexpected(frontmatter_parse_error(std::string(path)));
   Value value;
-  if (auto document = yaml::parse_first_document(*split.yaml); document && *document) {
+  auto document = scratch != nullptr ? yaml::parse_first_document(*split.yaml, *scratch)
+                                     : yaml::parse_first_document(*split.yaml);
+  if (document && *document)
     value = std::move(**document);
-  }
   auto entity = read_frontmatter_record<Entity>(value);
   if (!entity)
     return std::unexpected(frontmatter_parse_error(std::string(path)));
@@ -262,16 +276,34 @@ std::optional<ClosedBlock> closed_block(std::string_view after) {
 
 }  // namespace
 
-SplitText split_frontmatter(std::string_view text) {
+namespace {
+
+void split_into(std::string_view text, SplitView& split) {
   if (text.size() <= 3)
-    return SplitText{};
+    return;
   std::optional<std::size_t> opened = after_opening_line(text);
-  if (!opened)
-    return SplitText{std::nullopt, join_body(text)};
+  if (!opened) {
+    split.body = join_body(text);
+    return;
+  }
   const std::string_view after = text.substr(*opened);
-  if (std::optional<ClosedBlock> block = closed_block(after))
-    return SplitText{join_trimmed(block->lines), join_body(after.substr(block->body_offset))};
-  return SplitText{std::nullopt, join_body(after)};
+  if (std::optional<ClosedBlock> block = closed_block(after)) {
+    split.yaml = join_trimmed(block->lines, split.owned_yaml);
+    split.body = join_body(after.substr(block->body_offset));
+    return;
+  }
+  split.body = join_body(after);
+}
+
+}  // namespace
+
+SplitText split_frontmatter(std::string_view text) {
+  SplitView split;
+  split_into(text, split);
+  SplitText result{std::nullopt, std::move(split.body)};
+  if (split.yaml)
+    result.yaml = std::string(*split.yaml);
+  return result;
 }
 
 std::string_view body_bytes(std::string_view text) {
@@ -293,7 +325,14 @@ std::string entity_id_from_path(std::string_view path) {
   return id;
 }
 
-std::expected<std::string, VaultError> read_entity_file(std::string_view path) {
+namespace {
+
+// Sizes the text to `size` bytes without writing them: they are about to be read over.
+void resize_for_read(std::string& text, std::size_t size) {
+  text.resize_and_overwrite(size, [](char*, std::size_t n) { return n; });
+}
+
+std::expected<void, VaultError> read_file_into(std::string_view path, std::string& text) {
   std::string owned(path);
   if (owned.find('\0') != std::string::npos) {
     return std::unexpected(read_error(owned, "file name contained an unexpected NUL byte"));
@@ -315,12 +354,11 @@ std::expected<std::string, VaultError> read_entity_file(std::string_view path) {
     return std::unexpected(read_error(owned, "not a regular file"));
   // Read straight into the text, sized by the file's length; the loop still goes on to the end
   // in case the file grew since fstat.
-  std::string text;
   std::size_t used = 0;
-  text.resize(info.st_size > 0 ? static_cast<std::size_t>(info.st_size) + 1 : 4096);
+  resize_for_read(text, info.st_size > 0 ? static_cast<std::size_t>(info.st_size) + 1 : 4096);
   while (true) {
     if (used == text.size())
-      text.resize(text.size() * 2);
+      resize_for_read(text, text.size() * 2);
     ssize_t count = ::read(fd.get(), text.data() + used, text.size() - used);
     if (count < 0) {
       if (errno == EINTR)
@@ -332,7 +370,14 @@ std::expected<std::string, VaultError> read_entity_file(std::string_view path) {
     used += static_cast<std::size_t>(count);
   }
   text.resize(used);
-  if (auto ok = check_utf8(text, path); !ok)
+  return check_utf8(text, path);
+}
+
+}  // namespace
+
+std::expected<std::string, VaultError> read_entity_file(std::string_view path) {
+  std::string text;
+  if (auto ok = read_file_into(path, text); !ok)
     return std::unexpected(ok.error());
   return text;
 }
@@ -349,56 +394,59 @@ std::expected<Area, std::string> read_area_frontmatter(const Value& value) {
 
 namespace {
 
-std::expected<Task, VaultError> build_task(std::string_view text, std::string_view path) {
-  return read_entity<Task>(text, path);
+template <typename Entity>
+std::expected<Entity, VaultError> parse_text(std::string_view text, std::string_view path) {
+  if (auto ok = check_utf8(text, path); !ok)
+    return std::unexpected(ok.error());
+  return read_entity<Entity>(text, path, nullptr);
 }
-std::expected<Project, VaultError> build_project(std::string_view text, std::string_view path) {
-  return read_entity<Project>(text, path);
+
+template <typename Entity>
+std::expected<Entity, VaultError> parse_file(std::string_view path) {
+  auto text = read_entity_file(path);
+  if (!text)
+    return std::unexpected(text.error());
+  return read_entity<Entity>(*text, path, nullptr);
 }
-std::expected<Area, VaultError> build_area(std::string_view text, std::string_view path) {
-  return read_entity<Area>(text, path);
+
+template <typename Entity>
+std::expected<Entity, VaultError> parse_file(std::string_view path, ReadScratch& scratch) {
+  if (auto ok = read_file_into(path, scratch.text); !ok)
+    return std::unexpected(ok.error());
+  return read_entity<Entity>(scratch.text, path, &scratch.parser);
 }
 
 }  // namespace
 
 std::expected<Task, VaultError> parse_task_text(std::string_view text, std::string_view path) {
-  if (auto ok = check_utf8(text, path); !ok)
-    return std::unexpected(ok.error());
-  return build_task(text, path);
+  return parse_text<Task>(text, path);
 }
-
 std::expected<Project, VaultError> parse_project_text(std::string_view text,
                                                       std::string_view path) {
-  if (auto ok = check_utf8(text, path); !ok)
-    return std::unexpected(ok.error());
-  return build_project(text, path);
+  return parse_text<Project>(text, path);
 }
-
 std::expected<Area, VaultError> parse_area_text(std::string_view text, std::string_view path) {
-  if (auto ok = check_utf8(text, path); !ok)
-    return std::unexpected(ok.error());
-  return build_area(text, path);
+  return parse_text<Area>(text, path);
 }
 
 std::expected<Task, VaultError> parse_task_file(std::string_view path) {
-  auto text = read_entity_file(path);
-  if (!text)
-    return std::unexpected(text.error());
-  return build_task(*text, path);
+  return parse_file<Task>(path);
 }
-
 std::expected<Project, VaultError> parse_project_file(std::string_view path) {
-  auto text = read_entity_file(path);
-  if (!text)
-    return std::unexpected(text.error());
-  return build_project(*text, path);
+  return parse_file<Project>(path);
+}
+std::expected<Area, VaultError> parse_area_file(std::string_view path) {
+  return parse_file<Area>(path);
 }
 
-std::expected<Area, VaultError> parse_area_file(std::string_view path) {
-  auto text = read_entity_file(path);
-  if (!text)
-    return std::unexpected(text.error());
-  return build_area(*text, path);
+std::expected<Task, VaultError> parse_task_file(std::string_view path, ReadScratch& scratch) {
+  return parse_file<Task>(path, scratch);
+}
+std::expected<Project, VaultError> parse_project_file(std::string_view path, ReadScratch& scratch) {
+  return parse_file<Project>(path, scratch);
+}
+std::expected<Area, VaultError> parse_area_file(std::string_view path, ReadScratch& scratch) {
+  return parse_file<Area>(path, scratch);
 }
 
 }  // namespace quorla::vault

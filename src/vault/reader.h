@@ -49,6 +49,16 @@ std::expected<Task, VaultError> parse_task_file(std::string_view path);
 std::expected<Project, VaultError> parse_project_file(std::string_view path);
 std::expected<Area, VaultError> parse_area_file(std::string_view path);
 
+// What the file readers on one thread reuse from one file to the next: the buffer the file is
+// read into and the YAML parser. Use by one thread at a time; results are the same without it.
+struct ReadScratch {
+  std::string text;
+  yaml::ParserScratch parser;
+};
+std::expected<Task, VaultError> parse_task_file(std::string_view path, ReadScratch& scratch);
+std::expected<Project, VaultError> parse_project_file(std::string_view path, ReadScratch& scratch);
+std::expected<Area, VaultError> parse_area_file(std::string_view path, ReadScratch& scratch);
+
 // The same from a file's text already in memory; `path` gives the id and the record's path.
 // Text that is not valid UTF-8 is a ReadError, as it is for a file.
 std::expected<Task, VaultError> parse_task_text(std::string_view text, std::string_view path);

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <tbb/enumerable_thread_specific.h>
 #include <tbb/parallel_invoke.h>
 
 #include <cerrno>
@@ -89,13 +90,14 @@ std::expected<std::unique_ptr<tbb::task_arena>, std::string> try_make_pool() {
 }
 
 template <typename Entity>
-using FileParser = std::expected<Entity, VaultError> (*)(std::string_view);
+using FileParser = std::expected<Entity, VaultError> (*)(std::string_view, ReadScratch&);
 
+// Each of the pool's threads reads with a scratch of its own, kept for the scan.
 template <typename Entity>
 std::function<std::expected<Entity, std::string>(const std::string&)> parse_with(
-    FileParser<Entity> parse) {
-  return [parse](const std::string& path) -> std::expected<Entity, std::string> {
-    auto entity = parse(path);
+    FileParser<Entity> parse, tbb::enumerable_thread_specific<ReadScratch>& scratch) {
+  return [parse, &scratch](const std::string& path) -> std::expected<Entity, std::string> {
+    auto entity = parse(path, scratch.local());
     if (!entity)
       return std::unexpected(vault_error_display(entity.error()));
     return std::move(*entity);
@@ -108,17 +110,19 @@ std::vector<Entity> scan_with(const std::string& directory, const IgnorePatterns
   const std::vector<std::string> paths = list_entity_files(directory, patterns);
   if (paths.empty())
     return {};
-  return parse_files<Entity>(directory, paths, parse_with(parse));
+  tbb::enumerable_thread_specific<ReadScratch> scratch;
+  return parse_files<Entity>(directory, paths, parse_with(parse, scratch));
 }
 
 // One kind's scan on the pool the caller runs in.
 template <typename Entity>
 std::vector<Entity> scan_in_pool(const std::string& directory, const IgnorePatterns& patterns,
-                                 FileParser<Entity> parse) {
+                                 FileParser<Entity> parse,
+                                 tbb::enumerable_thread_specific<ReadScratch>& scratch) {
   const std::vector<std::string> paths = list_entity_files(directory, patterns);
   if (paths.empty())
     return {};
-  return parse_files_in_pool<Entity>(paths, parse_with(parse));
+  return parse_files_in_pool<Entity>(paths, parse_with(parse, scratch));
 }
 
 }  // namespace
@@ -151,15 +155,19 @@ VaultScan scan_vault(const std::string& tasks_dir, const std::string& projects_d
     scan.areas = scan_areas_directory(areas_dir, patterns);
     return scan;
   }
+  tbb::enumerable_thread_specific<ReadScratch> scratch;
   (*pool)->execute([&] {
     tbb::parallel_invoke(
         [&] {
           if (alongside)
             alongside();
         },
-        [&] { scan.tasks = scan_in_pool<Task>(tasks_dir, patterns, parse_task_file); },
-        [&] { scan.projects = scan_in_pool<Project>(projects_dir, patterns, parse_project_file); },
-        [&] { scan.areas = scan_in_pool<Area>(areas_dir, patterns, parse_area_file); });
+        [&] { scan.tasks = scan_in_pool<Task>(tasks_dir, patterns, parse_task_file, scratch); },
+        [&] {
+          scan.projects =
+              scan_in_pool<Project>(projects_dir, patterns, parse_project_file, scratch);
+        },
+        [&] { scan.areas = scan_in_pool<Area>(areas_dir, patterns, parse_area_file, scratch); });
   });
   return scan;
 }

@@ -369,6 +369,34 @@ TEST_F(ReaderFiles, FailuresCarryThePathAsGiven) {
   EXPECT_EQ(parse_task_file(unparsable).error(), frontmatter_parse_error(unparsable));
 }
 
+// One scratch through files of every outcome, larger and smaller than the one before, with and
+// without CRLF and a BOM: each answers as it does with no scratch.
+TEST_F(ReaderFiles, AReusedScratchReadsEachFileAsANewReaderDoes) {
+  const std::string long_body(100'000, 'b');
+  const std::vector<std::string> paths = {
+      write("big.md", front("title: Big\nstatus: ready\n") + long_body + "\n"),
+      write("small.md", front("title: S\nstatus: done\n") + "x"),
+      write("crlf.md", "---\r\ntitle: C\r\nstatus: ready\r\n---\r\nline\r\n"),
+      write("bom.md", "\xEF\xBB\xBF" + front("title: B\nstatus: ready\n")),
+      write("bad.md", front("title: T\nstatus: ready\n") + "caf\xe9\n"),
+      write("broken.md", front("title: [unclosed\nstatus: ready\n")),
+      write("tagged.md", front("%TAG !e! tag:e.com,2000:\n---\ntitle: !e!x T\n")),
+      write("empty.md", ""),
+      (dir_ / "gone.md").string(),
+      write("last.md", front("title: L\nstatus: ready\n")),
+  };
+  ReadScratch scratch;
+  for (int round = 0; round < 2; ++round) {
+    for (const std::string& path : paths) {
+      SCOPED_TRACE(path);
+      EXPECT_EQ(parse_task_file(path, scratch), parse_task_file(path));
+      EXPECT_EQ(parse_project_file(path, scratch), parse_project_file(path));
+      EXPECT_EQ(parse_area_file(path, scratch), parse_area_file(path));
+    }
+  }
+  EXPECT_EQ(parse_task_file(paths.front(), scratch).value().body.size(), long_body.size());
+}
+
 TEST_F(ReaderFiles, PipeIsRefusedWithoutWaitingForAWriter) {
   std::string fifo = (dir_ / "pipe.md").string();
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
