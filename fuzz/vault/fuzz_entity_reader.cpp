@@ -3,6 +3,8 @@
 // YAML reader answers the same with a parser kept from earlier inputs as with a new one.
 #include "src/vault/reader.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -18,6 +20,28 @@ void check(const Result& result, ToJson to_json) {
     (void)quorla::vault::vault_error_to_json(result.error()).dump();
     (void)quorla::vault::vault_error_debug(result.error());
   }
+}
+
+// Equal trees, floats compared by their bits (a NaN equals itself).
+bool same_tree(const quorla::vault::yaml::Value& a, const quorla::vault::yaml::Value& b) {
+  if (a.kind() != b.kind() || a.tag() != b.tag())
+    return false;
+  if (const double* x = a.as_float())
+    return std::bit_cast<std::uint64_t>(*x) == std::bit_cast<std::uint64_t>(*b.as_float());
+  if (const auto* x = a.as_sequence()) {
+    const auto& y = *b.as_sequence();
+    return x->size() == y.size() &&
+           std::equal(x->begin(), x->end(), y.begin(),
+                      [](const auto& p, const auto& q) { return same_tree(p, q); });
+  }
+  if (const auto* x = a.as_mapping()) {
+    const auto& y = *b.as_mapping();
+    return x->size() == y.size() &&
+           std::equal(x->begin(), x->end(), y.begin(), [](const auto& p, const auto& q) {
+             return same_tree(p.key, q.key) && same_tree(p.value, q.value);
+           });
+  }
+  return a == b;
 }
 
 }  // namespace
@@ -46,10 +70,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       static yaml::ParserScratch scratch;
       const auto fresh = yaml::parse_first_document(*split.yaml);
       const auto reused = yaml::parse_first_document(*split.yaml, scratch);
-      if (fresh.has_value() != reused.has_value() ||
-          (fresh ? !(*fresh == *reused) : fresh.error().message != reused.error().message)) {
+      const bool same = fresh.has_value() == reused.has_value() &&
+                        (fresh ? fresh->has_value() == reused->has_value() &&
+                                     (!fresh->has_value() || same_tree(**fresh, **reused))
+                               : fresh.error().message == reused.error().message);
+      if (!same)
         std::abort();
-      }
     }
   }
   return 0;

@@ -230,6 +230,10 @@ bool same_identity(const Value& a, const Value& b) {
   return false;
 }
 
+// What a new sequence and a new mapping make room for.
+constexpr std::size_t kFirstItems = 4;
+constexpr std::size_t kFirstEntries = 16;
+
 // Up to this many keys a mapping's new key is compared with each earlier one; past it the
 // identities go into a hash set.
 constexpr std::size_t kDirectKeyComparisons = 16;
@@ -317,6 +321,11 @@ class Builder {
           ++direct_nodes_;
           Frame frame;
           frame.container = is_sequence ? Value(Sequence{}) : Value(Mapping{});
+          // Room for a front matter's usual fields at once, instead of growing step by step.
+          if (is_sequence)
+            frame.container.as_sequence()->reserve(kFirstItems);
+          else
+            frame.container.as_mapping()->reserve(kFirstEntries);
           const yaml_char_t* tag =
               is_sequence ? event.data.sequence_start.tag : event.data.mapping_start.tag;
           const yaml_char_t* anchor =
