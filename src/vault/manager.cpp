@@ -1,6 +1,9 @@
 #include "src/vault/manager.h"
 
+#include <tbb/parallel_invoke.h>
+
 #include <cerrno>
+#include <optional>
 #include <system_error>
 
 #include "base/errno_text.h"
@@ -98,14 +101,22 @@ std::expected<void, VaultError> init_vault_manager(VaultManager& manager, VaultC
   VaultScan scanned = scan_all(config, [&] { remove_leftovers(config); });
   log::info(kTarget, "Scanned vault: {} tasks, {} projects, {} areas", scanned.tasks.size(),
             scanned.projects.size(), scanned.areas.size());
-  VaultCache cache =
-      build_cache(std::move(scanned.tasks), std::move(scanned.projects), std::move(scanned.areas));
-
   auto write_flag = manager.read_state([](const VaultState& state) { return state.write_flag; });
-  auto watcher = start_vault_watcher(config.tasks_dir, config.projects_dir, config.areas_dir,
-                                     std::move(write_flag), std::move(sink));
-  if (!watcher)
-    return std::unexpected(watcher.error());
+  // Starting the watcher reads no entity and the cache watches nothing: one waits not for the
+  // other.
+  VaultCache cache;
+  std::optional<std::expected<VaultWatcher, VaultError>> watcher;
+  tbb::parallel_invoke(
+      [&] {
+        cache = build_cache(std::move(scanned.tasks), std::move(scanned.projects),
+                            std::move(scanned.areas));
+      },
+      [&] {
+        watcher = start_vault_watcher(config.tasks_dir, config.projects_dir, config.areas_dir,
+                                      std::move(write_flag), std::move(sink));
+      });
+  if (!*watcher)
+    return std::unexpected(watcher->error());
 
   // The old cache leaves with `cache` after the lock is released: freeing it is no work to hold
   // the lock for.
@@ -114,7 +125,7 @@ std::expected<void, VaultError> init_vault_manager(VaultManager& manager, VaultC
     std::swap(state.cache, cache);
   });
   std::unique_lock lock(manager.watcher_mutex_);
-  manager.vault_watcher_ = std::move(*watcher);  // stops the old watcher
+  manager.vault_watcher_ = std::move(**watcher);  // stops the old watcher
   return {};
 }
 
