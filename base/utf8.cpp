@@ -65,6 +65,10 @@ char32_t decode_one(std::string_view bytes, std::size_t& i) {
 
 }  // namespace
 
+char32_t decode_utf8_at(std::string_view bytes, std::size_t& i) {
+  return decode_one(bytes, i);
+}
+
 std::u32string decode_utf8_lossy(std::string_view bytes) {
   std::u32string out;
   out.reserve(bytes.size());

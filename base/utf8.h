@@ -15,6 +15,10 @@ bool is_valid_utf8(std::string_view bytes);
 
 std::u32string decode_utf8_lossy(std::string_view bytes);
 
+// Decodes the character at bytes[i] (i < size) and moves i past it. An invalid sequence gives
+// U+FFFD and moves past its maximal valid prefix, at least one byte.
+char32_t decode_utf8_at(std::string_view bytes, std::size_t& i);
+
 // The same text re-encoded as valid UTF-8.
 std::string utf8_lossy(std::string_view bytes);
 

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include "base/glib.h"
+#include "base/json_ascii.h"
 
 #include "base/log.h"
 #include "platform/shell/detail.h"
@@ -52,13 +53,15 @@ void finish_call(GObject* view, GAsyncResult* result, gpointer) {
 }  // namespace
 
 void AppState::deliver(WindowState& window, const std::string& page, std::uint32_t callback,
-                       const std::string& json_text) {
+                       std::string json_text) {
   if (!window.alive || window.view == nullptr)
     return;
   GVariantDict dict;
   g_variant_dict_init(&dict, nullptr);
   g_variant_dict_insert(&dict, "p", "s", page.c_str());
   g_variant_dict_insert(&dict, "i", "u", callback);
+  // ASCII only, as answers are, so that the page never sees a difference by path.
+  json_text = base::ascii_json(std::move(json_text));
   g_variant_dict_insert_value(&dict, "m", g_variant_new_string(json_text.c_str()));
   static constexpr char kBody[] = "window.__QUORLA_IPC_DELIVER__(p, i, m);";
   webkit_web_view_call_async_javascript_function(window.view, kBody, -1, g_variant_dict_end(&dict),
@@ -73,7 +76,7 @@ void AppState::emit(const EventTarget* target, std::string event, std::string pa
       continue;
     std::string message = "{\"event\":" + name + ",\"id\":" + std::to_string(listener.id) +
                           ",\"payload\":" + payload_json + "}";
-    deliver(*window, listener.page, listener.callback, message);
+    deliver(*window, listener.page, listener.callback, std::move(message));
   }
 }
 
@@ -144,11 +147,11 @@ PageCallback::PageCallback(std::shared_ptr<detail::AppState> app, Caller caller,
 
 void PageCallback::call_json(std::string json_text) const {
   detail::on_main([app = app_, caller = caller_, id = id_, generation = generation_,
-                   text = std::move(json_text)] {
+                   text = std::move(json_text)]() mutable {
     auto* window = app->window_by_view(caller.view);
     if (window == nullptr || window->generation != generation)
       return;
-    app->deliver(*window, caller.page, id, text);
+    app->deliver(*window, caller.page, id, std::move(text));
   });
 }
 

@@ -62,7 +62,7 @@ struct AppState : std::enable_shared_from_this<AppState> {
   void run_event(const RunEvent& event);
   // Sends one JSON text to a page's callback (main thread).
   void deliver(WindowState& window, const std::string& page, std::uint32_t callback,
-               const std::string& json_text);
+               std::string json_text);
   void emit(const EventTarget* target, std::string event, std::string payload_json);
   void dispatch(WindowState& window, std::string text, Reply reply);
   void request_exit(int code);

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "base/glib.h"
+#include "base/json_ascii.h"
 #include "base/log.h"
 #include "platform/shell/detail.h"
 #include "platform/shell/ipc.h"
@@ -63,6 +64,8 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
 
   auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(value));
   Reply answer([pending](std::string envelope) {
+    // In ASCII only, WebKit carries the answer at one byte per character (see ascii_json).
+    envelope = base::ascii_json(std::move(envelope));
     base::GObjectPtr<JSCValue> result(
         jsc_value_new_string(pending->context.get(), envelope.c_str()));
     webkit_script_message_reply_return_value(pending->reply, result.get());

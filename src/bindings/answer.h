@@ -9,13 +9,14 @@
 
 namespace quorla::bindings {
 
-// Success: the value as compact JSON. A value that cannot be encoded (a text that is not valid
-// UTF-8) rejects the request with the encoder's message instead.
+// Success: the value as compact JSON in ASCII only (characters beyond it as \u escapes, as the
+// lists are written). A value that cannot be encoded (a text that is not valid UTF-8) rejects the
+// request with the encoder's message instead.
 template <typename Json>
 void respond_value(Responder& responder, const Json& value) {
   std::string text;
   try {
-    text = value.dump();
+    text = value.dump(-1, ' ', /*ensure_ascii=*/true);
   } catch (const std::exception& e) {
     responder.reject(nlohmann::json(e.what()));
     return;

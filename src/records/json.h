@@ -19,8 +19,9 @@ namespace quorla::records {
 // ---------------------------------------------------------------------------------------------
 // Writing
 
-// The JSON string of a text as dump() writes it (no \u escapes above 0x1f), or false when the
-// text is not well-formed UTF-8, which dump() would refuse.
+// The JSON string of a text in ASCII only, as dump() with ensure_ascii writes it (every
+// character from U+007F on as a \u escape), or false when the text is not well-formed UTF-8,
+// which dump() would refuse.
 bool append_json_string(std::string& out, std::string_view text);
 
 template <typename M>
@@ -82,8 +83,9 @@ bool append_json_value(std::string& out, const M& value) {
   }
 }
 
-// Appends the compact JSON text of the record, byte for byte what dump() of to_json() gives,
-// without building that object. False, with `out` partly written, when a text is not valid UTF-8.
+// Appends the compact JSON text of the record in ASCII only, byte for byte what dump() of
+// to_json() with ensure_ascii gives, without building that object. False, with `out` partly
+// written, when a text is not valid UTF-8.
 template <Described R>
 bool append_json(std::string& out, const R& record) {
   bool ok = true;
@@ -117,12 +119,15 @@ std::size_t text_size(const M& value) {
   }
 }
 
-// The length of a record's JSON text, near enough to reserve room for a list.
+// The length of a record's JSON text, near enough to reserve room for a list. Texts are counted
+// at one and a half times their bytes: a character beyond ASCII grows to a six-byte escape, and
+// the room of a large text that is never written is never paged in, where growing it copies it.
 template <Described R>
 std::size_t estimated_json_size(const R& record) {
   std::size_t size = 8;
-  for_each_field<R>(
-      [&](const auto& field) { size += field.key.size() + 8 + text_size(record.*(field.member)); });
+  for_each_field<R>([&](const auto& field) {
+    size += field.key.size() + 8 + text_size(record.*(field.member)) * 3 / 2;
+  });
   return size;
 }
 

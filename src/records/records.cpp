@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "base/json_ascii.h"
+
 namespace quorla::records {
 
 std::string unknown_variant(std::string_view name, std::span<const std::string_view> names) {
@@ -32,7 +34,7 @@ bool append_json_string(std::string& out, std::string_view text) {
   };
   while (i < size) {
     const unsigned char c = bytes[i];
-    if (c >= 0x20 && c < 0x80) {
+    if (c >= 0x20 && c < 0x7f) {
       if (c == '"' || c == '\\') {
         flush();
         out += '\\';
@@ -43,7 +45,7 @@ bool append_json_string(std::string& out, std::string_view text) {
       }
       continue;
     }
-    if (c < 0x20) {
+    if (c < 0x20 || c == 0x7f) {
       flush();
       switch (c) {
         case '\b':
@@ -70,12 +72,15 @@ bool append_json_string(std::string& out, std::string_view text) {
       continue;
     }
     std::size_t length = 0;
+    char32_t code_point = 0;
     if (c >= 0xc2 && c <= 0xdf) {
       length = continuation(i + 1, 0x80, 0xbf) ? 2 : 0;
+      code_point = c & 0x1f;
     } else if (c >= 0xe0 && c <= 0xef) {
       const unsigned char low = c == 0xe0 ? 0xa0 : 0x80;
       const unsigned char high = c == 0xed ? 0x9f : 0xbf;
       length = continuation(i + 1, low, high) && continuation(i + 2, 0x80, 0xbf) ? 3 : 0;
+      code_point = c & 0x0f;
     } else if (c >= 0xf0 && c <= 0xf4) {
       const unsigned char low = c == 0xf0 ? 0x90 : 0x80;
       const unsigned char high = c == 0xf4 ? 0x8f : 0xbf;
@@ -83,10 +88,16 @@ bool append_json_string(std::string& out, std::string_view text) {
                        continuation(i + 3, 0x80, 0xbf)
                    ? 4
                    : 0;
+      code_point = c & 0x07;
     }
     if (length == 0)
       return false;
+    for (std::size_t k = 1; k < length; ++k)
+      code_point = (code_point << 6) | (bytes[i + k] & 0x3f);
+    flush();
+    base::append_json_escape(out, code_point);
     i += length;
+    run = i;
   }
   flush();
   out += '"';

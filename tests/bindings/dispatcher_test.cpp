@@ -217,11 +217,14 @@ TEST_F(DispatcherTest, ListAnswersAreTheListsJsonWrittenIntoTheFrame) {
                   {"areasDir", (root / "areas").string()}};
   ASSERT_TRUE(call("init_vault", Payload(payload))->ok);
   const vault::VaultManager& manager = *services_->vault_manager;
-  // What the lists' encoder gives for a copy of the list: the answer's bytes.
+  // What the lists' encoder gives for a copy of the list, in ASCII only: the answer's bytes.
+  const auto encoded = [](const auto& list) {
+    return nlohmann::ordered_json(list).dump(-1, ' ', /*ensure_ascii=*/true);
+  };
   const std::vector<std::pair<std::string, std::string>> lists = {
-      {"list_tasks", nlohmann::ordered_json(*vault::list_tasks(manager)).dump()},
-      {"list_projects", nlohmann::ordered_json(*vault::list_projects(manager)).dump()},
-      {"list_areas", nlohmann::ordered_json(*vault::list_areas(manager)).dump()},
+      {"list_tasks", encoded(*vault::list_tasks(manager))},
+      {"list_projects", encoded(*vault::list_projects(manager))},
+      {"list_areas", encoded(*vault::list_areas(manager))},
   };
   for (const auto& [command, expected] : lists) {
     EXPECT_EQ(call(command, "{}")->text, expected) << command;
@@ -233,6 +236,7 @@ TEST_F(DispatcherTest, ListAnswersAreTheListsJsonWrittenIntoTheFrame) {
     EXPECT_EQ(framed->text, "<frame>" + expected) << command;
   }
   EXPECT_EQ(json::parse(lists[0].second).size(), 2u);
+  EXPECT_NE(lists[0].second.find(R"(\u00fcber \u6771\u4eac \ud83d\ude80)"), std::string::npos);
 
   // A text that is not valid UTF-8 is refused with the encoder's own message, framed or not.
   services_->vault_manager->write_state([](vault::VaultState& state) {

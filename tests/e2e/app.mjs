@@ -12,11 +12,16 @@ import { IDENTIFIER, dataDir, readEntityFile } from './vault.mjs';
 const buildDir = resolve(process.argv[2] ?? 'build');
 const app = `${buildDir}/quorla-desktop`;
 
+// A title and a body in many scripts, beyond U+FFFF too, as the user's files hold them.
+const WIDE_TITLE = 'Zwei über Привет שלום 東京 한국어 🚀 🧑‍🚀';
+const WIDE_BODY = 'é\u2028 line and paragraph\u2029 separators, a tab\t"quoted" \\ 🚀';
+
 // A small vault named in the preferences, so that start-up initialises it.
 const vault = {
   tasks: {
     'alpha.md': '---\ntitle: Alpha\nstatus: inbox\n---\nFirst\n',
     'beta.md': '---\ntitle: Beta\nstatus: in-progress\narea: "[[Work]]"\n---\n',
+    'wide.md': `---\ntitle: "${WIDE_TITLE}"\nstatus: inbox\n---\n${WIDE_BODY}\n`,
   },
   areas: { 'work.md': '---\ntitle: Work\nstatus: active\n---\n' },
 };
@@ -35,10 +40,15 @@ const test = (name, body) => tests.push({ name, body });
 test('the page reads the vault named in the preferences and sees outside edits', async (s) => {
   await s.waitFor('return document.readyState === "complete";', 'the main page');
   const listed = await invoke(s, 'list_tasks');
-  assert.deepEqual(listed.ok.map((t) => t.title).sort(), ['Alpha', 'Beta']);
+  assert.deepEqual(listed.ok.map((t) => t.title).sort(), ['Alpha', 'Beta', WIDE_TITLE].sort());
   const beta = listed.ok.find((t) => t.title === 'Beta');
   assert.equal(beta.area, '[[Work]]');
   assert.equal(beta.status, 'in-progress');
+  // Texts beyond ASCII arrive unchanged, in the list and alone.
+  const wide = listed.ok.find((t) => t.path.endsWith('wide.md'));
+  assert.deepEqual([wide.title, wide.body], [WIDE_TITLE, WIDE_BODY]);
+  const alone = (await invoke(s, 'get_task', { id: wide.id })).ok;
+  assert.deepEqual([alone.title, alone.body], [WIDE_TITLE, WIDE_BODY]);
 
   const created = await invoke(s, 'create_task', { options: { title: 'Gamma' } });
   assert.equal(created.ok.title, 'Gamma');

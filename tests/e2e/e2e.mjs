@@ -83,7 +83,10 @@ test('pages are served under the content security policy', fixtureApp, async (s)
 
 test('invoke round trips, errors and refusals', fixtureApp, async (s) => {
   await s.waitFor('return window.__probe;', 'the page module');
-  const nested = { list: [1, 'two', { three: null }], text: 'ü "quoted" \\ </script>' };
+  const nested = {
+    list: [1, 'two', { three: null }],
+    text: 'ü "quoted" \\ </script> Привет שלום 東京 🚀 \u2028\u2029 \u0001',
+  };
   assert.deepEqual(await invoke(s, 'echo', nested), { value: nested });
   assert.deepEqual(await invoke(s, 'echo_later', nested), { value: nested });
   assert.deepEqual(await invoke(s, 'fail', {}), { thrown: { type: 'fileNotFound', path: '/x' } });
@@ -114,7 +117,8 @@ test('malformed requests are refused without harm', fixtureApp, async (s) => {
     const deep = '{"cmd":"echo","page":"p","args":{"a":' + '['.repeat(5000) + ']'.repeat(5000) + '}}';
     return [await post('not json'), await post('[1]'), await post('{"cmd":"echo","page":"p","args":[]}'),
             await post('{"cmd":"plugin:app|version","page":"p","args":[]}'),
-            await post(deep), await post(42), await post({ cmd: 'echo' })];`);
+            await post(deep), await post(42), await post({ cmd: 'echo' }),
+            await post('{"cmd":"echo","page":"p","args":{"t":"é 東 🚀"}}')];`);
   assert.deepEqual(raw.value, [
     ['answer', '{"err":"request is not valid JSON"}'],
     ['answer', '{"err":"request is not an object"}'],
@@ -124,6 +128,8 @@ test('malformed requests are refused without harm', fixtureApp, async (s) => {
     ['answer', '{"err":"request nested too deeply"}'],
     ['error', 'a request must be a JSON text'],
     ['error', 'a request must be a JSON text'],
+    // Answers travel in ASCII only: characters beyond it as escapes.
+    ['answer', '{"ok":{"t":"\\u00e9 \\u6771 \\ud83d\\ude80"}}'],
   ]);
   // Still answering after all that.
   assert.deepEqual(await invoke(s, 'echo', { ok: true }), { value: { ok: true } });
@@ -170,13 +176,13 @@ test('events reach listeners in both windows', fixtureApp, async (s) => {
   const emitted = await s.run(`
     const ipc = window.__QUORLA_IPC__;
     if (ipc.metadata.currentWindow.label !== 'quick-pane') throw new Error('wrong window');
-    await ipc.invoke('plugin:event|emit', { event: 'task-created', payload: { title: 'Milk' } });
+    await ipc.invoke('plugin:event|emit', { event: 'task-created', payload: { title: 'Milk 🥛 молоко' } });
     await ipc.invoke('native_emit', { event: 'vault-changed', payload: null });`);
   assert.deepEqual(emitted, { value: null });
   for (const handle of handles) {
     await s.switchTo(handle);
     const heard = await s.waitFor('return window.__heard.length >= 2 && window.__heard;', 'both events');
-    assert.deepEqual(heard, [['task-created', { title: 'Milk' }], ['vault-changed', null]]);
+    assert.deepEqual(heard, [['task-created', { title: 'Milk 🥛 молоко' }], ['vault-changed', null]]);
   }
   // After unlisten the main window no longer hears the event.
   const main = handles.find((h) => h !== pane);

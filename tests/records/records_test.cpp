@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/json_ascii.h"
 #include "src/records/json.h"
 #include "src/records/json_text.h"
 
@@ -68,20 +69,49 @@ TEST(RecordWriters, FollowTheTableAndAgreeWithTheEncoder) {
   for (const Sample& sample : {full, bare}) {
     std::string text;
     ASSERT_TRUE(records::append_json(text, sample));
-    EXPECT_EQ(text, records::to_json(sample).dump());
+    EXPECT_EQ(text, records::to_json(sample).dump(-1, ' ', /*ensure_ascii=*/true));
   }
   EXPECT_EQ(records::to_json(bare).dump(),
             R"({"id":"s2","name":"unnamed","note":null,"tags":null,"pinned":null,)"
             R"("shade":null,"lead":null})");
   std::string list;
   ASSERT_TRUE(records::append_json(list, std::vector<Sample>{full, bare}));
-  EXPECT_EQ(list, nlohmann::ordered_json::parse(list).dump());
+  EXPECT_EQ(list, nlohmann::ordered_json::parse(list).dump(-1, ' ', /*ensure_ascii=*/true));
   EXPECT_EQ(records::debug_text(bare),
             "Sample { id: \"s2\", name: \"unnamed\", note: None, tags: None, pinned: None, "
             "shade: None, lead: None }");
 
   std::string invalid;
   EXPECT_FALSE(records::append_json(invalid, Sample{"bad\xff"}));
+}
+
+// Answers reach the pages in ASCII only: the text writer and the pass over texts written by
+// others both escape every character beyond ASCII, and a JSON reader gets the text back.
+TEST(RecordWriters, WriteTextsInAsciiThatReadBackUnchanged) {
+  using namespace std::string_literals;
+  const std::string texts[] = {
+      "plain ASCII, with \"quotes\" and a \\ backslash",
+      "already escaped: \\\" \\n \\u00e9",
+      "caf\u00e9 \u00fcber, Latin-1",
+      "\u041f\u0440\u0438\u0432\u0435\u0442, Cyrillic",
+      "\u05e9\u05dc\u05d5\u05dd, Hebrew",
+      "\u6771\u4eac \ud55c\uad6d\uc5b4, CJK",
+      "rocket \U0001F680 and \U0001F9D1\u200D\U0001F680, beyond U+FFFF",
+      "line\u2028and paragraph\u2029separators",
+      "controls \x01\x1f\b\f\n\r\t, DEL \x7f, NUL \0."s,
+      "",
+  };
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text);
+    std::string written;
+    ASSERT_TRUE(records::append_json_string(written, text));
+    EXPECT_EQ(written, json(text).dump(-1, ' ', /*ensure_ascii=*/true));
+    const std::string passed = base::ascii_json(json(text).dump());
+    for (const std::string& out : {written, passed}) {
+      EXPECT_TRUE(base::is_ascii(out)) << out;
+      EXPECT_EQ(json::parse(out).get<std::string>(), text) << out;
+    }
+  }
 }
 
 TEST(RecordReader, ReadsObjectsAndArraysByTheTable) {

@@ -1,5 +1,5 @@
-// The direct JSON writer of records must give exactly dump()'s text of their JSON objects, and
-// refuse exactly the texts that dump() refuses.
+// The direct JSON writer of records must give exactly dump()'s text of their JSON objects in
+// ASCII only, and refuse exactly the texts that dump() refuses.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -15,11 +15,11 @@ namespace {
 
 using nlohmann::ordered_json;
 
-// dump()'s text, or nothing when dump() throws (a text that is not valid UTF-8).
+// dump()'s ASCII text, or nothing when dump() throws (a text that is not valid UTF-8).
 template <typename T>
 std::optional<std::string> dumped(const T& value) {
   try {
-    return ordered_json(value).dump();
+    return ordered_json(value).dump(-1, ' ', /*ensure_ascii=*/true);
   } catch (const nlohmann::json::type_error&) {
     return std::nullopt;
   }
