@@ -111,10 +111,9 @@ std::string working_directory() {
 }
 
 #ifdef QUORLA_BENCH_COMMANDS
-// Benchmark builds only: answers a JSON text of `bytes` bytes (one string) through the same
-// reply as every command, written into its envelope once, so that the page channel's own cost of
-// an answer that large can be measured. With `wide` the string starts with one character beyond
-// Latin-1, which WebKit then carries as UTF-16, as it does any answer holding such a character.
+// Benchmark builds only: answers a JSON text of `bytes` bytes (one ASCII string) through the
+// same reply as every command, written into its envelope once, so that the page channel's own
+// cost of an answer that large can be measured.
 void answer_bytes(const nlohmann::json& args, const shell::Reply& reply) {
   const auto bytes = args.value("bytes", std::size_t{2});
   if (bytes < 2 || bytes > (std::size_t{1} << 30)) {
@@ -124,12 +123,7 @@ void answer_bytes(const nlohmann::json& args, const shell::Reply& reply) {
   std::string text = shell::Reply::begin_envelope();
   text.reserve(text.size() + bytes + 1);
   text += '"';
-  std::size_t fill = bytes - 2;
-  if (args.value("wide", false) && fill >= 3) {
-    text += "\u2014";  // written as UTF-8: three bytes
-    fill -= 3;
-  }
-  text.append(fill, 'x');
+  text.append(bytes - 2, 'x');
   text += '"';
   reply.resolve_envelope(std::move(text));
 }

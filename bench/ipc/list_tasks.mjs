@@ -41,19 +41,18 @@ try {
     if (result.thrown) throw new Error(JSON.stringify(result.thrown));
     return result.value;
   };
-  const { count, bytes } = check(
+  const { count, bytes, utf8 } = check(
     await session.run(`
       const ipc = window.__QUORLA_IPC__;
       const tasks = await ipc.invoke('list_tasks', {});
       window.__text = JSON.stringify(tasks);
-      // The answer's byte count: the native text is UTF-8 and escapes what JSON.stringify escapes.
-      const bytes = new TextEncoder().encode(window.__text).length;
-      const utf8 = (value) => new TextEncoder().encode(JSON.stringify(value)).length;
-      for (const wide of [false, true]) {
-        const floor = await ipc.invoke('bench_answer_bytes', { bytes, wide });
-        if (utf8(floor) !== bytes) throw new Error('the floor answer differs in size');
-      }
-      return { count: tasks.length, bytes };`),
+      // The answer's byte count as sent: the native text escapes what JSON.stringify escapes and,
+      // being ASCII only, writes each UTF-16 unit from U+007F on as a six-byte \\u escape.
+      let bytes = 0;
+      for (let i = 0; i < window.__text.length; i++) bytes += window.__text.charCodeAt(i) < 0x7f ? 1 : 6;
+      const floor = await ipc.invoke('bench_answer_bytes', { bytes });
+      if (JSON.stringify(floor).length !== bytes) throw new Error('the floor answer differs in size');
+      return { count: tasks.length, bytes, utf8: new TextEncoder().encode(window.__text).length };`),
   );
   // One request per measurement: a whole round would outlast the driver's request timeout.
   const measure = async (runs, call) =>
@@ -69,7 +68,6 @@ try {
     runs.push({
       list: await measure(4, `ipc.invoke('list_tasks', {})`),
       floor: await measure(4, `ipc.invoke('bench_answer_bytes', { bytes: ${bytes} })`),
-      wide: await measure(4, `ipc.invoke('bench_answer_bytes', { bytes: ${bytes}, wide: true })`),
       noop: await measure(200, `ipc.invoke('is_dev_mode', {})`),
       parse: await measure(4, `JSON.parse(window.__text)`),
     });
@@ -77,14 +75,13 @@ try {
   const span = (values, digits = 2, unit = '') =>
     `${Math.min(...values).toFixed(digits)}-${Math.max(...values).toFixed(digits)}${unit}`;
   const pick = (key) => runs.map((run) => run[key]);
-  console.log(`list_tasks, ${count} tasks (${(bytes / 1e6).toFixed(2)} MB), ${runs.length} rounds, means per round:`);
+  console.log(`list_tasks, ${count} tasks (${(bytes / 1e6).toFixed(2)} MB as sent, ASCII only; ` +
+    `${(utf8 / 1e6).toFixed(2)} MB as UTF-8), ${runs.length} rounds, means per round:`);
   console.log(`  list_tasks ${span(pick('list'), 1, ' ms')}`);
-  console.log(`  transport floor, a ${bytes}-byte string answer: ${span(pick('floor'), 1, ' ms')} ` +
-    `(with one character beyond Latin-1: ${span(pick('wide'), 1, ' ms')})`);
+  console.log(`  transport floor, a ${bytes}-byte string answer: ${span(pick('floor'), 1, ' ms')}`);
   console.log(`  no-op invoke ${span(pick('noop'), 3, ' ms')}, JSON.parse of the same text ${span(pick('parse'), 1, ' ms')}`);
   const ratio = (over) => runs.map((run) => run.list / over(run));
-  console.log(`  ratio to the transport floor: ${span(ratio((run) => run.floor))}x ` +
-    `(to the wide floor: ${span(ratio((run) => run.wide))}x)`);
+  console.log(`  ratio to the transport floor: ${span(ratio((run) => run.floor))}x`);
   console.log(`  ratio to no-op + JSON.parse: ${span(ratio((run) => run.noop + run.parse))}x`);
 } finally {
   await session.close();
