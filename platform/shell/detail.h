@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "base/glib.h"
+#include "platform/shell/answer_parts.h"
 #include "platform/shell/app.h"
 
 namespace quorla::shell::detail {
@@ -19,6 +20,7 @@ struct WindowState {
   base::GObjectPtr<WebKitUserContentManager> content;  // given up when the window goes
   std::uint64_t view_id = 0;
   std::uint64_t generation = 0;  // counts committed pages; callbacks of older pages are dropped
+  AnswerParts parts;             // large answers the page is still taking, part by part
   bool alive = true;
   bool from_window_list = false;
   bool focused = false;

@@ -1,6 +1,7 @@
 // The wire form between the page interface and the shell. A page sends one JSON text per
 // request: {"cmd": text, "args": value (an object, normally), "page": page-instance id}. The shell
-// answers with an envelope text: {"ok": value} or {"err": value}.
+// answers with an envelope text: {"ok": value} or {"err": value}, or for a large list
+// {"parts": [id, count]} and then one answer per request {"part": [id, index]} (answer_parts.h).
 #pragma once
 
 #include <nlohmann/json.hpp>

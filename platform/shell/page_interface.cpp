@@ -9,8 +9,10 @@ namespace quorla::shell {
 namespace {
 
 // Requests are JSON texts (a value that cannot be serialised rejects here, instead of never
-// settling); answers are envelope texts {"ok": value} | {"err": value}. The shell calls
-// __QUORLA_IPC_DELIVER__(page, callbackId, jsonText) with arguments, never with spliced source.
+// settling); answers are envelope texts {"ok": value} | {"err": value}, or {"parts": [id, count]}
+// for a large list, whose parts (each an array of its next items) are asked for all at once and
+// joined in order. The shell calls __QUORLA_IPC_DELIVER__(page, callbackId, jsonText) with
+// arguments, never with spliced source.
 constexpr std::string_view kScript = R"js(
 (function (LABEL) {
   'use strict';
@@ -22,6 +24,7 @@ constexpr std::string_view kScript = R"js(
   const stringify = JSON.stringify;
   const parse = JSON.parse;
   const hasOwn = Object.prototype.hasOwnProperty;
+  const isArray = Array.isArray;
   const randomWords = (n) => crypto.getRandomValues(new Uint32Array(n));
   const page = Array.from(randomWords(4), (w) => w.toString(16).padStart(8, '0')).join('');
   const callbacks = new Map();
@@ -38,6 +41,34 @@ constexpr std::string_view kScript = R"js(
 
   function unregisterCallback(id) {
     callbacks.delete(id);
+  }
+
+  const malformed = () => new Error('malformed answer from the native side');
+  const ignore = () => {};
+
+  // Each part is parsed as it arrives, while the next ones are still on their way.
+  async function gather(parts) {
+    if (!isArray(parts) || parts.length !== 2) throw malformed();
+    const [id, count] = parts;
+    const pending = [];
+    for (let i = 0; i < count; i++) {
+      const next = post(stringify({ part: [id, i] }));
+      next.then(ignore, ignore);  // a failure is reported once, by the part awaited first
+      pending[i] = next;
+    }
+    const items = [];
+    for (let i = 0; i < count; i++) {
+      const text = await pending[i];
+      let part;
+      try {
+        part = parse(text);
+      } catch (e) {
+        throw malformed();
+      }
+      if (!isArray(part)) throw malformed();
+      for (let k = 0; k < part.length; k++) items[items.length] = part[k];
+    }
+    return items;
   }
 
   function invoke(cmd, args = {}, options) {
@@ -58,7 +89,8 @@ constexpr std::string_view kScript = R"js(
             reject(new Error('malformed answer from the native side'));
             return;
           }
-          if (hasOwn.call(envelope, 'ok')) resolve(envelope.ok);
+          if (hasOwn.call(envelope, 'parts')) gather(envelope.parts).then(resolve, (e) => reject(asError(e)));
+          else if (hasOwn.call(envelope, 'ok')) resolve(envelope.ok);
           else reject(envelope.err);
         },
         (e) => reject(asError(e)),

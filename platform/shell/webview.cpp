@@ -61,11 +61,31 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
     return TRUE;
   }
   std::string text(base::GCharPtr(jsc_value_to_string(value)).get());
+  JSCContext* context = jsc_value_get_context(value);
 
-  auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(value));
-  Reply answer([pending](std::string envelope) {
+  if (auto request = parse_part_request(text)) {
+    auto part = window->parts.take(*request);
+    if (!part) {
+      webkit_script_message_reply_return_error_message(reply, "no such part of an answer");
+      return TRUE;
+    }
+    base::GObjectPtr<JSCValue> result(jsc_value_new_string(context, part->c_str()));
+    webkit_script_message_reply_return_value(reply, result.get());
+    return TRUE;
+  }
+
+  auto pending = std::make_shared<PendingReply>(reply, context);
+  Reply answer([pending, app = window->app->weak_from_this(), view_id = window->view_id,
+                generation = window->generation](std::string envelope) {
     // In ASCII only, WebKit carries the answer at one byte per character (see ascii_json).
     envelope = base::ascii_json(std::move(envelope));
+    if (auto spans = split_answer(envelope); !spans.empty()) {
+      auto state = app.lock();
+      WindowState* window = state ? state->window_by_view(view_id) : nullptr;
+      // A page that has gone never asks for the parts: it gets nothing kept for it.
+      if (window != nullptr && window->generation == generation)
+        envelope = window->parts.keep(std::move(envelope), std::move(spans));
+    }
     base::GObjectPtr<JSCValue> result(
         jsc_value_new_string(pending->context.get(), envelope.c_str()));
     webkit_script_message_reply_return_value(pending->reply, result.get());
@@ -119,6 +139,7 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
   // A new document: whatever the old page registered is gone with it.
   ++window->generation;
   window->app->listeners.drop_view(window->view_id);
+  window->parts.clear();
 }
 
 void on_view_close(WebKitWebView*, gpointer data) {

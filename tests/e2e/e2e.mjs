@@ -135,6 +135,30 @@ test('malformed requests are refused without harm', fixtureApp, async (s) => {
   assert.deepEqual(await invoke(s, 'echo', { ok: true }), { value: { ok: true } });
 });
 
+test('a large list comes in parts, joined into the same list; a new page finds none left', fixtureApp, async (s) => {
+  await s.waitFor('return window.__probe;', 'the page module');
+  // About 6 MB: past the size at which an answer is sent in parts.
+  const result = await s.run(`
+    const list = Array.from({ length: 6000 }, (_, i) => ({ i, text: 'é 東京 🚀 \\u2028 "q" \\\\ '.repeat(40) + i }));
+    const echoed = await window.__QUORLA_IPC__.invoke('echo', list);
+    const post = (m) => window.webkit.messageHandlers.quorla.postMessage(m);
+    const first = JSON.parse(await post(JSON.stringify({ cmd: 'echo', page: 'p', args: list })));
+    window.__kept = first.parts;
+    return [JSON.stringify(echoed) === JSON.stringify(list), first];`);
+  const [same, first] = result.value;
+  assert.equal(same, true);
+  assert.equal(first.parts.length, 2);
+  assert.ok(first.parts[1] > 1, `${first.parts[1]} parts`);
+  // The page goes before taking the parts of the second answer: the new page cannot have them.
+  await s.execute('sessionStorage.kept = JSON.stringify(window.__kept); location.reload();');
+  await s.waitFor('return window.__probe && document.readyState === "complete";', 'the reloaded page');
+  const after = await s.run(`
+    const [id] = JSON.parse(sessionStorage.kept);
+    return window.webkit.messageHandlers.quorla.postMessage(JSON.stringify({ part: [id, 0] })).then(
+      (v) => ['answer', v], (e) => ['error', String(e.message)]);`);
+  assert.deepEqual(after.value, ['error', 'no such part of an answer']);
+});
+
 test('channels deliver in order; a reloaded page loses its listeners', fixtureApp, async (s) => {
   await s.waitFor('return window.__probe;', 'the page module');
   const counted = await s.run(`

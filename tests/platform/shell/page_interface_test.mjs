@@ -68,6 +68,39 @@ test('unserialisable arguments reject with an error and send nothing', async () 
   assert.equal(posted.length, 0);
 });
 
+test('a list answered in parts resolves with the whole list, every part asked for at once', async () => {
+  const list = Array.from({ length: 10 }, (_, i) => ({ id: `t${i}`, title: i % 2 ? 'é 🚀' : 'plain' }));
+  const runs = [list.slice(0, 4), list.slice(4, 5), list.slice(5)];
+  const asked = [];
+  let answered = 0;
+  const { ipc, posted } = page({
+    answer: (m) => {
+      if (m.cmd) return '{"parts":[7,3]}';
+      asked.push([m.part, answered]);
+      // Parts come back later, each after every request was sent.
+      return new Promise((r) => setTimeout(() => r(JSON.stringify(runs[m.part[1]]), answered++), 0));
+    },
+  });
+  // The joined list is an array of the script's own realm: compare its items.
+  assert.deepEqual(Array.from(await ipc.invoke('list_tasks', {})), list);
+  assert.deepEqual(asked, [[[7, 0], 0], [[7, 1], 0], [[7, 2], 0]]);
+  assert.deepEqual(posted.slice(1), ['{"part":[7,0]}', '{"part":[7,1]}', '{"part":[7,2]}']);
+});
+
+test('a part that fails or is not an array rejects the call with an error', async () => {
+  const cases = [
+    [() => Promise.reject(new Error('no such part of an answer')), /no such part/],
+    [() => '{"ok":[1]}', /malformed answer/],
+    [() => '[1,', /malformed answer/],
+  ];
+  for (const [part, expected] of cases) {
+    const { ipc } = page({ answer: (m) => (m.cmd ? '{"parts":[1,2]}' : m.part[1] === 0 ? '[0]' : part()) });
+    await assert.rejects(ipc.invoke('list_tasks', {}), (error) => error instanceof Error && expected.test(error.message));
+  }
+  const { ipc } = page({ answer: () => '{"parts":"x"}' });
+  await assert.rejects(ipc.invoke('list_tasks', {}), /malformed answer/);
+});
+
 test('a malformed answer rejects with an error', async () => {
   const { ipc } = page({ answer: () => 'not json' });
   await assert.rejects(ipc.invoke('x', {}), /malformed answer/);

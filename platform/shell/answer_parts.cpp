@@ -1,0 +1,109 @@
+#include "platform/shell/answer_parts.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstring>
+
+namespace quorla::shell {
+
+namespace {
+
+constexpr std::string_view kOkArrayStart = "{\"ok\":[";
+constexpr std::string_view kOkArrayEnd = "]}";
+
+// The offset just past the string whose opening quote is at `at`.
+std::size_t skip_string(std::string_view text, std::size_t at) {
+  std::size_t i = at + 1;
+  for (;;) {
+    const void* quote = std::memchr(text.data() + i, '"', text.size() - i);
+    if (quote == nullptr)
+      return text.size();
+    const std::size_t end = static_cast<const char*>(quote) - text.data();
+    // A quote after an odd run of backslashes is part of the text.
+    std::size_t backslashes = 0;
+    while (end - backslashes > at + 1 && text[end - backslashes - 1] == '\\')
+      ++backslashes;
+    i = end + 1;
+    if (backslashes % 2 == 0)
+      return i;
+  }
+}
+
+}  // namespace
+
+std::vector<PartSpan> split_answer(std::string_view envelope, std::size_t min_bytes,
+                                   std::size_t part_bytes) {
+  std::vector<PartSpan> spans;
+  if (envelope.size() < min_bytes || !envelope.starts_with(kOkArrayStart) ||
+      !envelope.ends_with(kOkArrayEnd)) {
+    return spans;
+  }
+  const std::size_t first = kOkArrayStart.size();
+  const std::size_t last = envelope.size() - kOkArrayEnd.size();  // the array's ']'
+  std::size_t begin = first;
+  int depth = 0;
+  for (std::size_t i = first; i < last;) {
+    const char c = envelope[i];
+    if (c == '"') {
+      i = skip_string(envelope, i);
+      continue;
+    }
+    if (c == '[' || c == '{') {
+      ++depth;
+    } else if (c == ']' || c == '}') {
+      --depth;
+    } else if (c == ',' && depth == 0 && i - begin >= part_bytes) {
+      spans.push_back({begin, i});
+      begin = i + 1;
+    }
+    ++i;
+  }
+  // The writer's own text is well formed; anything else goes whole rather than in broken parts.
+  if (depth != 0 || spans.empty())
+    return {};
+  spans.push_back({begin, last});
+  return spans;
+}
+
+std::optional<PartRequest> parse_part_request(std::string_view text) {
+  if (text.size() > 64 || !text.starts_with("{\"part\":"))
+    return std::nullopt;
+  auto value = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
+  if (!value.is_object() || value.size() != 1)
+    return std::nullopt;
+  const auto& part = value["part"];
+  if (!part.is_array() || part.size() != 2 || !part[0].is_number_unsigned() ||
+      !part[1].is_number_unsigned()) {
+    return std::nullopt;
+  }
+  return PartRequest{part[0].get<std::uint64_t>(), part[1].get<std::size_t>()};
+}
+
+std::string AnswerParts::keep(std::string envelope, std::vector<PartSpan> spans) {
+  const std::uint64_t id = next_id_++;
+  const std::size_t count = spans.size();
+  answers_.emplace(id,
+                   Kept{std::move(envelope), std::move(spans), std::vector<bool>(count), count});
+  return "{\"parts\":[" + std::to_string(id) + "," + std::to_string(count) + "]}";
+}
+
+std::optional<std::string> AnswerParts::take(const PartRequest& request) {
+  auto found = answers_.find(request.id);
+  if (found == answers_.end())
+    return std::nullopt;
+  Kept& kept = found->second;
+  if (request.index >= kept.spans.size() || kept.taken[request.index])
+    return std::nullopt;
+  const PartSpan span = kept.spans[request.index];
+  std::string part;
+  part.reserve(span.end - span.begin + 2);
+  part += '[';
+  part.append(kept.envelope, span.begin, span.end - span.begin);
+  part += ']';
+  kept.taken[request.index] = true;
+  if (--kept.left == 0)
+    answers_.erase(found);
+  return part;
+}
+
+}  // namespace quorla::shell

@@ -1,0 +1,62 @@
+// Large answers in parts. WebKit moves one large answer through several fresh buffers, each
+// paged in anew, so its cost grows faster than its size, and the page can parse nothing until
+// the whole has arrived. An answer {"ok":[...]} of at least kPartedAnswerBytes therefore reaches
+// the page as {"parts":[id,count]}, and the page asks for each part, the JSON text of a run of
+// the array's items: it parses one while the next is on its way and joins them into the same
+// array. The whole answer is written once, so the parts are one consistent snapshot.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quorla::shell {
+
+inline constexpr std::size_t kPartedAnswerBytes = 4u << 20;
+inline constexpr std::size_t kAnswerPartBytes = 2u << 20;
+
+// Where a run of items lies in the envelope text: [begin, end), without the commas between runs.
+struct PartSpan {
+  std::size_t begin = 0;
+  std::size_t end = 0;
+};
+
+// The runs of about `part_bytes` each (never splitting an item) of an envelope {"ok":[...]} of
+// at least `min_bytes`; empty for every other envelope, which goes to the page whole.
+std::vector<PartSpan> split_answer(std::string_view envelope,
+                                   std::size_t min_bytes = kPartedAnswerBytes,
+                                   std::size_t part_bytes = kAnswerPartBytes);
+
+// A page's request for a part: {"part":[id,index]}.
+struct PartRequest {
+  std::uint64_t id = 0;
+  std::size_t index = 0;
+};
+std::optional<PartRequest> parse_part_request(std::string_view text);
+
+// The parted answers of one view, until the page has taken every part or its document goes.
+class AnswerParts {
+ public:
+  // Keeps the envelope and gives the first answer to send instead: {"parts":[id,count]}.
+  std::string keep(std::string envelope, std::vector<PartSpan> spans);
+  // The part's JSON text, an array; an answer is let go once each of its parts was taken.
+  std::optional<std::string> take(const PartRequest& request);
+  void clear() { answers_.clear(); }
+  std::size_t pending() const { return answers_.size(); }
+
+ private:
+  struct Kept {
+    std::string envelope;
+    std::vector<PartSpan> spans;
+    std::vector<bool> taken;
+    std::size_t left = 0;
+  };
+  std::map<std::uint64_t, Kept> answers_;
+  std::uint64_t next_id_ = 1;
+};
+
+}  // namespace quorla::shell

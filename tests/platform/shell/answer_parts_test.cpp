@@ -1,0 +1,99 @@
+#include "platform/shell/answer_parts.h"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+namespace quorla::shell {
+namespace {
+
+using nlohmann::json;
+
+// The parts' texts as the page gets them, joined into one array.
+json joined(AnswerParts& parts, const std::string& first) {
+  const json handle = json::parse(first).at("parts");
+  json items = json::array();
+  for (std::size_t i = 0; i < handle[1].get<std::size_t>(); ++i) {
+    auto part = parts.take({handle[0].get<std::uint64_t>(), i});
+    EXPECT_TRUE(part) << i;
+    if (!part)
+      break;
+    for (auto& item : json::parse(*part))
+      items.push_back(std::move(item));
+  }
+  return items;
+}
+
+TEST(AnswerParts, LargeListsSplitBetweenItemsOnlyAndJoinIntoTheSameList) {
+  // Items whose texts hold what a naive split would cut at: commas, brackets, braces, quotes
+  // after backslashes, and nested arrays and objects.
+  json list = json::array();
+  for (int i = 0; i < 400; ++i) {
+    list.push_back({{"id", "t" + std::to_string(i)},
+                    {"title", "a, b] c} {d [e \\\" f\\\\"},
+                    {"tags", {"x,y", "]"}},
+                    {"nested", {{"k", json::array({1, json::object({{"q", "],"}})})}}},
+                    {"done", i % 3 == 0}});
+  }
+  const std::string envelope = "{\"ok\":" + list.dump() + "}";
+  for (std::size_t part_bytes : {std::size_t{1}, std::size_t{500}, std::size_t{4000}}) {
+    SCOPED_TRACE(part_bytes);
+    auto spans = split_answer(envelope, 0, part_bytes);
+    ASSERT_GT(spans.size(), 1u);
+    for (const PartSpan& span : spans)
+      EXPECT_GE(span.end - span.begin, std::min<std::size_t>(part_bytes, 100));
+    AnswerParts parts;
+    EXPECT_EQ(joined(parts, parts.keep(envelope, spans)), list);
+    EXPECT_EQ(parts.pending(), 0u);  // let go once every part was taken
+  }
+  EXPECT_EQ(split_answer(envelope, 0, 1).size(), list.size());
+}
+
+TEST(AnswerParts, EverythingElseGoesWhole) {
+  const std::string big(5000, 'x');
+  const std::string cases[] = {
+      "{\"ok\":[\"" + big + "\"]}",                          // one item
+      "{\"ok\":\"" + big + "\"}",                            // not a list
+      "{\"ok\":{\"a\":[\"" + big + "\",\"" + big + "\"]}}",  // a list inside an object
+      "{\"err\":[\"" + big + "\",\"" + big + "\"]}",         // an error
+      "{\"ok\":[\"" + big + "\",\"" + big + "\"",            // cut short
+      "{\"ok\":[[\"" + big + "\",\"" + big + "\"]}",         // unbalanced
+  };
+  for (const std::string& envelope : cases)
+    EXPECT_TRUE(split_answer(envelope, 0, 100).empty()) << envelope.substr(0, 12);
+  // Below the size worth parting, even a long list goes whole.
+  const std::string list = "{\"ok\":[\"" + big + "\",\"" + big + "\"]}";
+  EXPECT_EQ(split_answer(list, 0, 100).size(), 2u);
+  EXPECT_TRUE(split_answer(list, list.size() + 1, 100).empty());
+}
+
+TEST(AnswerParts, PartsAreTakenOnceAndClearedWithTheDocument) {
+  const std::string envelope = R"({"ok":[1,2,3]})";
+  AnswerParts parts;
+  const std::string first = parts.keep(envelope, split_answer(envelope, 0, 1));
+  EXPECT_EQ(first, R"({"parts":[1,3]})");
+  EXPECT_EQ(parts.take({1, 1}), "[2]");
+  EXPECT_FALSE(parts.take({1, 1}));  // already taken
+  EXPECT_FALSE(parts.take({1, 3}));  // past the end
+  EXPECT_FALSE(parts.take({2, 0}));  // no such answer
+  EXPECT_EQ(parts.pending(), 1u);
+  EXPECT_EQ(parts.keep(envelope, split_answer(envelope, 0, 1)), R"({"parts":[2,3]})");
+  parts.clear();
+  EXPECT_EQ(parts.pending(), 0u);
+  EXPECT_FALSE(parts.take({1, 0}));
+}
+
+TEST(AnswerParts, PartRequestsAreReadStrictly) {
+  auto request = parse_part_request(R"({"part":[12,3]})");
+  ASSERT_TRUE(request);
+  EXPECT_EQ(request->id, 12u);
+  EXPECT_EQ(request->index, 3u);
+  for (const char* text :
+       {R"({"part":[1]})", R"({"part":[-1,0]})", R"({"part":[1,0.5]})", R"({"part":"1,0"})",
+        R"({"part":[1,0],"cmd":"x"})", R"({"part":[1,0])", R"({"cmd":"list_tasks","page":"p"})"}) {
+    EXPECT_FALSE(parse_part_request(text)) << text;
+  }
+}
+
+}  // namespace
+}  // namespace quorla::shell
