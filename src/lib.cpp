@@ -111,10 +111,12 @@ std::string working_directory() {
 }
 
 #ifdef QUORLA_BENCH_COMMANDS
-// Benchmark builds only: answers a JSON text of `bytes` bytes (one ASCII string) through the
-// same reply as every command, written into its envelope once, so that the page channel's own
-// cost of an answer that large can be measured.
+// Benchmark builds only: answers a JSON text of `bytes` bytes in ASCII through the same reply as
+// every command, written into its envelope once, so that the page channel's own cost of an
+// answer that large can be measured: one string, or with `items` a list of strings of about a
+// kilobyte each, which travels in parts as a large list does.
 void answer_bytes(const nlohmann::json& args, const shell::Reply& reply) {
+  constexpr std::size_t kItemBytes = 1024;
   const auto bytes = args.value("bytes", std::size_t{2});
   if (bytes < 2 || bytes > (std::size_t{1} << 30)) {
     reply.reject_text("bytes must be from 2 to 2^30");
@@ -122,9 +124,25 @@ void answer_bytes(const nlohmann::json& args, const shell::Reply& reply) {
   }
   std::string text = shell::Reply::begin_envelope();
   text.reserve(text.size() + bytes + 1);
-  text += '"';
-  text.append(bytes - 2, 'x');
-  text += '"';
+  if (!args.value("items", false) || bytes < kItemBytes + 2) {
+    text += '"';
+    text.append(bytes - 2, 'x');
+    text += '"';
+    reply.resolve_envelope(std::move(text));
+    return;
+  }
+  // n items and their n - 1 commas within the brackets; the last item takes what is left over.
+  const std::size_t count = (bytes - 2 + 1) / (kItemBytes + 1);
+  const std::size_t left = bytes - 2 - (count * (kItemBytes + 1) - 1);
+  text += '[';
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i > 0)
+      text += ',';
+    text += '"';
+    text.append(kItemBytes - 2 + (i + 1 == count ? left : 0), 'x');
+    text += '"';
+  }
+  text += ']';
   reply.resolve_envelope(std::move(text));
 }
 #endif

@@ -1,7 +1,8 @@
 // list_tasks on the real application with a generated vault of 10,000 tasks: the time from
-// invoke to the parsed array in the page, against two floors measured in the same run, round by
+// invoke to the parsed array in the page, against floors measured in the same run, round by
 // round: the page channel's own cost of an answer of the same byte count (the benchmark build's
-// bench_answer_bytes), and a no-op invoke plus JSON.parse of the same text. Run through
+// bench_answer_bytes: one string, and a list of strings that travels in parts as list_tasks
+// does), and a no-op invoke plus JSON.parse of the same text. Run through
 // bench_ipc_list_tasks; LIST_TASKS_ROUNDS sets the rounds (default 6).
 import { execFileSync } from 'node:child_process';
 import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
@@ -50,8 +51,10 @@ try {
       // being ASCII only, writes each UTF-16 unit from U+007F on as a six-byte \\u escape.
       let bytes = 0;
       for (let i = 0; i < window.__text.length; i++) bytes += window.__text.charCodeAt(i) < 0x7f ? 1 : 6;
-      const floor = await ipc.invoke('bench_answer_bytes', { bytes });
-      if (JSON.stringify(floor).length !== bytes) throw new Error('the floor answer differs in size');
+      for (const items of [false, true]) {
+        const floor = await ipc.invoke('bench_answer_bytes', { bytes, items });
+        if (JSON.stringify(floor).length !== bytes) throw new Error('the floor answer differs in size');
+      }
       return { count: tasks.length, bytes, utf8: new TextEncoder().encode(window.__text).length };`),
   );
   // One request per measurement: a whole round would outlast the driver's request timeout.
@@ -68,6 +71,7 @@ try {
     runs.push({
       list: await measure(4, `ipc.invoke('list_tasks', {})`),
       floor: await measure(4, `ipc.invoke('bench_answer_bytes', { bytes: ${bytes} })`),
+      parted: await measure(4, `ipc.invoke('bench_answer_bytes', { bytes: ${bytes}, items: true })`),
       noop: await measure(200, `ipc.invoke('is_dev_mode', {})`),
       parse: await measure(4, `JSON.parse(window.__text)`),
     });
@@ -78,10 +82,12 @@ try {
   console.log(`list_tasks, ${count} tasks (${(bytes / 1e6).toFixed(2)} MB as sent, ASCII only; ` +
     `${(utf8 / 1e6).toFixed(2)} MB as UTF-8), ${runs.length} rounds, means per round:`);
   console.log(`  list_tasks ${span(pick('list'), 1, ' ms')}`);
-  console.log(`  transport floor, a ${bytes}-byte string answer: ${span(pick('floor'), 1, ' ms')}`);
+  console.log(`  transport floor, a ${bytes}-byte string answer: ${span(pick('floor'), 1, ' ms')}; ` +
+    `a list of strings as many bytes, in parts as list_tasks is: ${span(pick('parted'), 1, ' ms')}`);
   console.log(`  no-op invoke ${span(pick('noop'), 3, ' ms')}, JSON.parse of the same text ${span(pick('parse'), 1, ' ms')}`);
   const ratio = (over) => runs.map((run) => run.list / over(run));
-  console.log(`  ratio to the transport floor: ${span(ratio((run) => run.floor))}x`);
+  console.log(`  ratio to the transport floor: ${span(ratio((run) => run.floor))}x ` +
+    `(to the floor in parts: ${span(ratio((run) => run.parted))}x)`);
   console.log(`  ratio to no-op + JSON.parse: ${span(ratio((run) => run.noop + run.parse))}x`);
 } finally {
   await session.close();
