@@ -1,0 +1,85 @@
+// What an answer becomes on its way to the page: the ASCII pass and the split into parts. The
+// ASCII text is pure ASCII, and for valid UTF-8 a JSON reader gets exactly the same value back;
+// a list split into parts is valid JSON in every part, and the parts joined are the same list.
+// Nothing else is ever split.
+//
+// Input: byte 0 sets the part size (1 + byte 0 bytes); the rest is the envelope text, or with
+// bit 0 of byte 1 set, the items of {"ok":[...]} around it.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "base/json_ascii.h"
+#include "base/utf8.h"
+#include "platform/shell/answer_parts.h"
+
+namespace {
+
+[[noreturn]] void fail(const char* why, std::string_view text) {
+  std::fprintf(stderr, "fuzz_answer_text: %s\n%.*s\n", why, static_cast<int>(text.size()),
+               text.data());
+  std::abort();
+}
+
+// The parser reads a NUL byte as the end of the input; no answer holds one.
+nlohmann::json parse_whole(const std::string& text) {
+  if (text.find('\0') != std::string::npos)
+    return nlohmann::json(nlohmann::json::value_t::discarded);
+  return nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using nlohmann::json;
+  using namespace quorla;
+  if (size < 2)
+    return 0;
+  const std::size_t part_bytes = 1 + data[0];
+  std::string_view rest(reinterpret_cast<const char*>(data + 1), size - 1);
+  const std::string text =
+      (data[1] & 1) ? "{\"ok\":[" + std::string(rest.substr(1)) + "]}" : std::string(rest);
+
+  const std::string ascii = base::ascii_json(text);
+  if (!base::is_ascii(ascii))
+    fail("the ASCII pass left a byte beyond ASCII", text);
+  const json original = parse_whole(text);
+  if (base::is_valid_utf8(text) && !original.is_discarded() && parse_whole(ascii) != original) {
+    fail("the ASCII text reads back differently", text);
+  }
+
+  const auto spans = shell::split_answer(ascii, 0, part_bytes);
+  if (spans.empty())
+    return 0;
+  const json value = parse_whole(ascii);
+  // Only a list answer is split; a text that is not JSON may be, but never one of another shape.
+  if (!value.is_discarded() &&
+      !(value.is_object() && value.size() == 1 && value.contains("ok") && value["ok"].is_array())) {
+    fail("split an answer that is not a list", text);
+  }
+  shell::AnswerParts parts;
+  const json handle = json::parse(parts.keep(ascii, spans))["parts"];
+  json joined = json::array();
+  bool whole = true;
+  for (std::size_t i = 0; i < spans.size(); ++i) {
+    auto part = parts.take({handle[0].get<std::uint64_t>(), i});
+    if (!part)
+      fail("a part could not be taken", text);
+    const json items = parse_whole(*part);
+    whole = whole && items.is_array();
+    if (!value.is_discarded() && !items.is_array())
+      fail("a part of a valid list is not a list", *part);
+    if (items.is_array())
+      joined.insert(joined.end(), items.begin(), items.end());
+  }
+  if (parts.pending() != 0)
+    fail("an answer was kept after its last part", text);
+  if (!value.is_discarded() && (!whole || joined != value["ok"]))
+    fail("the parts joined are not the list", text);
+  return 0;
+}
