@@ -5,34 +5,20 @@
 // does), and a no-op invoke plus JSON.parse of the same text. Run through
 // bench_ipc_list_tasks; LIST_TASKS_ROUNDS sets the rounds (default 6).
 import { execFileSync } from 'node:child_process';
-import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 import { startSession } from '../../tests/e2e/lib.mjs';
+import { writePreferences } from '../../tests/e2e/vault.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const build = resolve(process.argv[2] ?? 'build');
 const home = mkdtempSync(join(tmpdir(), 'quorla-bench-'));
 const vault = join(home, 'vault');
 execFileSync('python3', [join(here, '../vault/gen_vault.py'), vault, '--tasks', '10000', '--seed', '1']);
-const dataDir = join(home, '.local/share/app.quorla.desktop');
-mkdirSync(dataDir, { recursive: true });
-writeFileSync(
-  join(dataDir, 'preferences.json'),
-  JSON.stringify({
-    theme: 'system',
-    quickPaneShortcut: null,
-    language: 'en',
-    tasksDir: join(vault, 'tasks'),
-    areasDir: join(vault, 'areas'),
-    projectsDir: join(vault, 'projects'),
-    ignore: null,
-    showObsidianFeatures: null,
-    permanentDeleteTasks: null,
-  }),
-);
+writePreferences(home, { tasks: join(vault, 'tasks'), projects: join(vault, 'projects'), areas: join(vault, 'areas') });
 
 const rounds = Number(process.env.LIST_TASKS_ROUNDS ?? 6);
 const session = await startSession(`${build}/quorla-desktop`, {}, { home });

@@ -6,12 +6,13 @@
 // STARTUP_BARE other binaries to time, STARTUP_BASELINE an earlier build of the application to
 // time in the same rounds.
 import { execFileSync } from 'node:child_process';
-import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 import { startSession } from '../../tests/e2e/lib.mjs';
+import { writePreferences } from '../../tests/e2e/vault.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const build = resolve(process.argv[2] ?? 'build');
@@ -20,28 +21,12 @@ const rounds = Number(process.env.STARTUP_RUNS ?? 7);
 const scratch = mkdtempSync(join(tmpdir(), 'quorla-bench-startup-'));
 const vault = join(scratch, 'vault');
 execFileSync('python3', [join(here, '../vault/gen_vault.py'), vault, '--tasks', '10000', '--seed', '1']);
+const vaultDirs = { tasks: join(vault, 'tasks'), projects: join(vault, 'projects'), areas: join(vault, 'areas') };
 
 // A fresh home per run, so that no run finds what an earlier one left (window state, storage).
 function freshHome(withVault) {
   const home = mkdtempSync(join(scratch, 'home-'));
-  if (withVault) {
-    const dataDir = join(home, '.local/share/app.quorla.desktop');
-    mkdirSync(dataDir, { recursive: true });
-    writeFileSync(
-      join(dataDir, 'preferences.json'),
-      JSON.stringify({
-        theme: 'system',
-        quickPaneShortcut: null,
-        language: 'en',
-        tasksDir: join(vault, 'tasks'),
-        areasDir: join(vault, 'areas'),
-        projectsDir: join(vault, 'projects'),
-        ignore: null,
-        showObsidianFeatures: null,
-        permanentDeleteTasks: null,
-      }),
-    );
-  }
+  if (withVault) writePreferences(home, vaultDirs);
   return home;
 }
 

@@ -1,7 +1,5 @@
 // Start-up's scan as a whole process: one init_vault of the given directories, then exit.
 // Usage: scan_driver THREADS TASKS_DIR PROJECTS_DIR AREAS_DIR (0 threads: every processor).
-#include <spdlog/spdlog.h>
-
 #include <cstdio>
 #include <memory>
 
@@ -21,19 +19,13 @@ class NullSink : public quorla::vault::EventSink {
 
 int main(int argc, char** argv) {
   using namespace quorla;
-  const auto arguments = bench::scan_arguments(argc, argv);
-  if (!arguments) {
-    std::fprintf(stderr, "usage: %s THREADS TASKS_DIR PROJECTS_DIR AREAS_DIR\n", argv[0]);
-    return 2;
-  }
-  // The 10,000-file limit warning is expected for the larger vaults.
-  spdlog::set_level(spdlog::level::err);
-  const auto limit = bench::limit_threads(arguments->threads);
+  const auto arguments = bench::scan_arguments_or_exit(argc, argv);
+  const auto limit = bench::limit_threads(arguments.threads);
   // Left to the process's end, as the application leaves it.
   auto* manager = new vault::VaultManager();
   if (!vault::init_vault_manager(*manager,
-                                 vault::VaultConfig{arguments->tasks_dir, arguments->projects_dir,
-                                                    arguments->areas_dir, std::nullopt},
+                                 vault::VaultConfig{arguments.tasks_dir, arguments.projects_dir,
+                                                    arguments.areas_dir, std::nullopt},
                                  std::make_shared<NullSink>())) {
     std::fprintf(stderr, "init_vault failed\n");
     return 1;

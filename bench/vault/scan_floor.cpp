@@ -2,7 +2,6 @@
 // every file read in parallel on the same kind of pool, each text kept until the process ends.
 // Nothing is checked or parsed. Usage as scan_driver's.
 #include <fcntl.h>
-#include <spdlog/spdlog.h>
 #include <sys/stat.h>
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
@@ -43,18 +42,13 @@ std::string read_whole(const std::string& path) {
 
 int main(int argc, char** argv) {
   using namespace quorla;
-  const auto arguments = bench::scan_arguments(argc, argv);
-  if (!arguments) {
-    std::fprintf(stderr, "usage: %s THREADS TASKS_DIR PROJECTS_DIR AREAS_DIR\n", argv[0]);
-    return 2;
-  }
-  spdlog::set_level(spdlog::level::err);
-  const auto limit = bench::limit_threads(arguments->threads);
+  const auto arguments = bench::scan_arguments_or_exit(argc, argv);
+  const auto limit = bench::limit_threads(arguments.threads);
   // Kept until the process ends, as the scan's entities are.
   auto* kept = new std::vector<std::vector<std::string>>();
   std::size_t files = 0, bytes = 0;
   for (const std::string* dir :
-       {&arguments->tasks_dir, &arguments->projects_dir, &arguments->areas_dir}) {
+       {&arguments.tasks_dir, &arguments.projects_dir, &arguments.areas_dir}) {
     const std::vector<std::string> paths = vault::list_entity_files(*dir, std::nullopt);
     std::vector<std::string>& texts = kept->emplace_back(paths.size());
     tbb::task_arena pool;

@@ -3,6 +3,7 @@
 // anything down (start-up keeps what it built, and so does the floor).
 #pragma once
 
+#include <spdlog/spdlog.h>
 #include <sys/resource.h>
 #include <tbb/global_control.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace quorla::bench {
 
@@ -26,6 +28,18 @@ inline std::optional<ScanArguments> scan_arguments(int argc, char** argv) {
     return std::nullopt;
   return ScanArguments{static_cast<std::size_t>(std::strtoul(argv[1], nullptr, 10)), argv[2],
                        argv[3], argv[4]};
+}
+
+// The arguments, or the usage printed and the process ended. Logging is kept to errors: the
+// 10,000-file limit warning is expected for the larger vaults.
+inline ScanArguments scan_arguments_or_exit(int argc, char** argv) {
+  auto arguments = scan_arguments(argc, argv);
+  if (!arguments) {
+    std::fprintf(stderr, "usage: %s THREADS TASKS_DIR PROJECTS_DIR AREAS_DIR\n", argv[0]);
+    std::exit(2);
+  }
+  spdlog::set_level(spdlog::level::err);
+  return *std::move(arguments);
 }
 
 inline std::optional<tbb::global_control> limit_threads(std::size_t threads) {

@@ -36,9 +36,28 @@ export function frontMatter(fields, body = '') {
   return `${lines.join('\n')}\n${body}`;
 }
 
+// Writes the preferences.json under `home` that names a vault's three folders (`dirs.tasks`,
+// `dirs.projects`, `dirs.areas`), so that the application opens it at start-up; `overrides`
+// replaces fields.
+export function writePreferences(home, dirs, overrides = {}) {
+  const preferences = {
+    theme: 'system',
+    quickPaneShortcut: null,
+    language: 'en',
+    tasksDir: dirs.tasks,
+    areasDir: dirs.areas,
+    projectsDir: dirs.projects,
+    ignore: null,
+    showObsidianFeatures: null,
+    permanentDeleteTasks: null,
+    ...overrides,
+  };
+  mkdirSync(dataDir(home), { recursive: true, mode: 0o700 });
+  writeFileSync(join(dataDir(home), 'preferences.json'), JSON.stringify(preferences, null, 2));
+}
+
 // Writes a vault under `home` (its tasks/, projects/ and areas/ folders with the given files,
-// name -> text) and a preferences.json naming the three folders, so that the application opens
-// it at start-up. `options.preferences` overrides fields of the preferences. Answers the paths.
+// name -> text) and its preferences (`options.preferences` overrides fields). Answers the paths.
 export function writeVault(home, { tasks = {}, projects = {}, areas = {} } = {}, options = {}) {
   const root = join(home, options.dir ?? 'vault');
   const dirs = {
@@ -54,20 +73,7 @@ export function writeVault(home, { tasks = {}, projects = {}, areas = {} } = {},
       writeFileSync(join(dirs[kind], name), text);
     }
   }
-  const preferences = {
-    theme: 'system',
-    quickPaneShortcut: null,
-    language: 'en',
-    tasksDir: dirs.tasks,
-    areasDir: dirs.areas,
-    projectsDir: dirs.projects,
-    ignore: null,
-    showObsidianFeatures: null,
-    permanentDeleteTasks: null,
-    ...options.preferences,
-  };
-  mkdirSync(dataDir(home), { recursive: true, mode: 0o700 });
-  writeFileSync(join(dataDir(home), 'preferences.json'), JSON.stringify(preferences, null, 2));
+  writePreferences(home, dirs, options.preferences);
   return dirs;
 }
 
