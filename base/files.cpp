@@ -3,6 +3,7 @@
 #include "base/fd.h"
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -52,7 +53,7 @@ int take_over_attributes(int fd, const std::optional<struct stat>& target,
     return ::fchmod(fd, *options.mode) == 0 ? 0 : errno;
   }
   if (!target) {
-    // A temporary file left by an earlier failed write keeps its mode through O_TRUNC.
+    // A umask may have left the owner without read or write.
     if (mode == NewFileMode::private_file && ::fchmod(fd, 0600) != 0) {
       return errno;
     }
@@ -84,6 +85,34 @@ int sync_directory(const fs::path& directory) {
     return 0;
   }
   return error;
+}
+
+int publish(const fs::path& temporary, const fs::path& target) {
+  return ::rename(temporary.c_str(), target.c_str()) == 0 ? 0 : errno;
+}
+
+// Gives the temporary file the target's name unless something holds that name already, in one
+// step: EEXIST then. File systems that cannot rename without replacing still make hard links,
+// which fail the same way; only where neither is possible does a checked rename stand in.
+int publish_exclusive(const fs::path& temporary, const fs::path& target) {
+  if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
+    return 0;
+  }
+  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) {
+    return errno;
+  }
+  if (::link(temporary.c_str(), target.c_str()) == 0) {
+    // Published: a second name left behind is a leftover temporary file like any other.
+    (void)::unlink(temporary.c_str());
+    return 0;
+  }
+  if (errno != EPERM && errno != ENOTSUP && errno != ENOSYS) {
+    return errno;
+  }
+  if (struct stat info{}; ::lstat(target.c_str(), &info) == 0) {
+    return EEXIST;
+  }
+  return publish(temporary, target);
 }
 
 }  // namespace
@@ -121,8 +150,12 @@ std::expected<void, ReplaceFailure> fill_and_rename(FileDescriptor& file, const 
   if (int error = file.close()) {
     return fail(Stage::write, Step::close, error);
   }
-  if (::rename(temporary.c_str(), target.c_str()) != 0) {
-    return fail(Stage::rename, Step::rename, errno);
+  if (options.before_publish) {
+    options.before_publish();
+  }
+  if (int error =
+          options.exclusive ? publish_exclusive(temporary, target) : publish(temporary, target)) {
+    return fail(Stage::rename, Step::rename, error);
   }
   fs::path directory = target.has_parent_path() ? target.parent_path() : fs::path(".");
   if (int error = sync_directory(directory)) {
@@ -144,9 +177,17 @@ std::expected<void, ReplaceFailure> replace_file(const fs::path& target, const f
                                                  std::string_view content,
                                                  const ReplaceOptions& options) {
   std::optional<struct stat> existing = regular_file_status(target);
-  const mode_t create_mode = options.new_file == NewFileMode::private_file ? 0600 : 0666;
-  FileDescriptor file(
-      ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, create_mode));
+  // Owner-only until it has the target's attributes; only a new note is made as wide as the
+  // umask lets it be from the start, as it ends up so anyway.
+  const bool from_umask = !existing && !options.mode && options.new_file == NewFileMode::from_umask;
+  const mode_t create_mode = from_umask ? 0666 : 0600;
+  // Always a new inode: a descriptor another process holds on a leftover of the same name would
+  // read the new content.
+  constexpr int flags = O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC;
+  FileDescriptor file(::open(temporary.c_str(), flags, create_mode));
+  if (file.get() < 0 && errno == EEXIST && ::unlink(temporary.c_str()) == 0) {
+    file = FileDescriptor(::open(temporary.c_str(), flags, create_mode));
+  }
   if (file.get() < 0) {
     return std::unexpected(ReplaceFailure{Stage::write, errno, {}, Step::open});
   }
@@ -155,7 +196,9 @@ std::expected<void, ReplaceFailure> replace_file(const fs::path& target, const f
 
 std::expected<void, ReplaceFailure> replace_file(const fs::path& target, const fs::path& temporary,
                                                  std::string_view content, NewFileMode mode) {
-  return replace_file(target, temporary, content, ReplaceOptions{mode, std::nullopt});
+  ReplaceOptions options;
+  options.new_file = mode;
+  return replace_file(target, temporary, content, options);
 }
 
 std::expected<fs::path, ReplaceFailure> replace_file_through_unique(

@@ -2,12 +2,15 @@
 // Each is replaced whole through a temporary file beside it that is flushed to the disk before
 // the rename, and the directory is flushed after it, so that after a crash or a power loss the
 // path holds the old content or the new one, never a part of it or nothing. A file that exists
-// keeps its mode and, where the process may set it, its owner. Nothing here logs; failures are
-// errno values, worded by the callers.
+// keeps its mode and, where the process may set it, its owner. The temporary file is never
+// readable by more users than the file it becomes: it is made owner-only and given the target's
+// mode before any content is in it. Nothing here logs; failures are errno values, worded by the
+// callers.
 #pragma once
 
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string_view>
 
@@ -25,6 +28,11 @@ struct ReplaceOptions {
   // Given, the new content gets this mode even where the target had another (an executable
   // installed over an older one is 0755).
   std::optional<unsigned> mode;
+  // Publish the new file only under a name that nothing holds: a file another program made
+  // there meanwhile is never replaced, and the write fails at the rename stage with EEXIST.
+  bool exclusive = false;
+  // Called once the content is written and flushed, right before it takes the target's name.
+  std::function<void()> before_publish;
 };
 
 struct ReplaceFailure {

@@ -50,39 +50,58 @@ void append_if(yaml::Mapping& frontmatter, std::string_view key,
   }
 }
 
-// Writes a file holding only `frontmatter` and reads it back; a file that does not read back as
-// an entity is removed again.
+// How many times a new file takes the next free name when another program made a file under
+// the chosen one between the check and the publish.
+constexpr int kNameAttempts = 100;
+
+// Writes a new file holding only `frontmatter` under the first free name of `slug` in
+// `directory` and reads it back. The text is checked before anything is written; a file that
+// does not read back is removed again. A name another program takes meanwhile is never
+// overwritten: the next free one is taken. When only the directory's flush failed, the file is
+// in place and the entity is entered all the same, with the error as the answer.
 template <typename Entity>
-std::expected<Entity, VaultError> write_new_entity(
-    const std::string& path, const yaml::Mapping& frontmatter,
-    std::expected<Entity, VaultError> (*parse)(std::string_view)) {
+std::expected<Entity, VaultError> store_new_entity(
+    VaultManager& manager, const std::string& directory, std::string_view slug,
+    const yaml::Mapping& frontmatter,
+    std::expected<Entity, VaultError> (*parse_text)(std::string_view, std::string_view),
+    std::expected<Entity, VaultError> (*parse)(std::string_view),
+    void (*insert)(VaultCache&, Entity), std::string_view kind,
+    const BeforePublish& before_publish) {
   auto yaml_text = serialize_frontmatter(frontmatter);
   if (!yaml_text) {
     return std::unexpected(yaml_text.error());
   }
-  if (auto written = write_file_atomic(path, compose_markdown(*yaml_text, "")); !written) {
-    return std::unexpected(written.error());
-  }
-  auto entity = parse(path);
-  if (!entity) {
-    ::unlink(path.c_str());
-  }
-  return entity;
-}
-
-// Writes the new entity's file and, once it reads back, enters the entity into the cache.
-template <typename Entity>
-std::expected<Entity, VaultError> store_new_entity(
-    VaultManager& manager, const std::string& path, const yaml::Mapping& frontmatter,
-    std::expected<Entity, VaultError> (*parse)(std::string_view),
-    void (*insert)(VaultCache&, Entity), std::string_view kind) {
-  auto entity = write_new_entity<Entity>(path, frontmatter, parse);
-  if (!entity) {
+  const std::string text = compose_markdown(*yaml_text, "");
+  for (int attempt = 1;; ++attempt) {
+    const std::string path = join(directory, unique_file_path(directory, slug));
+    auto written_entity = parse_text(text, path);
+    if (!written_entity) {
+      return std::unexpected(written_entity.error());
+    }
+    AtomicWriteOptions options;
+    options.exclusive = true;
+    if (before_publish) {
+      options.before_publish = [&] { before_publish(path); };
+    }
+    auto written = write_file_atomic(path, text, options);
+    if (!written && written.error().name_taken && attempt < kNameAttempts) {
+      continue;
+    }
+    if (!written) {
+      if (written.error().content_in_place) {
+        manager.write_state([&](VaultState& state) { insert(state.cache, *written_entity); });
+      }
+      return std::unexpected(written.error().error);
+    }
+    auto entity = parse(path);
+    if (!entity) {
+      ::unlink(path.c_str());
+      return entity;
+    }
+    manager.write_state([&](VaultState& state) { insert(state.cache, *entity); });
+    log::info(kTarget, "{} created: {}", kind, entity->id);
     return entity;
   }
-  manager.write_state([&](VaultState& state) { insert(state.cache, *entity); });
-  log::info(kTarget, "{} created: {}", kind, entity->id);
-  return entity;
 }
 
 // The front-matter changes an update asks for, in its table's order: each given field under the
@@ -108,19 +127,34 @@ std::vector<FieldUpdate> field_updates(const Update& update) {
 }
 
 // Applies the field updates and the body to the entity's file in one write and reads it back.
-// A body-only update meets a missing file as any other failure to read it: a ReadError.
+// The new text is read as the reader reads it before it is written: an update the reader would
+// refuse writes nothing. A body-only update meets a missing file as any other failure to read
+// it: a ReadError. When only the directory's flush failed, the entity the file now holds goes
+// into the cache and the error is the answer.
 template <typename Entity>
 std::expected<Entity, VaultError> update_entity_file(
-    const std::string& path, const std::vector<FieldUpdate>& updates,
+    VaultManager& manager, const std::string& path, const std::vector<FieldUpdate>& updates,
     const std::optional<std::string>& body, const Clock& clock,
-    std::expected<Entity, VaultError> (*parse)(std::string_view)) {
+    std::expected<Entity, VaultError> (*parse_text)(std::string_view, std::string_view),
+    std::expected<Entity, VaultError> (*parse)(std::string_view),
+    void (*insert)(VaultCache&, Entity)) {
   if (!updates.empty() || body) {
-    auto rewritten = rewrite_entity_file(path, updates, body, clock);
-    if (!rewritten) {
-      if (updates.empty() && rewritten.error().kind() == VaultError::Kind::FileNotFound) {
+    auto text = rewritten_entity_text(path, updates, body, clock);
+    if (!text) {
+      if (updates.empty() && text.error().kind() == VaultError::Kind::FileNotFound) {
         return std::unexpected(read_error(path, errno_text(ENOENT)));
       }
-      return std::unexpected(rewritten.error());
+      return std::unexpected(text.error());
+    }
+    auto written_entity = parse_text(*text, path);
+    if (!written_entity) {
+      return std::unexpected(written_entity.error());
+    }
+    if (auto written = write_file_atomic(path, *text, AtomicWriteOptions{}); !written) {
+      if (written.error().content_in_place) {
+        manager.write_state([&](VaultState& state) { insert(state.cache, *written_entity); });
+      }
+      return std::unexpected(written.error().error);
     }
   }
   return parse(path);
@@ -133,6 +167,7 @@ template <typename Entity, typename Update>
 std::expected<Entity, VaultError> apply_update(
     VaultManager& manager, const Update& update, const Clock& clock,
     std::expected<ForWrite<Entity>, VaultError> (*lookup)(const VaultManager&, const std::string&),
+    std::expected<Entity, VaultError> (*parse_text)(std::string_view, std::string_view),
     std::expected<Entity, VaultError> (*parse)(std::string_view),
     void (*insert)(VaultCache&, Entity), std::string_view kind, std::string_view Kind) {
   auto cached = lookup(manager, update.id);
@@ -145,8 +180,8 @@ std::expected<Entity, VaultError> apply_update(
   }
   WriteFlagGuard writing(std::move(cached->write_flag));
 
-  auto entity = update_entity_file<Entity>(cached->entity.path, field_updates(update), update.body,
-                                           clock, parse);
+  auto entity = update_entity_file<Entity>(manager, cached->entity.path, field_updates(update),
+                                           update.body, clock, parse_text, parse, insert);
   if (!entity) {
     return entity;
   }
@@ -158,7 +193,8 @@ std::expected<Entity, VaultError> apply_update(
 }  // namespace
 
 std::expected<Task, VaultError> create_task(VaultManager& manager, const CreateTaskOptions& options,
-                                            const Clock& clock) {
+                                            const Clock& clock,
+                                            const BeforePublish& before_publish) {
   if (auto ready = ensure_initialized(manager); !ready) {
     return std::unexpected(ready.error());
   }
@@ -170,7 +206,6 @@ std::expected<Task, VaultError> create_task(VaultManager& manager, const CreateT
   WriteFlagGuard writing(manager);
 
   const std::string title = options.title.value_or("");
-  const std::string path = join(*directory, unique_file_path(*directory, slugify(title)));
   const std::string timestamp = now_timestamp(clock);
   yaml::Mapping frontmatter;
   append(frontmatter, "title", yaml::Value(title));
@@ -189,11 +224,13 @@ std::expected<Task, VaultError> create_task(VaultManager& manager, const CreateT
   append_if(frontmatter, "scheduled", options.scheduled);
   append_if(frontmatter, "defer-until", options.defer_until);
 
-  return store_new_entity<Task>(manager, path, frontmatter, parse_task_file, insert_task, "Task");
+  return store_new_entity<Task>(manager, *directory, slugify(title), frontmatter, parse_task_text,
+                                parse_task_file, insert_task, "Task", before_publish);
 }
 
 std::expected<Project, VaultError> create_project(VaultManager& manager,
-                                                  const CreateProjectOptions& options) {
+                                                  const CreateProjectOptions& options,
+                                                  const BeforePublish& before_publish) {
   if (auto ready = ensure_initialized(manager); !ready) {
     return std::unexpected(ready.error());
   }
@@ -204,7 +241,6 @@ std::expected<Project, VaultError> create_project(VaultManager& manager,
   }
   WriteFlagGuard writing(manager);
 
-  const std::string path = join(*directory, unique_file_path(*directory, slugify(options.title)));
   yaml::Mapping frontmatter;
   append(frontmatter, "title", yaml::Value(options.title));
   if (options.status) {
@@ -217,20 +253,21 @@ std::expected<Project, VaultError> create_project(VaultManager& manager,
   append_if(frontmatter, "start-date", options.start_date);
   append_if(frontmatter, "end-date", options.end_date);
 
-  return store_new_entity<Project>(manager, path, frontmatter, parse_project_file, insert_project,
-                                   "Project");
+  return store_new_entity<Project>(manager, *directory, slugify(options.title), frontmatter,
+                                   parse_project_text, parse_project_file, insert_project,
+                                   "Project", before_publish);
 }
 
 std::expected<Task, VaultError> update_task(VaultManager& manager, const TaskUpdate& update,
                                             const Clock& clock) {
-  return apply_update<Task>(manager, update, clock, task_for_write, parse_task_file, insert_task,
-                            "task", "Task");
+  return apply_update<Task>(manager, update, clock, task_for_write, parse_task_text,
+                            parse_task_file, insert_task, "task", "Task");
 }
 
 std::expected<Project, VaultError> update_project(VaultManager& manager,
                                                   const ProjectUpdate& update, const Clock& clock) {
-  return apply_update<Project>(manager, update, clock, project_for_write, parse_project_file,
-                               insert_project, "project", "Project");
+  return apply_update<Project>(manager, update, clock, project_for_write, parse_project_text,
+                               parse_project_file, insert_project, "project", "Project");
 }
 
 std::expected<void, VaultError> delete_task(VaultManager& manager, const std::string& id,

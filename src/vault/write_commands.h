@@ -12,20 +12,30 @@
 #include "src/vault/writer.h"
 
 #include <expected>
+#include <functional>
 #include <memory>
 #include <string>
 
 namespace quorla::vault {
 
+// Called by the creating commands with the chosen path once the new file's content is flushed,
+// right before it takes that name: where tests hold a create.
+using BeforePublish = std::function<void(const std::string& path)>;
+
 // A new file named after the title's slug in the tasks directory, holding only a front matter.
+// The name is the first free one when the file is published: a file another program made under
+// the chosen name meanwhile stays, and the next free name is taken.
 std::expected<Task, VaultError> create_task(VaultManager& manager, const CreateTaskOptions& options,
-                                            const Clock& clock = system_clock());
+                                            const Clock& clock = system_clock(),
+                                            const BeforePublish& before_publish = {});
 // The same in the projects directory; a project gets no timestamps.
 std::expected<Project, VaultError> create_project(VaultManager& manager,
-                                                  const CreateProjectOptions& options);
+                                                  const CreateProjectOptions& options,
+                                                  const BeforePublish& before_publish = {});
 
 // Changes the given fields of the cached entity's file and, when one is given, replaces its body,
-// in one atomic write; a body that is not given keeps its bytes. The file keeps its name and so
+// in one atomic write; a body that is not given keeps its bytes. A text that would not read back
+// as the entity is refused before anything is written. The file keeps its name and so
 // the entity its id.
 std::expected<Task, VaultError> update_task(VaultManager& manager, const TaskUpdate& update,
                                             const Clock& clock = system_clock());

@@ -12,6 +12,7 @@
 #include <unistd.h>
 #include <uuid/uuid.h>
 
+#include <cerrno>
 #include <cmath>
 #include <ctime>
 #include <memory>
@@ -283,11 +284,12 @@ void apply_field_updates(yaml::Mapping& frontmatter, std::span<const FieldUpdate
   }
 }
 
-// Reads the file, edits its front matter when `edit_fields`, and writes the whole new text once.
-std::expected<void, VaultError> rewrite(const std::string& path,
-                                        std::span<const FieldUpdate> updates, bool edit_fields,
-                                        const std::optional<std::string>& body,
-                                        const Clock& clock) {
+// Reads the file and edits its front matter when `edit_fields`: the whole new text.
+std::expected<std::string, VaultError> rewritten_text(const std::string& path,
+                                                      std::span<const FieldUpdate> updates,
+                                                      bool edit_fields,
+                                                      const std::optional<std::string>& body,
+                                                      const Clock& clock) {
   auto content = read_entity_file(path);
   if (!content) {
     return std::unexpected(content.error());
@@ -306,7 +308,19 @@ std::expected<void, VaultError> rewrite(const std::string& path,
   // A body that is not replaced keeps its bytes, line endings and blank lines included: the
   // user's note changes only where the user changed it.
   std::string_view new_body = body ? std::string_view(*body) : body_bytes(*content);
-  return write_file_atomic(path, compose_markdown(*yaml_text, new_body));
+  return compose_markdown(*yaml_text, new_body);
+}
+
+// Writes the whole new text once.
+std::expected<void, VaultError> rewrite(const std::string& path,
+                                        std::span<const FieldUpdate> updates, bool edit_fields,
+                                        const std::optional<std::string>& body,
+                                        const Clock& clock) {
+  auto text = rewritten_text(path, updates, edit_fields, body, clock);
+  if (!text) {
+    return std::unexpected(text.error());
+  }
+  return write_file_atomic(path, *text);
 }
 
 }  // namespace
@@ -322,6 +336,13 @@ std::expected<void, VaultError> rewrite_entity_file(const std::string& path,
                                                     const std::optional<std::string>& body,
                                                     const Clock& clock) {
   return rewrite(path, updates, /*edit_fields=*/!updates.empty(), body, clock);
+}
+
+std::expected<std::string, VaultError> rewritten_entity_text(const std::string& path,
+                                                             std::span<const FieldUpdate> updates,
+                                                             const std::optional<std::string>& body,
+                                                             const Clock& clock) {
+  return rewritten_text(path, updates, /*edit_fields=*/!updates.empty(), body, clock);
 }
 
 bool is_temporary_file_name(std::string_view name) {
@@ -376,13 +397,24 @@ std::size_t remove_leftover_temporary_files(const fs::path& directory,
 
 std::expected<void, VaultError> write_file_atomic(const fs::path& target,
                                                   std::string_view content) {
+  auto written = write_file_atomic(target, content, AtomicWriteOptions{});
+  if (!written) {
+    return std::unexpected(std::move(written.error().error));
+  }
+  return {};
+}
+
+std::expected<void, AtomicWriteFailure> write_file_atomic(const fs::path& target,
+                                                          std::string_view content,
+                                                          const AtomicWriteOptions& options) {
   std::string shown = target.string();
   if (target.empty() || !target.has_filename()) {
-    return std::unexpected(
-        VaultError::ValidationError{"path", "Invalid path - no parent directory"});
+    return std::unexpected(AtomicWriteFailure{
+        VaultError::ValidationError{"path", "Invalid path - no parent directory"}});
   }
   auto write_error = [&](std::string_view what, std::string_view why) {
-    return VaultError(VaultError::WriteError{shown, fmt::format("{}{}", what, why)});
+    return AtomicWriteFailure{
+        VaultError(VaultError::WriteError{shown, fmt::format("{}{}", what, why)})};
   };
   // A bare file name lives in the working directory.
   fs::path directory = target.has_parent_path() ? target.parent_path() : fs::path(".");
@@ -392,7 +424,11 @@ std::expected<void, VaultError> write_file_atomic(const fs::path& target,
     return std::unexpected(write_error("Failed to create directory: ", error.message()));
   }
   fs::path temporary = directory / (std::string(kTemporaryPrefix) + new_uuid());
-  auto replaced = base::replace_file(target, temporary, content, base::NewFileMode::from_umask);
+  base::ReplaceOptions replace;
+  replace.new_file = base::NewFileMode::from_umask;
+  replace.exclusive = options.exclusive;
+  replace.before_publish = options.before_publish;
+  auto replaced = base::replace_file(target, temporary, content, replace);
   if (replaced) {
     return {};
   }
@@ -400,11 +436,20 @@ std::expected<void, VaultError> write_file_atomic(const fs::path& target,
   switch (failure.stage) {
     case base::ReplaceFailure::Stage::write:
       return std::unexpected(write_error("Failed to write temp file: ", errno_text(failure.error)));
-    case base::ReplaceFailure::Stage::rename:
-      return std::unexpected(write_error("Failed to rename file: ", errno_text(failure.error)));
+    case base::ReplaceFailure::Stage::rename: {
+      AtomicWriteFailure renamed =
+          write_error("Failed to rename file: ", errno_text(failure.error));
+      renamed.name_taken = options.exclusive && failure.error == EEXIST;
+      return std::unexpected(std::move(renamed));
+    }
     case base::ReplaceFailure::Stage::sync:
-    case base::ReplaceFailure::Stage::sync_directory:
       break;
+    case base::ReplaceFailure::Stage::sync_directory: {
+      AtomicWriteFailure unsynced =
+          write_error("Failed to sync file to disk: ", errno_text(failure.error));
+      unsynced.content_in_place = true;
+      return std::unexpected(std::move(unsynced));
+    }
   }
   return std::unexpected(write_error("Failed to sync file to disk: ", errno_text(failure.error)));
 }

@@ -68,6 +68,13 @@ std::expected<void, VaultError> rewrite_entity_file(const std::string& path,
                                                     const std::optional<std::string>& body,
                                                     const Clock& clock = system_clock());
 
+// The whole text rewrite_entity_file would write, read from the file and edited, without
+// writing it: a caller checks it before anything on disk changes.
+std::expected<std::string, VaultError> rewritten_entity_text(const std::string& path,
+                                                             std::span<const FieldUpdate> updates,
+                                                             const std::optional<std::string>& body,
+                                                             const Clock& clock = system_clock());
+
 // The temporary files of write_file_atomic are named ".tmp-" and a new random version-4 UUID in
 // its lower-case hyphenated form.
 inline constexpr std::string_view kTemporaryPrefix = ".tmp-";
@@ -77,6 +84,28 @@ inline constexpr std::string_view kTemporaryPrefix = ".tmp-";
 // flushes the directory. On failure the target is untouched and the temporary file is gone.
 std::expected<void, VaultError> write_file_atomic(const std::filesystem::path& target,
                                                   std::string_view content);
+
+// How write_file_atomic publishes the file, and what it calls on the way.
+struct AtomicWriteOptions {
+  // A new file under a name that nothing holds: a file another program made under that name
+  // meanwhile stays as it is, and the write fails with `name_taken`.
+  bool exclusive = false;
+  // Called once the content is flushed, right before it takes the target's name.
+  std::function<void()> before_publish;
+};
+
+// A failed write_file_atomic, and where it left the target.
+struct AtomicWriteFailure {
+  VaultError error;
+  // Only the directory's flush after the rename failed: the target holds the new content.
+  bool content_in_place = false;
+  // An exclusive write found its name taken: nothing of it is on disk.
+  bool name_taken = false;
+};
+
+std::expected<void, AtomicWriteFailure> write_file_atomic(const std::filesystem::path& target,
+                                                          std::string_view content,
+                                                          const AtomicWriteOptions& options);
 
 // True for exactly the names write_file_atomic gives its temporary files.
 bool is_temporary_file_name(std::string_view name);

@@ -14,6 +14,7 @@
 #include <system_error>
 
 #include "base/errno_text.h"
+#include "base/files.h"
 
 namespace quorla::ext::single_instance {
 namespace {
@@ -24,8 +25,8 @@ using base::errno_text;
 
 // A private directory: created 0700 and refused unless it is ours and closed to others.
 std::expected<void, std::string> ensure_private_dir(const std::filesystem::path& dir) {
-  std::error_code ec;
-  std::filesystem::create_directories(dir.parent_path(), ec);
+  // A missing runtime directory is made as the session would make it: owner-only.
+  (void)base::create_private_directories(dir.parent_path());
   if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
     return std::unexpected("cannot create " + dir.string() + ": " + errno_text(errno));
   // Opened without following links, so that a link planted in its place is never chmod-ed.

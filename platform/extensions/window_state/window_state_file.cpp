@@ -63,14 +63,14 @@ std::expected<void, std::string> write_window_states(const std::filesystem::path
                    {"decorated", g.decorated},
                    {"fullscreen", g.fullscreen}};
   }
-  std::error_code ec;
-  std::filesystem::create_directories(file.parent_path(), ec);
-  if (ec)
-    return std::unexpected("cannot create " + file.parent_path().string() + ": " + ec.message());
+  // Private like the rest of the app's files, whatever the umask.
+  if (auto made = base::create_private_directories(file.parent_path()); !made)
+    return std::unexpected("cannot create " + file.parent_path().string() + ": " +
+                           base::errno_text(made.error()));
   auto temp = file;
   temp += ".tmp";
   std::string text = json.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
-  auto replaced = base::replace_file(file, temp, text, base::NewFileMode::from_umask);
+  auto replaced = base::replace_file(file, temp, text, base::NewFileMode::private_file);
   if (!replaced) {
     std::string why = base::errno_text(replaced.error().error);
     switch (replaced.error().stage) {
