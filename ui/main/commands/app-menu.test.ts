@@ -79,7 +79,7 @@ describe("the application menu", () => {
       "Collapse All Areas",
       "Expand All Areas",
       "---",
-      "Toggle Fullscreen [Ctrl+CmdOrCtrl+F]",
+      "Toggle Fullscreen [F11]",
       "Toggle Command Palette [CmdOrCtrl+K]",
     ]);
     expect(menus.submenu("Go")).toEqual(["Areas >", "Projects >"]);
@@ -115,7 +115,7 @@ describe("the application menu", () => {
       "Edit Scheduled Date [CmdOrCtrl+D]",
       "Set Scheduled to Today [CmdOrCtrl+T]",
       "Edit Due Date [Shift+CmdOrCtrl+D]",
-      "Edit Defer Date [Ctrl+Shift+CmdOrCtrl+D]",
+      "Edit Defer Date [Alt+Shift+D]",
       "Edit Status [CmdOrCtrl+S]",
       "---",
       "Select All",

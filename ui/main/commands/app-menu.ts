@@ -12,6 +12,7 @@ import {
   type PredefinedMenuItem,
 } from "../../shared/platform/menu";
 import { getCurrentWindow } from "../../shared/platform/window";
+import { shortcutOn } from "../../shared/shortcuts/shortcuts";
 import { queryClient } from "../data/query-client";
 import { useTaskDetailStore } from "../stores/task-detail-store";
 import { getCommandContext } from "./context";
@@ -59,7 +60,12 @@ export async function buildMenuTree(
     const command = byId.get(id);
     if (!command || (admit && !admit(command))) return null;
     return builder.item(
-      { id, text: getCommandLabel(command), accelerator: command.shortcut, enabled: true },
+      {
+        id,
+        text: getCommandLabel(command),
+        accelerator: shortcutOn(command.shortcut),
+        enabled: true,
+      },
       () => {
         void executeCommand(id, context).then((outcome) => {
           if (!outcome.success) context.showToast(outcome.error, "error");
@@ -71,7 +77,7 @@ export async function buildMenuTree(
   const taskItem = (id: string, withShortcut: boolean): Made => {
     const command = byId.get(id);
     if (!command) return null;
-    const accelerator = withShortcut ? command.shortcut : undefined;
+    const accelerator = withShortcut ? shortcutOn(command.shortcut) : undefined;
     return builder.item(
       { id, text: getCommandLabel(command), accelerator, enabled: taskOpen },
       () => void executeCommand(id, context),
