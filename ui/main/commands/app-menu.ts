@@ -2,7 +2,8 @@
  * The application menu: seven submenus built from the commands available at build time plus a
  * few items of its own, installed as the window's menu bar, and built again whenever the
  * language, the open task or the cached areas and projects change. Every change is a complete
- * rebuild; a command that is unavailable at build time is left out, not shown disabled.
+ * rebuild; a command that is unavailable at build time is left out, not shown disabled. The
+ * focus plays no part: the task items follow the open task alone.
  */
 import { i18n, t, type TextKey } from "../../shared/i18n/i18n";
 import { appVersion } from "../../shared/platform/app";
@@ -15,7 +16,7 @@ import { getCurrentWindow } from "../../shared/platform/window";
 import { shortcutOn } from "../../shared/shortcuts/shortcuts";
 import { queryClient } from "../data/query-client";
 import { useTaskDetailStore } from "../stores/task-detail-store";
-import { getCommandContext } from "./context";
+import { getCommandContext, withFocusedElement } from "./context";
 import {
   createMenuInstaller,
   namesAreasOrProjects,
@@ -42,8 +43,11 @@ type Made = Promise<MenuResource> | null;
 /** Builds the whole menu tree with `builder` for `context` in the current language. */
 export async function buildMenuTree(
   builder: MenuBuilder,
-  context: CommandContext,
+  pageContext: CommandContext,
 ): Promise<MenuResource> {
+  // The menu bar is no text field's neighbour: what has the focus when the menu is built (quick
+  // search's field while it opens a task) or chosen from says nothing about the user typing.
+  const context = withFocusedElement(pageContext, null);
   const available = getAllCommands(context);
   const byId = new Map(available.map((command) => [command.id, command]));
   const taskOpen = context.selectedTaskId !== null;
