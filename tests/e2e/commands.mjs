@@ -5,7 +5,7 @@
 import assert from 'node:assert/strict';
 import { existsSync, rmSync } from 'node:fs';
 import { join, resolve } from 'node:path';
-import { runTests, startSession, waitUntil } from './lib.mjs';
+import { runTests, sleep, startSession, waitUntil } from './lib.mjs';
 import { IDENTIFIER } from './vault.mjs';
 
 const buildDir = resolve(process.argv[2] ?? 'build');
@@ -32,7 +32,7 @@ const ready = (s) =>
 const tests = [];
 const test = (name, body) => tests.push({ name, body });
 
-test('F11 enters full screen and Ctrl+F leaves it, through the registry', async (s) => {
+test('F11 toggles full screen through the registry, and Ctrl+F does nothing', async (s) => {
   await ready(s);
   const size = () => s.execute('return [innerWidth, innerHeight, screen.width, screen.height];');
   const [width, , screenWidth, screenHeight] = await size();
@@ -50,8 +50,12 @@ test('F11 enters full screen and Ctrl+F leaves it, through the registry', async 
   }, 'the window to fill the screen');
   if (shots) await s.screenshot(join(shots, 'commands-fullscreen.png'));
 
-  // toggle-fullscreen asks the window and sets the opposite.
+  // Ctrl+F is no chord here (it is Ctrl+Cmd+F on macOS only).
   await s.press('Ctrl+F');
+  await sleep(300);
+  assert.equal((await invoke(s, 'plugin:window|is_fullscreen')).ok, true);
+  // toggle-fullscreen asks the window and sets the opposite.
+  await s.press('F11');
   await waitUntil(async () => !(await invoke(s, 'plugin:window|is_fullscreen')).ok, 'windowed');
   await waitUntil(async () => (await size())[0] === width, 'the first width back');
 });

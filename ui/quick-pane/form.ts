@@ -4,12 +4,16 @@
  * which action a key press asks for.
  */
 import type { Area, CreateTaskOptions, Project, TaskStatus } from "../shared/bindings";
+import { TASK_FIELD_SHORTCUTS } from "../shared/shortcuts/chords";
 import {
   detectShortcutPlatform,
   matchesShortcut,
   parseShortcut,
+  shortcutOn,
+  type ParsedShortcut,
   type ShortcutKeyEvent,
   type ShortcutPlatform,
+  type ShortcutSpec,
 } from "../shared/shortcuts/shortcuts";
 import type { SearchableSelectOption } from "../shared/widgets/searchable-select";
 
@@ -102,27 +106,45 @@ export type KeyAction =
   | { kind: "toggleNotes" }
   | { kind: "save" };
 
-// Parsed once: the form's accelerators, in the order they are tried.
-const OPENERS = [
-  { popover: "scheduled", shortcut: parseShortcut("CmdOrCtrl+D") },
-  { popover: "due", shortcut: parseShortcut("Shift+CmdOrCtrl+D") },
-  { popover: "defer", shortcut: parseShortcut("Ctrl+Shift+CmdOrCtrl+D") },
-  { popover: "status", shortcut: parseShortcut("CmdOrCtrl+S") },
-] as const;
-const SCHEDULE_TODAY = parseShortcut("CmdOrCtrl+T");
-const TOGGLE_NOTES = parseShortcut("Shift+CmdOrCtrl+Enter");
-const SAVE = parseShortcut("CmdOrCtrl+Enter");
+/**
+ * The form's keys, in the order they are tried; the date and status pickers open with the main
+ * window's chords for the same fields.
+ */
+export const QUICK_PANE_SHORTCUTS: readonly { action: KeyAction; shortcut: ShortcutSpec }[] = [
+  { action: { kind: "scheduleToday" }, shortcut: TASK_FIELD_SHORTCUTS.scheduleToday },
+  { action: { kind: "open", popover: "scheduled" }, shortcut: TASK_FIELD_SHORTCUTS.scheduled },
+  { action: { kind: "open", popover: "due" }, shortcut: TASK_FIELD_SHORTCUTS.due },
+  { action: { kind: "open", popover: "defer" }, shortcut: TASK_FIELD_SHORTCUTS.defer },
+  { action: { kind: "open", popover: "status" }, shortcut: TASK_FIELD_SHORTCUTS.status },
+  { action: { kind: "toggleNotes" }, shortcut: "Shift+CmdOrCtrl+Enter" },
+  { action: { kind: "save" }, shortcut: "CmdOrCtrl+Enter" },
+];
+
+const parsedFor = new Map<ShortcutPlatform, { action: KeyAction; parsed: ParsedShortcut }[]>();
+
+// Parsed once per platform class.
+function parsedShortcuts(platform: ShortcutPlatform) {
+  let parsed = parsedFor.get(platform);
+  if (!parsed) {
+    parsed = QUICK_PANE_SHORTCUTS.flatMap(({ action, shortcut }) => {
+      const text = shortcutOn(shortcut, platform);
+      return text === undefined ? [] : [{ action, parsed: parseShortcut(text) }];
+    });
+    parsedFor.set(platform, parsed);
+  }
+  return parsed;
+}
 
 /** The form's action for a key press, or null for a key the fields and pop-ups should get. */
-export function keyAction(event: ShortcutKeyEvent, platform?: ShortcutPlatform): KeyAction | null {
+export function keyAction(
+  event: ShortcutKeyEvent,
+  platform: ShortcutPlatform = detectShortcutPlatform(),
+): KeyAction | null {
   if (event.key === "Escape") return { kind: "escape" };
-  if (matchesShortcut(SCHEDULE_TODAY, event, platform)) return { kind: "scheduleToday" };
-  for (const { popover, shortcut } of OPENERS) {
-    if (matchesShortcut(shortcut, event, platform)) return { kind: "open", popover };
-  }
-  if (matchesShortcut(TOGGLE_NOTES, event, platform)) return { kind: "toggleNotes" };
-  if (matchesShortcut(SAVE, event, platform)) return { kind: "save" };
-  return null;
+  const found = parsedShortcuts(platform).find(({ parsed }) =>
+    matchesShortcut(parsed, event, platform),
+  );
+  return found ? found.action : null;
 }
 
 /** Whether Enter in the title field is a plain Enter (neither a line break nor a form key). */

@@ -61,6 +61,21 @@ void show_accelerator_text(GtkWidget* item, const std::string& text) {
 
 void fill(GtkMenuShell* shell, const MenuStore& store, const Node& menu, const MenuTarget& target);
 
+// Application hiding belongs to macOS: with no dock, a hidden window could not come back.
+bool shown_here(const Node& node) {
+  if (node.kind != Kind::Predefined) {
+    return true;
+  }
+  switch (node.predefined) {
+    case PredefinedItem::Hide:
+    case PredefinedItem::HideOthers:
+    case PredefinedItem::ShowAll:
+      return false;
+    default:
+      return true;
+  }
+}
+
 GtkWidget* platform_item(const Node& node, const MenuTarget& target) {
   struct Predefined {
     const char* text;
@@ -84,8 +99,7 @@ GtkWidget* platform_item(const Node& node, const MenuTarget& target) {
     case PredefinedItem::Hide:
     case PredefinedItem::HideOthers:
     case PredefinedItem::ShowAll:
-      // Application hiding belongs to macOS: with no dock, a hidden window could not come back.
-      return nullptr;
+      return nullptr;  // not shown here (shown_here)
     case PredefinedItem::Quit:
       predefined = {"Quit", target.quit};
       break;
@@ -165,11 +179,7 @@ GtkWidget* widget_for(const MenuStore& store, const Node& node, const MenuTarget
 }
 
 void fill(GtkMenuShell* shell, const MenuStore& store, const Node& menu, const MenuTarget& target) {
-  for (Rid rid : menu.items) {
-    const Node* child = store.find(rid);
-    if (child == nullptr) {
-      continue;  // released with another menu that held it too
-    }
+  for (const Node* child : shown_items(store, menu, shown_here)) {
     if (GtkWidget* widget = widget_for(store, *child, target)) {
       gtk_menu_shell_append(shell, widget);
     }

@@ -190,4 +190,28 @@ void MenuStore::release(Rid rid) {
   }
 }
 
+std::vector<const Node*> shown_items(const MenuStore& store, const Node& menu,
+                                     const std::function<bool(const Node&)>& shown) {
+  std::vector<const Node*> items;
+  const Node* separator = nullptr;  // waits for an item after it
+  for (Rid rid : menu.items) {
+    const Node* child = store.find(rid);
+    if (child == nullptr || !shown(*child)) {
+      continue;  // released with another menu that held it too, or not on this platform
+    }
+    if (child->kind == Kind::Predefined && child->predefined == PredefinedItem::Separator) {
+      if (!items.empty()) {
+        separator = child;
+      }
+      continue;
+    }
+    if (separator != nullptr) {
+      items.push_back(separator);
+      separator = nullptr;
+    }
+    items.push_back(child);
+  }
+  return items;
+}
+
 }  // namespace quorla::ext::menu

@@ -80,4 +80,10 @@ class MenuStore {
   Rid next_ = 1;
 };
 
+// The items of `menu` (a Menu or Submenu) to show, in order: those still held that `shown`
+// admits, with each separator kept only between two such items, so that no separator stands at
+// an end or beside another where the platform leaves items out.
+std::vector<const Node*> shown_items(const MenuStore& store, const Node& menu,
+                                     const std::function<bool(const Node&)>& shown);
+
 }  // namespace quorla::ext::menu

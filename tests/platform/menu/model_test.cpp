@@ -120,5 +120,45 @@ TEST(MenuStore, NestingIsLimited) {
   EXPECT_EQ(store.size(), 0u);
 }
 
+// Items are written as letters: "-" a separator, "h" an item the platform leaves out, any other
+// letter an item shown.
+TEST(ShownItems, SeparatorsStandOnlyBetweenShownItems) {
+  struct Case {
+    std::string items;
+    std::string shown;
+  };
+  const std::vector<Case> cases = {
+      {"a-h-b", "a-b"},    // the application menu's Hide, Hide Others, Show All left out
+      {"a-hhh-b", "a-b"},  //
+      {"-a-b-", "a-b"},    // none at either end
+      {"a--b", "a-b"},     // none twice in a row
+      {"hh-a", "a"},       // nothing shown before it
+      {"a-hh", "a"},       // nothing shown after it
+      {"--", ""},          //
+      {"a-b-c", "a-b-c"},  // as the page gave them
+      {"ab", "ab"},
+  };
+  for (const Case& c : cases) {
+    MenuStore store;
+    json items = json::array();
+    for (char letter : c.items) {
+      json args = letter == '-' ? json{{"kind", "Predefined"}, {"options", {{"item", "Separator"}}}}
+                  : letter == 'h'
+                      ? json{{"kind", "Predefined"}, {"options", {{"item", "Hide"}}}}
+                      : json{{"kind", "MenuItem"}, {"options", {{"text", std::string(1, letter)}}}};
+      items.push_back(make(store, args));
+    }
+    Rid menu = make(store, {{"kind", "Submenu"}, {"options", {{"text", "m"}, {"items", items}}}});
+    auto shown = shown_items(store, *store.find(menu), [](const Node& node) {
+      return node.kind != Kind::Predefined || node.predefined != PredefinedItem::Hide;
+    });
+    std::string letters;
+    for (const Node* node : shown) {
+      letters += node->kind == Kind::Predefined ? "-" : node->text;
+    }
+    EXPECT_EQ(letters, c.shown) << c.items;
+  }
+}
+
 }  // namespace
 }  // namespace quorla::ext::menu

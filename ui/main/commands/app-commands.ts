@@ -102,7 +102,8 @@ export const appCommands: CommandDefinition[] = [
     descriptionKey: "commands.toggleFullscreen.description",
     icon: Maximize,
     group: "view",
-    shortcut: "Ctrl+CmdOrCtrl+F",
+    // F11 is full screen on this side of the platforms; Ctrl+F would be Find there.
+    shortcut: { mac: "Ctrl+CmdOrCtrl+F", other: "F11" },
     keywords: ["fullscreen", "full", "screen", "maximize", "window"],
     surfaces: { commandPalette: true, appMenu: "View" },
     // A refusal of the shell fails the command, so that the surface reports it.

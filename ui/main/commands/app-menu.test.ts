@@ -79,7 +79,7 @@ describe("the application menu", () => {
       "Collapse All Areas",
       "Expand All Areas",
       "---",
-      "Toggle Fullscreen [Ctrl+CmdOrCtrl+F]",
+      "Toggle Fullscreen [F11]",
       "Toggle Command Palette [CmdOrCtrl+K]",
     ]);
     expect(menus.submenu("Go")).toEqual(["Areas >", "Projects >"]);
@@ -115,7 +115,7 @@ describe("the application menu", () => {
       "Edit Scheduled Date [CmdOrCtrl+D]",
       "Set Scheduled to Today [CmdOrCtrl+T]",
       "Edit Due Date [Shift+CmdOrCtrl+D]",
-      "Edit Defer Date [Ctrl+Shift+CmdOrCtrl+D]",
+      "Edit Defer Date [Alt+Shift+D]",
       "Edit Status [CmdOrCtrl+S]",
       "---",
       "Select All",
@@ -129,20 +129,26 @@ describe("the application menu", () => {
     expect(menus.submenu("File")).toContain("Open in Obsidian");
   });
 
-  it("leaves the task items out when the task opens with the focus in a text field", async () => {
+  // Quick search opens a task with the focus still in its field, the detail panel's title takes
+  // it: the menu is for the open task whatever has the focus.
+  it("shows and runs the task items when the task opens with the focus in a text field", async () => {
     queryClient.setQueryData<Task[]>(vaultKeys.tasks(), [task("t")]);
-    useTaskDetailStore.getState().openTask("t");
     const input = document.createElement("input");
     document.body.append(input);
     input.focus();
+    useTaskDetailStore.getState().openTask("t");
     await buildApplicationMenu(context);
     expect(menus.submenu("File")).toEqual([
       "Create Task [CmdOrCtrl+N]",
       "---",
+      "Show in Files",
+      "Open in Default App",
       "---",
       "Close Window",
     ]);
-    expect(menus.submenu("Edit")).toEqual([...PLATFORM_EDIT, "---", "---", "---", "Select All"]);
+    expect(menus.submenu("Edit")).toContain("Edit Due Date [Shift+CmdOrCtrl+D]");
+    menus.click("edit-due-date");
+    await vi.waitFor(() => expect(useTaskDetailStore.getState().pendingFocusField).toBe("due"));
   });
 
   it("lists the active areas and the open projects under Go, in cache order", async () => {

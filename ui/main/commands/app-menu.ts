@@ -2,7 +2,8 @@
  * The application menu: seven submenus built from the commands available at build time plus a
  * few items of its own, installed as the window's menu bar, and built again whenever the
  * language, the open task or the cached areas and projects change. Every change is a complete
- * rebuild; a command that is unavailable at build time is left out, not shown disabled.
+ * rebuild; a command that is unavailable at build time is left out, not shown disabled. The
+ * focus plays no part: the task items follow the open task alone.
  */
 import { i18n, t, type TextKey } from "../../shared/i18n/i18n";
 import { appVersion } from "../../shared/platform/app";
@@ -12,9 +13,10 @@ import {
   type PredefinedMenuItem,
 } from "../../shared/platform/menu";
 import { getCurrentWindow } from "../../shared/platform/window";
+import { shortcutOn } from "../../shared/shortcuts/shortcuts";
 import { queryClient } from "../data/query-client";
 import { useTaskDetailStore } from "../stores/task-detail-store";
-import { getCommandContext } from "./context";
+import { getCommandContext, withFocusedElement } from "./context";
 import {
   createMenuInstaller,
   namesAreasOrProjects,
@@ -41,8 +43,11 @@ type Made = Promise<MenuResource> | null;
 /** Builds the whole menu tree with `builder` for `context` in the current language. */
 export async function buildMenuTree(
   builder: MenuBuilder,
-  context: CommandContext,
+  pageContext: CommandContext,
 ): Promise<MenuResource> {
+  // The menu bar is no text field's neighbour: what has the focus when the menu is built (quick
+  // search's field while it opens a task) or chosen from says nothing about the user typing.
+  const context = withFocusedElement(pageContext, null);
   const available = getAllCommands(context);
   const byId = new Map(available.map((command) => [command.id, command]));
   const taskOpen = context.selectedTaskId !== null;
@@ -59,7 +64,12 @@ export async function buildMenuTree(
     const command = byId.get(id);
     if (!command || (admit && !admit(command))) return null;
     return builder.item(
-      { id, text: getCommandLabel(command), accelerator: command.shortcut, enabled: true },
+      {
+        id,
+        text: getCommandLabel(command),
+        accelerator: shortcutOn(command.shortcut),
+        enabled: true,
+      },
       () => {
         void executeCommand(id, context).then((outcome) => {
           if (!outcome.success) context.showToast(outcome.error, "error");
@@ -71,7 +81,7 @@ export async function buildMenuTree(
   const taskItem = (id: string, withShortcut: boolean): Made => {
     const command = byId.get(id);
     if (!command) return null;
-    const accelerator = withShortcut ? command.shortcut : undefined;
+    const accelerator = withShortcut ? shortcutOn(command.shortcut) : undefined;
     return builder.item(
       { id, text: getCommandLabel(command), accelerator, enabled: taskOpen },
       () => void executeCommand(id, context),

@@ -6,6 +6,7 @@ import type { AppPreferences, Task } from "../../shared/bindings";
 import { todayValue } from "../../shared/dates/dates";
 import { onBeforeClose } from "../../shared/before-close";
 import { resetPlatformForTests } from "../../shared/platform/os";
+import { shortcutOn } from "../../shared/shortcuts/shortcuts";
 import { installFakeIpc, type FakeIpc } from "../../test/fake-ipc";
 import { area, project, task } from "../../test/fixtures";
 import { preferenceKeys, vaultKeys } from "../data/keys";
@@ -140,7 +141,7 @@ describe("static commands", () => {
     expect(allStatic()).toHaveLength(36);
   });
 
-  // id, group, label, shortcut, palette, context menus, declared application submenu
+  // id, group, label, shortcut on macOS, palette, context menus, declared application submenu
   it.each([
     ["toggle-command-palette", "app", "Toggle Command Palette", "CmdOrCtrl+K", false, [], "View"],
     ["quick-search", "app", "Quick Search", "CmdOrCtrl+P", false, [], "View"],
@@ -246,7 +247,8 @@ describe("static commands", () => {
     const command = byId(id);
     expect(command.group).toBe(group);
     expect(getCommandLabel(command)).toBe(label);
-    expect(command.shortcut).toBe(shortcut);
+    // The macOS text; chords.test.ts has both platforms' tables.
+    expect(shortcutOn(command.shortcut, "mac")).toBe(shortcut);
     expect(command.surfaces?.commandPalette !== false).toBe(palette);
     expect(command.surfaces?.contextMenu ?? []).toEqual(contextMenu);
     expect(command.surfaces?.appMenu).toBe(appMenu);

@@ -1,5 +1,5 @@
 import { useEffect } from "react";
-import { matchesShortcut, parseShortcut } from "../../shared/shortcuts/shortcuts";
+import { matchesShortcut, parseShortcut, shortcutOn } from "../../shared/shortcuts/shortcuts";
 import { isEditing } from "./availability";
 import { getCommandContext } from "./context";
 import { executeCommand, getAllCommands } from "./registry";
@@ -14,11 +14,10 @@ import type { CommandContext } from "./types";
 export function dispatchShortcut(event: KeyboardEvent, context: CommandContext): void {
   try {
     if (event.defaultPrevented || isEditing()) return;
-    const command = getAllCommands(context).find(
-      (candidate) =>
-        candidate.shortcut !== undefined &&
-        matchesShortcut(parseShortcut(candidate.shortcut), event),
-    );
+    const command = getAllCommands(context).find((candidate) => {
+      const shortcut = shortcutOn(candidate.shortcut);
+      return shortcut !== undefined && matchesShortcut(parseShortcut(shortcut), event);
+    });
     if (!command) return;
     event.preventDefault();
     void executeCommand(command.id, context);

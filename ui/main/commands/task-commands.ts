@@ -11,6 +11,8 @@ import {
 import { commands, type Task } from "../../shared/bindings";
 import { todayValue } from "../../shared/dates/dates";
 import { t, type TextKey } from "../../shared/i18n/i18n";
+import { TASK_FIELD_SHORTCUTS } from "../../shared/shortcuts/chords";
+import type { ShortcutSpec } from "../../shared/shortcuts/shortcuts";
 import { markOwnMutation } from "../data/own-writes";
 import { referenceTitle } from "../data/references";
 import { taskUpdate } from "../data/tasks";
@@ -44,7 +46,7 @@ function fieldCommand(
   stem: string,
   field: PickerField,
   icon: LucideIcon,
-  shortcut: string,
+  shortcut: ShortcutSpec,
   keywords: string[],
 ): CommandDefinition {
   return {
@@ -136,32 +138,34 @@ export const taskCommands: CommandDefinition[] = [
     descriptionKey: "commands.setScheduledToday.description",
     icon: Calendar,
     group: "tasks",
-    shortcut: "CmdOrCtrl+T",
+    shortcut: TASK_FIELD_SHORTCUTS.scheduleToday,
     keywords: ["schedule", "today", "date", "when"],
     surfaces: { commandPalette: true, contextMenu: ["task"], appMenu: "Edit" },
     isAvailable: canRunTaskCommand,
     execute: onTargetTask(setScheduledToday),
   },
-  fieldCommand("edit-scheduled-date", "editScheduledDate", "scheduled", Calendar, "CmdOrCtrl+D", [
-    "schedule",
-    "date",
-    "when",
-    "edit",
-  ]),
-  fieldCommand("edit-due-date", "editDueDate", "due", Flag, "Shift+CmdOrCtrl+D", [
+  fieldCommand(
+    "edit-scheduled-date",
+    "editScheduledDate",
+    "scheduled",
+    Calendar,
+    TASK_FIELD_SHORTCUTS.scheduled,
+    ["schedule", "date", "when", "edit"],
+  ),
+  fieldCommand("edit-due-date", "editDueDate", "due", Flag, TASK_FIELD_SHORTCUTS.due, [
     "due",
     "deadline",
     "date",
     "edit",
   ]),
-  fieldCommand("edit-defer-date", "editDeferDate", "defer", Snowflake, "Ctrl+Shift+CmdOrCtrl+D", [
+  fieldCommand("edit-defer-date", "editDeferDate", "defer", Snowflake, TASK_FIELD_SHORTCUTS.defer, [
     "defer",
     "delay",
     "snooze",
     "date",
     "edit",
   ]),
-  fieldCommand("edit-status", "editStatus", "status", CircleDot, "CmdOrCtrl+S", [
+  fieldCommand("edit-status", "editStatus", "status", CircleDot, TASK_FIELD_SHORTCUTS.status, [
     "status",
     "state",
     "edit",

@@ -1,5 +1,6 @@
 import { t, type TextKey } from "../../shared/i18n/i18n";
 import { getCurrentWindow, type WindowHandle } from "../../shared/platform/window";
+import type { ShortcutSpec } from "../../shared/shortcuts/shortcuts";
 import type { CommandContext, CommandDefinition } from "./types";
 
 // The shell refuses with a text of its own (not an Error): that text is the message to show.
@@ -19,7 +20,7 @@ function windowCommand(
   descriptionKey: TextKey,
   failureKey: TextKey,
   act: (window: WindowHandle, context: CommandContext) => Promise<void>,
-  shortcut?: string,
+  shortcut?: ShortcutSpec,
 ): CommandDefinition {
   return {
     id,
@@ -71,7 +72,8 @@ export const windowCommands: CommandDefinition[] = [
     "commands.windowFullscreen.description",
     "toast.error.fullscreenEnterFailed",
     (window) => window.setFullscreen(true),
-    "F11",
+    // Away from macOS F11 is the full-screen toggle's.
+    { mac: "F11" },
   ),
   windowCommand(
     "window-exit-fullscreen",

@@ -1,7 +1,7 @@
 import { useCallback, useMemo, useState } from "react";
 import { useTranslation } from "react-i18next";
 import type { TextKey } from "../../shared/i18n/i18n";
-import { formatShortcut } from "../../shared/shortcuts/shortcuts";
+import { formatShortcut, shortcutOn } from "../../shared/shortcuts/shortcuts";
 import {
   Command,
   CommandEmpty,
@@ -29,6 +29,7 @@ function PaletteRow({
   onPick: (id: string) => void;
 }) {
   const Icon = command.icon;
+  const shortcut = shortcutOn(command.shortcut);
   return (
     <CommandItem value={command.id} onSelect={() => onPick(command.id)}>
       {Icon && <Icon className="text-muted-foreground size-4 shrink-0" aria-hidden="true" />}
@@ -40,7 +41,7 @@ function PaletteRow({
           </span>
         )}
       </div>
-      {command.shortcut && <CommandShortcut>{formatShortcut(command.shortcut)}</CommandShortcut>}
+      {shortcut && <CommandShortcut>{formatShortcut(shortcut)}</CommandShortcut>}
     </CommandItem>
   );
 }

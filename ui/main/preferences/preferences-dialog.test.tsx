@@ -299,10 +299,15 @@ describe("preferences dialog", () => {
       "Ctrl T",
       "Ctrl D",
       "Ctrl Shift D",
+      "Alt Shift D",
       "Ctrl S",
       "Esc",
     ]);
-    expect(paneShortcuts("macos")[1].keys).toEqual(["⌘", "⇧", "Enter"]);
+    expect(paneShortcuts("macos")[1].keys).toEqual(["⇧", "⌘", "↩"]);
+    expect(paneShortcuts("macos")[5].keys).toEqual(["⌃", "⇧", "⌘", "D"]);
+    // The pane names no platform.
+    expect(screen.getByText(/capture tasks from anywhere using/)).toBeVisible();
+    expect(screen.queryByText(/macOS/)).toBeNull();
     expect(screen.getByText("Toggle notes field")).toBeVisible();
   });
 

@@ -2,7 +2,9 @@ import { useTranslation } from "react-i18next";
 import type { TextKey } from "../../shared/i18n/en";
 import { i18n } from "../../shared/i18n/i18n";
 import { getPlatform, type Platform } from "../../shared/platform/os";
+import { TASK_FIELD_SHORTCUTS } from "../../shared/shortcuts/chords";
 import { ShortcutRecorder } from "../../shared/shortcuts/shortcut-recorder";
+import { shortcutKeys, shortcutOn, type ShortcutSpec } from "../../shared/shortcuts/shortcuts";
 import { Kbd, KbdGroup } from "../../shared/ui/fields";
 import { useIsSavingPreferences, usePreferences } from "../data/preferences";
 import {
@@ -11,19 +13,32 @@ import {
 } from "../data/quick-pane-shortcut";
 import { Field, InfoBox, Section } from "./blocks";
 
-/** What the panel's keys do; the modifiers as this platform's keyboard names them. */
+/** What the panel's keys do; the keys as this platform's keyboard names them. */
 export function paneShortcuts(
   platform: Platform,
 ): readonly { keys: readonly string[]; description: TextKey }[] {
-  const primary = platform === "macos" ? "⌘" : "Ctrl";
-  const shift = platform === "macos" ? "⇧" : "Shift";
+  const kind = platform === "macos" ? "mac" : "other";
+  const keys = (spec: ShortcutSpec) => shortcutKeys(shortcutOn(spec, kind) ?? "", kind);
   return [
-    { keys: [primary, "Enter"], description: "preferences.quickEntry.shortcutSave" },
-    { keys: [primary, shift, "Enter"], description: "preferences.quickEntry.shortcutToggleNotes" },
-    { keys: [primary, "T"], description: "preferences.quickEntry.shortcutToday" },
-    { keys: [primary, "D"], description: "preferences.quickEntry.shortcutScheduled" },
-    { keys: [primary, shift, "D"], description: "preferences.quickEntry.shortcutDue" },
-    { keys: [primary, "S"], description: "preferences.quickEntry.shortcutStatus" },
+    { keys: keys("CmdOrCtrl+Enter"), description: "preferences.quickEntry.shortcutSave" },
+    {
+      keys: keys("Shift+CmdOrCtrl+Enter"),
+      description: "preferences.quickEntry.shortcutToggleNotes",
+    },
+    {
+      keys: keys(TASK_FIELD_SHORTCUTS.scheduleToday),
+      description: "preferences.quickEntry.shortcutToday",
+    },
+    {
+      keys: keys(TASK_FIELD_SHORTCUTS.scheduled),
+      description: "preferences.quickEntry.shortcutScheduled",
+    },
+    { keys: keys(TASK_FIELD_SHORTCUTS.due), description: "preferences.quickEntry.shortcutDue" },
+    { keys: keys(TASK_FIELD_SHORTCUTS.defer), description: "preferences.quickEntry.shortcutDefer" },
+    {
+      keys: keys(TASK_FIELD_SHORTCUTS.status),
+      description: "preferences.quickEntry.shortcutStatus",
+    },
     { keys: ["Esc"], description: "preferences.quickEntry.shortcutDismiss" },
   ];
 }

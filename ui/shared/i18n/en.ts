@@ -43,7 +43,7 @@ export const en = {
     "Set up the directories where your tasks, projects, and areas are stored. These are the source files that Quorla reads and writes to manage your work.",
   "preferences.quickEntry": "Quick Entry",
   "preferences.quickEntry.info":
-    "The Quick Entry panel lets you capture tasks from anywhere on macOS using a global keyboard shortcut. The shortcut works while the app is running, even when it's in the background or you're in a fullscreen app.",
+    "The Quick Entry panel lets you capture tasks from anywhere using a global keyboard shortcut. The shortcut works while the app is running, even when it's in the background or you're in a fullscreen app.",
   "preferences.advanced": "Advanced",
   "preferences.advanced.info":
     "About this app, links to documentation and support, and access to settings data.",
@@ -106,6 +106,7 @@ export const en = {
   "preferences.quickEntry.shortcutToday": "Set scheduled to today",
   "preferences.quickEntry.shortcutScheduled": "Open scheduled date picker",
   "preferences.quickEntry.shortcutDue": "Open due date picker",
+  "preferences.quickEntry.shortcutDefer": "Open defer date picker",
   "preferences.quickEntry.shortcutStatus": "Open status picker",
   "preferences.quickEntry.shortcutDismiss": "Close panel",
   "preferences.appearance.theme": "Theme",

@@ -1,10 +1,11 @@
 /**
  * The pages' accelerator grammar: a shortcut written as modifiers and one key joined by "+", in
- * any order ("Shift+CmdOrCtrl+D", "CmdOrCtrl+[", "F11"). Three operations:
+ * any order ("Shift+CmdOrCtrl+D", "CmdOrCtrl+[", "F11"). The operations:
  * - `parseShortcut` reads a text into a `ParsedShortcut`;
  * - `formatShortcut` shows it as the platform writes shortcuts ("⇧⌘D" on macOS, "Ctrl+Shift+D"
- *   elsewhere);
- * - `matchesShortcut` tells whether a key press is that shortcut.
+ *   elsewhere), `shortcutKeys` as key caps;
+ * - `matchesShortcut` tells whether a key press is that shortcut;
+ * - `shortcutOn` picks a platform's text of a `ShortcutSpec`.
  *
  * Modifier words, compared without regard to case: "CmdOrCtrl", "Cmd" and "Command" name the
  * platform's primary modifier (Command on macOS, Control elsewhere); "Ctrl" and "Control" the
@@ -18,6 +19,28 @@
  */
 
 export type ShortcutPlatform = "mac" | "other";
+
+/**
+ * A shortcut whose chord depends on the platform class, for a macOS chord that would collapse
+ * onto another (or mean nothing) where the primary modifier is Control itself: `other` is the
+ * chord everywhere but macOS, and an absent `other` means no shortcut there.
+ */
+export interface PlatformShortcut {
+  mac: string;
+  other?: string;
+}
+
+/** A shortcut as commands declare it: one text for every platform, or one per platform class. */
+export type ShortcutSpec = string | PlatformShortcut;
+
+/** The accelerator text of `spec` on `platform`, or undefined when it has none there. */
+export function shortcutOn(
+  spec: ShortcutSpec | undefined,
+  platform: ShortcutPlatform = detectShortcutPlatform(),
+): string | undefined {
+  if (spec === undefined || typeof spec === "string") return spec;
+  return platform === "mac" ? spec.mac : spec.other;
+}
 
 export interface ParsedShortcut {
   /** The key part as written ("K", "[", "Backspace", "F11"); empty when the text names none. */
@@ -105,31 +128,41 @@ function displayKey(key: string, platform: ShortcutPlatform): string {
 }
 
 /**
- * The text to show for a shortcut. On macOS the modifier symbols ⌃ ⌥ ⇧ ⌘ in that order, then
- * the key, with nothing between; elsewhere "Ctrl" (once, for either Control modifier), "Alt",
- * "Shift" and the key joined with "+".
+ * The key caps of a shortcut, as the platform names them: on macOS the modifier symbols ⌃ ⌥ ⇧ ⌘
+ * in that order, then the key; elsewhere "Ctrl" (once, for either Control modifier), "Alt",
+ * "Shift" and the key.
+ */
+export function shortcutKeys(
+  text: string,
+  platform: ShortcutPlatform = detectShortcutPlatform(),
+): string[] {
+  const parsed = parseShortcut(text);
+  const key = displayKey(parsed.key, platform);
+  const caps: [boolean, string][] =
+    platform === "mac"
+      ? [
+          [parsed.ctrl, "⌃"],
+          [parsed.alt, "⌥"],
+          [parsed.shift, "⇧"],
+          [parsed.cmdOrCtrl, "⌘"],
+        ]
+      : [
+          [parsed.cmdOrCtrl || parsed.ctrl, "Ctrl"],
+          [parsed.alt, "Alt"],
+          [parsed.shift, "Shift"],
+        ];
+  return [...caps.filter(([held]) => held).map(([, cap]) => cap), key];
+}
+
+/**
+ * The text to show for a shortcut: its key caps with nothing between on macOS ("⌃⇧⌘D"), joined
+ * with "+" elsewhere ("Ctrl+Shift+D").
  */
 export function formatShortcut(
   text: string,
   platform: ShortcutPlatform = detectShortcutPlatform(),
 ): string {
-  const parsed = parseShortcut(text);
-  const key = displayKey(parsed.key, platform);
-  if (platform === "mac") {
-    return [
-      parsed.ctrl ? "⌃" : "",
-      parsed.alt ? "⌥" : "",
-      parsed.shift ? "⇧" : "",
-      parsed.cmdOrCtrl ? "⌘" : "",
-      key,
-    ].join("");
-  }
-  const parts: string[] = [];
-  if (parsed.cmdOrCtrl || parsed.ctrl) parts.push("Ctrl");
-  if (parsed.alt) parts.push("Alt");
-  if (parsed.shift) parts.push("Shift");
-  parts.push(key);
-  return parts.join("+");
+  return shortcutKeys(text, platform).join(platform === "mac" ? "" : "+");
 }
 
 const LONG_KEY_NAMES: Record<string, string> = {
