@@ -1,7 +1,11 @@
 #include "src/vault/write_commands.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -481,6 +485,255 @@ TEST_F(WriteCommands, UpdatesKeepTheFilesModeAndOwner) {
   ::umask(saved);
   ASSERT_EQ(::stat(created.path.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 07777, 0640u);
+}
+
+// What a process watching the tasks directory got from the temporary files of the writes.
+struct Snooped {
+  int created = 0;   // temporary files it saw appear
+  int opened = 0;    // of those, the ones it could open as another user
+  int revealed = 0;  // of those, the ones whose content it read the secret from
+};
+
+// Watches `dir` in a child process that opens every file the moment it appears, as another user
+// (uid 65534 when running as root; otherwise it counts only files whose mode let others read
+// when it opened them), keeps the descriptors, and reads them once `stop` closes. Only system
+// calls and buffers on the stack: the child of a threaded process.
+class Snooper {
+ public:
+  Snooper(const fs::path& dir, std::string_view secret) {
+    int to_child[2];
+    int from_child[2];
+    EXPECT_EQ(::pipe(to_child), 0);
+    EXPECT_EQ(::pipe(from_child), 0);
+    int ready[2];
+    EXPECT_EQ(::pipe(ready), 0);
+    child_ = ::fork();
+    if (child_ == 0) {
+      ::close(to_child[1]);
+      ::close(from_child[0]);
+      ::close(ready[0]);
+      run(dir.c_str(), secret, to_child[0], from_child[1], ready[1]);
+    }
+    ::close(to_child[0]);
+    ::close(from_child[1]);
+    ::close(ready[1]);
+    stop_ = to_child[1];
+    results_ = from_child[0];
+    char byte = 0;
+    EXPECT_EQ(::read(ready[0], &byte, 1), 1) << "the watcher did not start";
+    ::close(ready[0]);
+  }
+
+  Snooped stop() {
+    ::close(stop_);
+    Snooped seen;
+    EXPECT_EQ(::read(results_, &seen, sizeof seen), static_cast<ssize_t>(sizeof seen));
+    ::close(results_);
+    int status = 0;
+    ::waitpid(child_, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    return seen;
+  }
+
+ private:
+  [[noreturn]] static void run(const char* dir, std::string_view secret, int stop, int results,
+                               int ready) {
+    const bool other_user = ::geteuid() == 0;
+    if (other_user && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+      ::_exit(2);
+    int watch = ::inotify_init1(IN_CLOEXEC);
+    int dir_fd = ::open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (watch < 0 || dir_fd < 0 || ::inotify_add_watch(watch, dir, IN_CREATE) < 0)
+      ::_exit(3);
+    (void)::write(ready, "r", 1);
+    Snooped seen;
+    constexpr int kMaxKept = 512;
+    int kept[kMaxKept];
+    int kept_count = 0;
+    alignas(inotify_event) char events[8192];
+    for (;;) {
+      pollfd waits[2] = {{watch, POLLIN, 0}, {stop, POLLIN, 0}};
+      if (::poll(waits, 2, -1) < 0)
+        continue;
+      if (waits[0].revents & POLLIN) {
+        ssize_t length = ::read(watch, events, sizeof events);
+        for (ssize_t at = 0; at < length;) {
+          const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+          at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+          if (event->len == 0 || !is_temporary_file_name(event->name))
+            continue;
+          ++seen.created;
+          int fd = ::openat(dir_fd, event->name, O_RDONLY | O_CLOEXEC);
+          if (fd < 0)
+            continue;
+          struct stat info {};
+          bool others_may_read = ::fstat(fd, &info) == 0 && (info.st_mode & 0044) != 0;
+          if ((!other_user && !others_may_read) || kept_count == kMaxKept) {
+            ::close(fd);
+            continue;
+          }
+          ++seen.opened;
+          kept[kept_count++] = fd;
+        }
+        continue;
+      }
+      if (waits[1].revents != 0)
+        break;
+    }
+    // The writes are done: whatever those descriptors show now is what another user read.
+    char text[4096];
+    for (int i = 0; i < kept_count; ++i) {
+      ssize_t length = ::pread(kept[i], text, sizeof text, 0);
+      if (length > 0 && std::string_view(text, static_cast<std::size_t>(length)).find(secret) !=
+                            std::string_view::npos)
+        ++seen.revealed;
+    }
+    (void)::write(results, &seen, sizeof seen);
+    ::_exit(0);
+  }
+
+  pid_t child_ = -1;
+  int stop_ = -1;
+  int results_ = -1;
+};
+
+// A private note's new content is never in a file that someone else can open, not even for the
+// moment between the temporary file's creation and its taking the note's mode.
+TEST_F(WriteCommands, APrivateNoteIsNeverReadableFromATemporaryFile) {
+  // In memory where it can be: a thousand flushes to a disk take long and show nothing more.
+  const fs::path shm = "/dev/shm";
+  std::optional<TempDir> in_memory;
+  fs::path vault = root_.path() / "private";
+  if (fs::is_directory(shm)) {
+    in_memory.emplace(shm);
+    vault = in_memory->path();
+  }
+  const fs::path tasks = vault / "tasks";
+  fs::create_directories(tasks);
+  for (const fs::path& dir : {vault, tasks}) {
+    fs::permissions(dir, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                             fs::perms::others_read | fs::perms::others_exec);
+  }
+  const fs::path note = tasks / "diary.md";
+  write_file(note, "---\ntitle: Diary\nstatus: inbox\n---\nNothing yet\n");
+  ASSERT_EQ(::chmod(note.c_str(), 0600), 0);
+  VaultManager manager;
+  ASSERT_TRUE(init_vault_manager(manager, {tasks.string(), tasks.string(), tasks.string(), {}},
+                                 std::make_shared<NullSink>()));
+  const std::string id = entity_id_from_path(note.string());
+
+  constexpr std::string_view kSecret = "the combination is";
+  // Under umask 000 a file made with the default mode is open to everyone.
+  mode_t saved = ::umask(0);
+  Snooper snooper(tasks, kSecret);
+  constexpr int kUpdates = 1000;
+  for (int i = 0; i < kUpdates; ++i) {
+    TaskUpdate update;
+    update.id = id;
+    update.body = std::string(kSecret) + " " + std::to_string(i);
+    auto updated = update_task(manager, update, fixed_clock());
+    ASSERT_TRUE(updated.has_value()) << vault_error_display(updated.error());
+  }
+  Snooped seen = snooper.stop();
+  ::umask(saved);
+  EXPECT_EQ(seen.created, kUpdates) << "the watcher saw every temporary file appear";
+  EXPECT_EQ(seen.opened, 0);
+  EXPECT_EQ(seen.revealed, 0);
+  struct stat info {};
+  ASSERT_EQ(::stat(note.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0600u);
+}
+
+// Another program (a sync client, the companion tool) writes a file under the very name a
+// create chose, between the create's write and its publish: that file stays as it was written,
+// and the new task takes the next free name.
+TEST_F(WriteCommands, CreateTaskNeverReplacesAFileWrittenUnderItsNameMeanwhile) {
+  const std::string theirs = "---\ntitle: Theirs\nstatus: ready\n---\nFrom the phone\n";
+  std::vector<std::string> chosen;
+  auto other_program = [&](const std::string& path) {
+    chosen.push_back(path);
+    if (chosen.size() == 1) {
+      write_file(path, theirs);
+    }
+  };
+  CreateTaskOptions options;
+  options.title = "Shopping";
+  auto created = create_task(manager_, options, fixed_clock(), other_program);
+  ASSERT_TRUE(created.has_value()) << vault_error_display(created.error());
+  EXPECT_EQ(chosen, (std::vector<std::string>{(tasks_ / "shopping.md").string(),
+                                              (tasks_ / "shopping-1.md").string()}));
+  EXPECT_EQ(created->path, (tasks_ / "shopping-1.md").string());
+  EXPECT_EQ(read_file(tasks_ / "shopping.md"), theirs);
+  EXPECT_EQ(read_file(tasks_ / "shopping-1.md"),
+            "---\ntitle: Shopping\nstatus: inbox\ncreated-at: 2024-01-15T10:30:00Z\n"
+            "updated-at: 2024-01-15T10:30:00Z\n---\n");
+  EXPECT_EQ(task_files(), (std::vector<std::string>{"shopping-1.md", "shopping.md"}));
+  EXPECT_EQ(get_task(manager_, created->id), created);
+  expect_flag_set_and_cleared();
+
+  // The same for a project.
+  std::vector<std::string> project_names;
+  auto created_project = create_project(manager_, {"Garden"}, [&](const std::string& path) {
+    project_names.push_back(path);
+    if (project_names.size() < 3) {
+      write_file(path, "theirs " + std::to_string(project_names.size()));
+    }
+  });
+  ASSERT_TRUE(created_project.has_value()) << vault_error_display(created_project.error());
+  EXPECT_EQ(created_project->path, (projects_ / "garden-2.md").string());
+  EXPECT_EQ(read_file(projects_ / "garden.md"), "theirs 1");
+  EXPECT_EQ(read_file(projects_ / "garden-1.md"), "theirs 2");
+}
+
+// Updates the reader would refuse once written: each is refused before the write, so the file's
+// bytes and the cache entry stay as they were.
+TEST_F(WriteCommands, RefusedUpdatesWriteNothing) {
+  struct Case {
+    std::string name;
+    std::string text;  // what the file holds by the time of the update
+    VaultError::Kind kind;
+  };
+  const std::vector<Case> cases = {
+      {"no front matter", "Just some notes\nwithout a header\n", VaultError::Kind::ParseError},
+      {"front matter never closed", "---\ntitle: T\nstatus: inbox\n", VaultError::Kind::ParseError},
+      {"broken YAML", "---\ntitle: [unclosed\nstatus: inbox\n---\nBody\n",
+       VaultError::Kind::ParseError},
+      {"a list, not a mapping", "---\n- title\n- status\n---\n", VaultError::Kind::ParseError},
+      {"not a task: a title that is a list", "---\ntitle: [a, b]\nstatus: inbox\n---\nBody\n",
+       VaultError::Kind::ParseError},
+      {"not a task: a due date that is a mapping", "---\ntitle: T\ndue: {x: 1}\n---\n",
+       VaultError::Kind::ParseError},
+      {"not a task: no title", "---\nstatus: inbox\n---\nBody\n", VaultError::Kind::ParseError},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string name = "refused-" + std::to_string(n++) + ".md";
+    Task task = existing_task(name, "---\ntitle: Fine\nstatus: inbox\n---\nBody\n");
+    // The file changed behind the cache's back since the scan.
+    write_file(task.path, c.text);
+    struct stat before {};
+    ASSERT_EQ(::stat(task.path.c_str(), &before), 0);
+    for (int variant = 0; variant < 3; ++variant) {
+      TaskUpdate update;
+      update.id = task.id;
+      if (variant != 1)
+        update.status = TaskStatus::Ready;
+      if (variant != 0)
+        update.body = "New body";
+      auto updated = update_task(manager_, update, fixed_clock());
+      ASSERT_FALSE(updated.has_value()) << "variant " << variant;
+      EXPECT_EQ(updated.error().kind(), c.kind) << vault_error_display(updated.error());
+      EXPECT_EQ(read_file(task.path), c.text) << "variant " << variant;
+      struct stat after {};
+      ASSERT_EQ(::stat(task.path.c_str(), &after), 0);
+      EXPECT_EQ(after.st_ino, before.st_ino) << "variant " << variant << ": the file was replaced";
+      EXPECT_EQ(get_task(manager_, task.id), task);
+    }
+  }
+  EXPECT_EQ(std::ranges::count_if(task_files(),
+                                  [](const std::string& name) { return name.starts_with(".tmp"); }),
+            0);
 }
 
 TEST_F(WriteCommands, UpdateOfAnUnknownIdTouchesNothing) {
