@@ -6,6 +6,7 @@
  * form of each node (the library's own Markdown for it) by which unchanged blocks are found.
  */
 import type { Node as ProseNode, Schema } from "@milkdown/kit/prose/model";
+import { Transform } from "@milkdown/kit/prose/transform";
 import {
   ParserState,
   SerializerState,
@@ -111,6 +112,42 @@ export class MarkdownCodec {
     return this.serialize(this.parseNodes(text));
   }
 
+  /**
+   * What nodes mean as far as writing them goes: their canonical form, with links that Markdown
+   * makes of a bare address by itself counted as the address's text. A typed address is plain
+   * text in the editor and a link once the file is read again, which is the same note: no form
+   * of the text keeps it plain, and escaping it only garbles what the user typed.
+   */
+  meaning(nodes: readonly ProseNode[]): string {
+    return this.serialize(this.#withoutLiteralLinks(nodes));
+  }
+
+  /** The meaning of what `text` parses to. */
+  meaningOf(text: string): string {
+    return this.meaning(this.parseNodes(text));
+  }
+
+  #withoutLiteralLinks(nodes: readonly ProseNode[]): readonly ProseNode[] {
+    const link = this.#schema.marks.link;
+    if (!link) return nodes;
+    const doc = this.#schema.topNodeType.create(null, nodes);
+    const literal: { from: number; to: number; mark: ReturnType<typeof link.create> }[] = [];
+    doc.descendants((node, pos) => {
+      if (!node.isText) return true;
+      const mark = link.isInSet(node.marks);
+      const href: unknown = mark?.attrs.href;
+      if (mark && typeof href === "string" && isLiteralAddress(node.text!, href))
+        literal.push({ from: pos, to: pos + node.nodeSize, mark });
+      return false;
+    });
+    if (literal.length === 0) return nodes;
+    const transform = new Transform(doc);
+    for (const { from, to, mark } of literal) transform.removeMark(from, to, mark);
+    const out: ProseNode[] = [];
+    transform.doc.forEach((node) => out.push(node));
+    return out;
+  }
+
   #styledSerializer(style: MarkdownStyle): Serialize {
     const key = `${style.bullet}${style.bulletOrdered}${style.fence}${style.rule}`;
     let serialize = this.#styled.get(key);
@@ -146,6 +183,13 @@ function fillEmptyParagraphs(node: MarkdownNode): void {
     return;
   }
   node.children?.forEach(fillEmptyParagraphs);
+}
+
+/** Whether a link's text is an address that Markdown links by itself (a GFM literal autolink). */
+function isLiteralAddress(text: string, href: string): boolean {
+  if (/\s/.test(text)) return false;
+  if (href === text) return /^(?:https?:\/\/|mailto:)/.test(text);
+  return href === `http://${text}` ? /^www\./.test(text) : href === `mailto:${text}`;
 }
 
 /** Where a syntax-tree node starts and ends in its source, from its own or its children's places. */

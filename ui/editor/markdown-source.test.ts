@@ -129,6 +129,82 @@ describe("writing an edited note back onto its source", () => {
   );
 });
 
+describe("typed text reaches the file as typed", () => {
+  const phrase = "Para [[Wiki L]] then https://w.example";
+  const visit =
+    "Visit https://example.com/path?a=1&b=2_c or www.example.org and <https://angle.example/x>.\n";
+  it.each<[string, string, (view: Awaited<ReturnType<typeof openEditor>>["view"]) => void, string]>(
+    [
+      [
+        "a phrase with a link and an address in an empty note",
+        "",
+        (view) => typeText(view, phrase),
+        phrase,
+      ],
+      [
+        "the phrase as a new paragraph",
+        "Start\n",
+        (view) => {
+          placeCursor(view, view.state.doc.content.size - 1);
+          pressKey(view, "Enter");
+          typeText(view, phrase);
+        },
+        `Start\n\n${phrase}\n`,
+      ],
+      [
+        "an address in one list item keeps the links of the others",
+        "- a [[X]]\n- b #t\n",
+        (view) => typeAfter(view, "b", " https://w.example"),
+        "- a [[X]]\n- b https://w.example #t\n",
+      ],
+      [
+        "a phrase pasted over a selection",
+        "Some words here\n",
+        (view) => {
+          const end = positionAfter(view.state.doc, "Some words");
+          view.dispatch(view.state.tr.insertText("see https://x.example/a_b now", end - 10, end));
+        },
+        "see https://x.example/a_b now here\n",
+      ],
+      [
+        "tags, snake_case and a*b",
+        "Note\n",
+        (view) => typeAfter(view, "Note", " #tag snake_case a*b [[L]]"),
+        "Note #tag snake_case a*b [[L]]\n",
+      ],
+      [
+        "typing after Visit keeps both autolink forms",
+        visit,
+        (view) => typeAfter(view, "Visit", "ing"),
+        visit.replace("Visit", "Visiting"),
+      ],
+      [
+        "typing at the end of a bare address",
+        visit,
+        (view) => typeAfter(view, "example.org", " x"),
+        visit.replace("www.example.org", "[www.example.org x](http://www.example.org)"),
+      ],
+      [
+        "typing at the end of a closed heading",
+        "# ATX closed #\n",
+        (view) => typeAfter(view, "closed", "!"),
+        "# ATX closed! #\n",
+      ],
+      [
+        "an escape the user wrote stays",
+        "AT&amp;T \\*x\\* end\n",
+        (view) => typeAfter(view, "end", "s"),
+        "AT&amp;T \\*x\\* ends\n",
+      ],
+    ],
+  )("%s", async (_name, text, edit, expected) => {
+    const editor = await openEditor(text);
+    edit(editor.view);
+    expect(editor.flush()).toBe(expected);
+    await editor.destroy();
+  });
+});
+
 function firstTextPosition(doc: ProseNode): number {
   let found = -1;
   doc.descendants((node, pos) => {

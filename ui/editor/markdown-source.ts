@@ -17,7 +17,7 @@
  * Every changed block is checked by parsing what was written: when a merge would change what
  * the block means, the next safer form is taken, and in the end the library's own.
  */
-import { Mark, type Node as ProseNode } from "@milkdown/kit/prose/model";
+import { Fragment, Mark, type Node as ProseNode } from "@milkdown/kit/prose/model";
 import type { MarkdownNode } from "@milkdown/kit/transformer";
 import {
   defaultStyle,
@@ -26,6 +26,13 @@ import {
   type MarkdownStyle,
   type ReadSource,
 } from "./markdown-codec";
+import {
+  proseTextblocks,
+  sourceUnits,
+  syntaxTextblocks,
+  textblockEdit,
+  type SourceUnit,
+} from "./inline-splice";
 import { matchSequences } from "./sequence-match";
 
 interface SourceBlock {
@@ -33,6 +40,12 @@ interface SourceBlock {
   text: string;
   /** What it parsed to; one node for all but unusual blocks. */
   nodes: ProseNode[];
+  /** Its syntax-tree node, whose positions are in the whole text. */
+  syntax: MarkdownNode;
+  /** Where `text` starts in the whole text. */
+  offset: number;
+  /** The source map of each text block of the node, once needed (undefined: none can be made). */
+  units: Map<number, SourceUnit[] | undefined> | undefined;
   /** The canonical forms of the nodes, once needed. */
   canonical: string[] | undefined;
   /** Source after the block that gives no nodes (reference definitions), with what precedes it. */
@@ -58,6 +71,8 @@ interface Piece {
   /** The source block this piece stands for (kept or rewritten), so its separator can follow. */
   block: number | undefined;
   list: ListMarker | undefined;
+  /** Whether it is written anew rather than kept. */
+  written: boolean;
 }
 
 /** More candidates than this are not tried one by one: the block keeps the library's form. */
@@ -119,6 +134,9 @@ export class MarkdownSource {
         this.#blocks.push({
           text: blockText,
           nodes: entry.nodes,
+          syntax: entry.node,
+          offset: entry.start,
+          units: undefined,
           canonical: undefined,
           trailer,
           separator: after.slice(trailer.length),
@@ -167,7 +185,12 @@ export class MarkdownSource {
       if (slot.kind === "kept") {
         this.#unchanged.set(current[slot.index], slot.block);
         const block = this.#blocks[slot.block];
-        pieces.push({ text: block.text + block.trailer, block: slot.block, list: block.list });
+        pieces.push({
+          text: block.text + block.trailer,
+          block: slot.block,
+          list: block.list,
+          written: false,
+        });
         return;
       }
       const block = slot.block === undefined ? undefined : this.#blocks[slot.block];
@@ -181,24 +204,39 @@ export class MarkdownSource {
       // Written back as it was (an edit taken back): known from now on, by identity.
       if (block && text === block.text && block.nodes.length === 1)
         this.#unchanged.set(slot.node, slot.block!);
-      pieces.push({ text: text + (block?.trailer ?? ""), block: slot.block, list });
+      pieces.push({ text: text + (block?.trailer ?? ""), block: slot.block, list, written: true });
     });
 
-    let out = this.#head + lead;
-    pieces.forEach((piece, position) => {
-      const previous = pieces[position - 1];
-      if (previous) {
-        out +=
-          previous.block !== undefined && piece.block === previous.block + 1
-            ? this.#blocks[previous.block].separator
-            : this.#eol + this.#eol;
-      } else if (out !== "" && !/\s$/.test(out)) {
-        out += this.#eol + this.#eol;
-      }
-      out += piece.text;
-    });
-    out += this.#tail;
-    return out.trim() === "" ? "" : out;
+    let tight = false;
+    const join = (separate: boolean) => {
+      let out = this.#head + lead;
+      pieces.forEach((piece, position) => {
+        const previous = pieces[position - 1];
+        if (previous) {
+          const own =
+            previous.block !== undefined && piece.block === previous.block + 1
+              ? this.#blocks[previous.block].separator
+              : undefined;
+          const blank = own !== undefined && /\n[ \t]*\r?\n/.test(own);
+          const changed = piece.written || previous.written;
+          if (own !== undefined && !blank && changed) tight = true;
+          out += own === undefined || (separate && changed && !blank) ? this.#eol + this.#eol : own;
+        } else if (out !== "" && !/\s$/.test(out)) {
+          out += this.#eol + this.#eol;
+        }
+        out += piece.text;
+      });
+      out += this.#tail;
+      return out.trim() === "" ? "" : out;
+    };
+    const out = join(false);
+    if (!tight) return out;
+    // A changed block right after or before another (no blank line between) can change how its
+    // neighbour reads (a line that continues the paragraph above): then a blank line parts them.
+    const meaning = this.#codec.meaning(current.filter((node) => !isEmptyParagraph(node)));
+    if (this.#codec.meaningOf(out) === meaning) return out;
+    const apart = join(true);
+    return this.#codec.meaningOf(apart) === this.#codec.meaningOf(out) ? out : apart;
   }
 
   /**
@@ -316,12 +354,157 @@ export class MarkdownSource {
       style = otherMarker(style, list.ordered);
       list = listMarkerFor(node, style);
     }
-    const target = this.#codec.canonical(node);
+    let target = this.#codec.meaning([node]);
+    const inPlace = block && block.nodes.length === 1 ? block : undefined;
+    const spliced = inPlace && this.#spliceInline(inPlace, node, target);
+    if (spliced !== undefined) return { text: spliced, list: inPlace!.list };
     const written = this.#codec.serialize([node], style);
+    // Some content has no Markdown that reads back as it (a line's trailing space): then what
+    // the library's own form reads back as is the most any form can keep.
+    if (!this.#means(written, target)) {
+      target = this.#meaningIn(written);
+      const near = inPlace && this.#spliceInline(inPlace, node, target);
+      if (near !== undefined) return { text: near, list: inPlace!.list };
+    }
     const plain = this.#withoutNeedlessEscapes(written, target);
     const fallback = this.#withEol(plain);
     if (!block) return { text: fallback, list };
     return { text: this.#mergeLines(block, style, written, plain, target) ?? fallback, list };
+  }
+
+  /**
+   * The block's source with the source of what an edit inside one text block changed replaced
+   * by the new characters, written as plain text where they continue the text around them
+   * (escaped only where the parser needs it); undefined when the edit was not of that kind or
+   * no such form reads back as the node.
+   */
+  #spliceInline(block: SourceBlock, node: ProseNode, target: string): string | undefined {
+    const [shown] = block.nodes;
+    const edit = textblockEdit(shown, node, (a, b) => sameAttrs(a.attrs, b.attrs));
+    if (!edit) return undefined;
+    block.units ??= new Map();
+    if (!block.units.has(edit.index)) {
+      const syntax = syntaxTextblocks(block.syntax);
+      const made = syntax.length === proseTextblocks(shown).length;
+      block.units.set(
+        edit.index,
+        made ? sourceUnits(edit.before, syntax[edit.index], this.text) : undefined,
+      );
+    }
+    const units = block.units.get(edit.index);
+    if (!units) return undefined;
+
+    const { from, toBefore, toAfter } = edit;
+    const content = edit.after.slice(from, toAfter).content;
+    let start: number;
+    let end: number;
+    let host: SourceUnit;
+    if (toBefore > from) {
+      host = units[from];
+      start = host.start;
+      end = units[toBefore - 1].end;
+    } else {
+      // An insertion goes after the character before it unless it continues the one after.
+      const marks = content.firstChild?.marks ?? [];
+      const left = units[from - 1] as SourceUnit | undefined;
+      const right = units[from] as SourceUnit | undefined;
+      const leftward =
+        left && (!right || Mark.sameSet(left.marks, marks) || !Mark.sameSet(right.marks, marks));
+      if (leftward) host = left;
+      else if (right) host = right;
+      else return undefined;
+      start = end = leftward ? host.end : host.start;
+    }
+    start -= block.offset;
+    end -= block.offset;
+    const neighbours = { before: from > 0, after: toAfter < edit.after.content.size };
+    for (const inserted of this.#insertions(content, host, neighbours)) {
+      const text = block.text.slice(0, start) + inserted + block.text.slice(end);
+      const found = this.#leastEscaped(text, start, start + inserted.length, target);
+      if (found !== undefined) return found;
+    }
+
+    // The edit changed what a link or an emphasis holds in a way its own characters cannot
+    // say (text typed at the end of a bare address): that span is written anew, innermost first.
+    const touched = toBefore > from ? units.slice(from, toBefore) : [host];
+    for (const parent of [...host.parents].reverse()) {
+      if (!touched.every((unit) => unit.parents.includes(parent))) continue;
+      const inside = units.flatMap((unit, index) => (unit.parents.includes(parent) ? [index] : []));
+      const first = inside[0];
+      const last = inside[inside.length - 1] + 1 + (toAfter - toBefore);
+      const [spanStart, spanEnd] = spanOf(parent) ?? [];
+      if (spanStart === undefined || spanEnd === undefined || last < first) continue;
+      const written = this.#inline(edit.after.slice(first, last).content);
+      if (written === undefined) continue;
+      const at = spanStart - block.offset;
+      const text = block.text.slice(0, at) + written + block.text.slice(spanEnd - block.offset);
+      const found = this.#leastEscaped(text, at, at + written.length, target);
+      if (found !== undefined) return found;
+    }
+    return undefined;
+  }
+
+  /** Inline content in the library's Markdown, as a paragraph of its own would be written. */
+  #inline(content: Fragment): string | undefined {
+    const type = content.firstChild?.type.schema.nodes.paragraph;
+    return type ? this.#withEol(this.#codec.serialize([type.create(null, content)])) : undefined;
+  }
+
+  /**
+   * Ways to write inline content in the place of `host`'s source, the likeliest first: as the
+   * characters of the text it joins when it has that text's marks, else with its own marks.
+   */
+  #insertions(
+    content: Fragment,
+    host: SourceUnit,
+    neighbours: { before: boolean; after: boolean },
+  ): string[] {
+    if (content.size === 0) return [""];
+    const ways: string[] = [];
+    let plain = true;
+    content.forEach((child) => {
+      if (!child.isText || !Mark.sameSet(child.marks, host.marks)) plain = false;
+    });
+    const characters = content.textBetween(0, content.size);
+    const paragraph = (inline: Fragment) => this.#inline(inline);
+    if (plain && (host.kind === "code" || host.kind === "block-code")) {
+      ways.push(this.#withEol(characters));
+    } else if (plain && host.kind === "text") {
+      const schema = content.firstChild!.type.schema;
+      // Written between letters, as inside a line, so that only what the place needs is escaped.
+      const padded = (before: boolean, after: boolean) => {
+        const pad = (on: boolean) => (on ? "x" : "");
+        const text = paragraph(Fragment.from(schema.text(pad(before) + characters + pad(after))));
+        if (text === undefined || !text.startsWith(pad(before)) || !text.endsWith(pad(after)))
+          return undefined;
+        return text.slice(pad(before).length, text.length - pad(after).length);
+      };
+      for (const way of [padded(neighbours.before, neighbours.after), padded(false, false)])
+        if (way !== undefined && !ways.includes(way)) ways.push(way);
+    }
+    const marked = paragraph(content);
+    if (marked !== undefined) ways.push(marked);
+    return ways;
+  }
+
+  /**
+   * `text` without the escapes between `start` and `end` that reading it does not need (all
+   * that can go, or else each one that can), if it then reads back as `target`.
+   */
+  #leastEscaped(text: string, start: number, end: number, target: string): string | undefined {
+    const candidates = findEscapes(text).filter(
+      (escape) => escape.start >= start && escape.end <= end,
+    );
+    const all = applyEscapes(text, candidates);
+    if (this.#means(all, target)) return all;
+    if (candidates.length === 0 || candidates.length > MAX_ESCAPE_TRIALS / 3) return undefined;
+    const accepted: Escape[] = [];
+    for (const candidate of candidates) {
+      if (this.#means(applyEscapes(text, [...accepted, candidate]), target))
+        accepted.push(candidate);
+    }
+    const some = applyEscapes(text, accepted);
+    return accepted.length > 0 || this.#means(some, target) ? some : undefined;
   }
 
   /**
@@ -427,8 +610,13 @@ export class MarkdownSource {
 
   /** Whether `text`, read in this document, gives content of the canonical form `target`. */
   #means(text: string, target: string): boolean {
+    return this.#meaningIn(text) === target;
+  }
+
+  /** What `text` means read in this document. */
+  #meaningIn(text: string): string {
     const context = this.#context === "" ? "" : "\n\n" + this.#context;
-    return this.#codec.canonicalOf(text + context) === target;
+    return this.#codec.meaningOf(text + context);
   }
 
   #withEol(text: string): string {
@@ -443,11 +631,11 @@ interface Escape {
 }
 
 /**
- * What the serializer may have added: a backslash before punctuation (not before a line break,
- * that is a hard break), an address in angle brackets, a link whose text is its address.
+ * What the serializer may have added: a backslash before punctuation, a character written as a
+ * numeric reference, an address in angle brackets, a link whose text is its address.
  */
 const ESCAPE_PATTERN =
-  /\\([!-/:-@[-`{-~])(?!\r?\n)|<((?:https?:\/\/|mailto:)[^\s<>]+)>|\[([^[\]\n]+)\]\(((?:https?:\/\/|mailto:)[^\s()]+)\)/g;
+  /\\([!-/:-@[-`{-~])|<((?:https?:\/\/|mailto:)[^\s<>]+)>|\[([^[\]\n]+)\]\(((?:https?:\/\/|mailto:)[^\s()]+)\)|&#[xX]([0-9a-fA-F]{1,6});/g;
 
 function findEscapes(text: string): Escape[] {
   const found: Escape[] = [];
@@ -456,7 +644,11 @@ function findEscapes(text: string): Escape[] {
     const end = start + match[0].length;
     if (match[1] !== undefined) found.push({ start, end, replacement: match[1] });
     else if (match[2] !== undefined) found.push({ start, end, replacement: match[2] });
-    else if (match[3] !== undefined) {
+    else if (match[5] !== undefined) {
+      const code = parseInt(match[5], 16);
+      if (code > 0 && code <= 0x10ffff)
+        found.push({ start, end, replacement: String.fromCodePoint(code) });
+    } else if (match[3] !== undefined) {
       const label = match[3];
       const address = match[4];
       const bare = address.replace(/^(?:https?:\/\/|mailto:)/, "");
