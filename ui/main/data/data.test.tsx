@@ -62,12 +62,15 @@ describe("entity lookups", () => {
     area("a1", { title: "Work" }),
     area("a2", { title: "Home", status: "archived" }),
     area("a3", { title: "work" }),
+    area("a4", { title: "Homework" }),
   ];
   const projects = [
     project("p1", { title: "Launch", area: "[[Work]]", status: "in-progress" }),
     project("p2", { title: "Chores", area: "[[Homework]]", status: "done" }),
     project("p3", { title: "Loose", area: "", status: "paused" }),
     project("p4", { title: "Empty" }),
+    project("p5", { title: "Web", area: "[[Areas/Work|W]]" }),
+    project("p6", { title: "Website", area: "Work" }),
   ];
   const tasks = [
     task("t1", { project: "[[Launch]]", status: "done" }),
@@ -76,25 +79,34 @@ describe("entity lookups", () => {
     task("t4", { area: "[[Work]]" }),
     task("t5", { area: "[[Work]]", project: "[[Launch]]" }),
     task("t6", { area: "", project: null }),
+    task("t7", { project: "[[Website]]", status: "done" }),
+    task("t8", { project: "[[Website#Launch]]", area: "[[Home]]" }),
+    task("t9", { area: "[[Homework]]" }),
   ];
   const lookups = createEntityLookups(tasks, projects, areas);
   const ids = (items: { id: string }[]) => items.map((item) => item.id);
 
-  it("matches references by substring of the title, case-sensitively", () => {
-    // "[[Homework]]" holds "work" but not "Work": a substring counts, a different case does not.
-    expect(ids(lookups.getProjectsByAreaId("a1"))).toEqual(["p1"]);
-    expect(ids(lookups.getProjectsByAreaId("a3"))).toEqual(["p2"]);
-    expect(ids(lookups.getProjectsByAreaId("a2"))).toEqual(["p2"]);
+  it("finds members by the title their reference names, case-sensitively", () => {
+    // "[[Homework]]" holds "Home" and "work": it names neither.
+    expect(ids(lookups.getProjectsByAreaId("a1"))).toEqual(["p1", "p5", "p6"]);
+    expect(ids(lookups.getProjectsByAreaId("a2"))).toEqual([]);
+    expect(ids(lookups.getProjectsByAreaId("a3"))).toEqual([]);
+    expect(ids(lookups.getProjectsByAreaId("a4"))).toEqual(["p2"]);
     expect(ids(lookups.getProjectsByAreaId("nope"))).toEqual([]);
     expect(ids(lookups.getAreaDirectTasks("a1"))).toEqual(["t4"]);
+    expect(ids(lookups.getAreaDirectTasks("a4"))).toEqual(["t9"]);
     expect(ids(lookups.getTasksByProjectId("p1"))).toEqual(["t1", "t2", "t3", "t5"]);
+    expect(ids(lookups.getTasksByProjectId("p5"))).toEqual([]);
+    expect(ids(lookups.getTasksByProjectId("p6"))).toEqual(["t7", "t8"]);
+    expect(lookups.getTaskCounts("p5")).toEqual({ taskCount: 0, completedTaskCount: 0 });
+    expect(lookups.getTaskCounts("p6")).toEqual({ taskCount: 2, completedTaskCount: 1 });
   });
 
   it("finds orphans and active entities", () => {
     expect(ids(lookups.getOrphanProjects())).toEqual(["p3", "p4"]);
     expect(ids(lookups.getOrphanTasks())).toEqual(["t6"]);
-    expect(ids(lookups.getActiveProjects())).toEqual(["p1", "p4"]);
-    expect(ids(lookups.getActiveAreas())).toEqual(["a1", "a3"]);
+    expect(ids(lookups.getActiveProjects())).toEqual(["p1", "p4", "p5", "p6"]);
+    expect(ids(lookups.getActiveAreas())).toEqual(["a1", "a3", "a4"]);
     expect(lookups.getTaskById("t3")?.status).toBe("ready");
     expect(lookups.getAreaById("zz")).toBeUndefined();
   });

@@ -3,6 +3,7 @@ import { useMemo } from "react";
 import type { Area, Project, Task } from "../../shared/bindings";
 import { areasQuery, useAreas } from "./areas";
 import { projectsQuery, useProjects } from "./projects";
+import { referenceTitle } from "./references";
 import { tasksQuery, useTasks } from "./tasks";
 
 const NO_TASKS: Task[] = [];
@@ -42,46 +43,93 @@ export function useCachedVaultData() {
 const isFinished = (task: Task) => task.status === "done" || task.status === "dropped";
 const hasText = (value: string | null) => value !== null && value !== "";
 
+/** The entities grouped by the title their reference names, in list order. */
+function groupByReference<T>(
+  entities: readonly T[],
+  referenceOf: (entity: T) => string | null,
+): Map<string, T[]> {
+  const groups = new Map<string, T[]>();
+  for (const entity of entities) {
+    const reference = referenceOf(entity);
+    if (!reference) continue;
+    const title = referenceTitle(reference);
+    const group = groups.get(title);
+    if (group) group.push(entity);
+    else groups.set(title, [entity]);
+  }
+  return groups;
+}
+
+/** A value computed on first use and kept with the lookups, that is, until the lists change. */
+function once<T>(compute: () => T): () => T {
+  let value: { result: T } | undefined;
+  return () => (value ??= { result: compute() }).result;
+}
+
+export interface TaskCounts {
+  taskCount: number;
+  completedTaskCount: number;
+}
+
+const NO_COUNTS: TaskCounts = { taskCount: 0, completedTaskCount: 0 };
+
 /**
- * Lookups over the lists. Membership is by substring of the title, case-sensitive: a reference
- * holds the title as a wikilink.
+ * Lookups over the lists. A task belongs to the project, and a project or a loose task to the
+ * area, that its reference names (`referenceTitle`). The groupings are built once, on first
+ * use, so that asking for every project's tasks or completion costs one pass over the lists.
+ * The lists given back are shared: callers must not change them.
  */
-export function createEntityLookups(tasks: Task[], projects: Project[], areas: Area[]) {
+export function createEntityLookups(
+  tasks: readonly Task[],
+  projects: readonly Project[],
+  areas: readonly Area[],
+) {
   const tasksById = new Map(tasks.map((task) => [task.id, task]));
   const projectsById = new Map(projects.map((project) => [project.id, project]));
   const areasById = new Map(areas.map((area) => [area.id, area]));
 
-  const getTasksByProjectId = (projectId: string): Task[] => {
-    const project = projectsById.get(projectId);
-    if (!project) return [];
-    return tasks.filter((task) => task.project?.includes(project.title));
-  };
+  const tasksByProjectTitle = once(() => groupByReference(tasks, (task) => task.project));
+  const projectsByAreaTitle = once(() => groupByReference(projects, (project) => project.area));
+  const looseTasksByAreaTitle = once(() =>
+    groupByReference(
+      tasks.filter((task) => !hasText(task.project)),
+      (task) => task.area,
+    ),
+  );
+  const countsByTitle = once(() => {
+    const counts = new Map<string, TaskCounts>();
+    for (const [title, members] of tasksByProjectTitle())
+      counts.set(title, {
+        taskCount: members.length,
+        completedTaskCount: members.filter(isFinished).length,
+      });
+    return counts;
+  });
+  const orphanProjects = once(() => projects.filter((project) => !hasText(project.area)));
+  const orphanTasks = once(() =>
+    tasks.filter((task) => !hasText(task.project) && !hasText(task.area)),
+  );
 
-  const getTaskCounts = (projectId: string) => {
-    const projectTasks = getTasksByProjectId(projectId);
-    return {
-      taskCount: projectTasks.length,
-      completedTaskCount: projectTasks.filter(isFinished).length,
-    };
+  const member = <T>(groups: Map<string, T[]>, title: string | undefined): T[] =>
+    (title !== undefined && groups.get(title)) || [];
+
+  const getTaskCounts = (projectId: string): TaskCounts => {
+    const title = projectsById.get(projectId)?.title;
+    return (title !== undefined && countsByTitle().get(title)) || NO_COUNTS;
   };
 
   return {
     getTaskById: (id: string) => tasksById.get(id),
     getProjectById: (id: string) => projectsById.get(id),
     getAreaById: (id: string) => areasById.get(id),
-    getProjectsByAreaId: (areaId: string): Project[] => {
-      const area = areasById.get(areaId);
-      if (!area) return [];
-      return projects.filter((project) => project.area?.includes(area.title));
-    },
-    getOrphanProjects: () => projects.filter((project) => !hasText(project.area)),
-    getTasksByProjectId,
-    getAreaDirectTasks: (areaId: string): Task[] => {
-      const area = areasById.get(areaId);
-      if (!area) return [];
-      return tasks.filter((task) => task.area?.includes(area.title) && !hasText(task.project));
-    },
-    getOrphanTasks: () => tasks.filter((task) => !hasText(task.project) && !hasText(task.area)),
+    getProjectsByAreaId: (areaId: string): Project[] =>
+      member(projectsByAreaTitle(), areasById.get(areaId)?.title),
+    getOrphanProjects: orphanProjects,
+    getTasksByProjectId: (projectId: string): Task[] =>
+      member(tasksByProjectTitle(), projectsById.get(projectId)?.title),
+    getAreaDirectTasks: (areaId: string): Task[] =>
+      member(looseTasksByAreaTitle(), areasById.get(areaId)?.title),
+    getOrphanTasks: orphanTasks,
     getActiveProjects: () =>
       projects.filter((project) => project.status !== "done" && project.status !== "paused"),
     getActiveAreas: () => areas.filter((area) => area.status !== "archived"),
@@ -95,6 +143,7 @@ export function createEntityLookups(tasks: Task[], projects: Project[], areas: A
 
 export type EntityLookups = ReturnType<typeof createEntityLookups>;
 
+/** The lookups over the cached lists, made again only when one of the lists changes. */
 export function useEntityLookups(): EntityLookups {
   const { tasks, projects, areas } = useVaultData();
   return useMemo(() => createEntityLookups(tasks, projects, areas), [tasks, projects, areas]);

@@ -1,49 +1,54 @@
 /**
  * References between entities. A task's project and area, and a project's area, are texts that
- * name the other entity's title, as a wikilink ("[[Alpha]]", "[[Alpha|A]]", "[[Alpha#Notes]]")
- * or as plain text.
+ * name the other entity's title, as a wikilink ("[[Alpha]]", "[[Alpha|A]]", "[[Alpha#Notes]]",
+ * "[[Projects/Alpha]]") or as plain text. `referenceTitle` is the one rule that decides which
+ * title a reference names; every lookup, view, count and name goes through it.
  */
 import type { Area, Project, Task } from "../../shared/bindings";
 import type { Selection } from "../stores/navigation-store";
 
+const FIRST_WIKILINK = /\[\[([\s\S]*?)\]\]/;
+
 /**
- * The title a wikilink points at: the text between "[[" and "]]", cut at the first "|" (an alias)
- * and then at the first "#" (a heading), trimmed. Null for a text that is no wikilink or whose
- * target is blank.
+ * The title the first wikilink of a text points at: the text between its "[[" and "]]", cut
+ * before the first "|" (an alias), then before the first "#" (a heading), then after the last
+ * "/" (a folder path), trimmed. Null for a text that holds no wikilink; the empty text for a
+ * wikilink without a target ("[[#Notes]]").
  */
 export function wikilinkTarget(text: string): string | null {
-  const trimmed = text.trim();
-  if (!trimmed.startsWith("[[") || !trimmed.endsWith("]]")) return null;
-  const inner = trimmed.slice(2, -2).trim();
-  if (inner === "") return null;
-  const target = inner.split("|")[0].split("#")[0].trim();
-  return target === "" ? null : target;
+  const match = FIRST_WIKILINK.exec(text);
+  if (!match) return null;
+  const path = match[1].split("|")[0].split("#")[0];
+  return path.slice(path.lastIndexOf("/") + 1).trim();
 }
 
-/** The title a reference names: its wikilink target, or the text itself, trimmed. */
-export function referenceTitle(text: string): string {
-  return wikilinkTarget(text) ?? text.trim();
+/**
+ * The title a reference names: its wikilink's target, or for a text without a wikilink the
+ * whole text, trimmed. Compared with titles exactly, case included.
+ */
+export function referenceTitle(reference: string): string {
+  return wikilinkTarget(reference) ?? reference.trim();
 }
 
-function bracketsRemoved(reference: string): string {
-  let inner = reference;
-  if (inner.startsWith("[[")) inner = inner.slice(2);
-  if (inner.endsWith("]]")) inner = inner.slice(0, -2);
-  return inner;
+/** Whether a reference names the entity titled `title`. */
+export function namesTitle(reference: string | null | undefined, title: string): boolean {
+  return !!reference && title !== "" && referenceTitle(reference) === title;
 }
 
-function findByTitle<T extends { title: string }>(
+/** The first entity of `list` that a reference names. */
+export function findReferenced<T extends { title: string }>(
   list: readonly T[],
-  reference: string | null,
+  reference: string | null | undefined,
 ): T | undefined {
   if (!reference) return undefined;
-  const wanted = bracketsRemoved(reference).toLowerCase();
-  return list.find((entity) => entity.title.toLowerCase() === wanted);
+  const title = referenceTitle(reference);
+  if (title === "") return undefined;
+  return list.find((entity) => entity.title === title);
 }
 
 /**
  * The view a task lives in: the Inbox for an inbox task, else the view of the project it
- * references, else of its area (titles compared ignoring case), else No Area.
+ * references, else of its area, else No Area.
  */
 export function taskHomeView(
   task: Task,
@@ -51,22 +56,21 @@ export function taskHomeView(
   areas: readonly Area[],
 ): Selection {
   if (task.status === "inbox") return { type: "nav", id: "inbox" };
-  const project = findByTitle(projects, task.project);
+  const project = findReferenced(projects, task.project);
   if (project) return { type: "project", id: project.id };
-  const area = findByTitle(areas, task.area);
+  const area = findReferenced(areas, task.area);
   if (area) return { type: "area", id: area.id };
   return { type: "no-area" };
 }
 
 /**
- * The name a reference shows: the title of the entity in `list` that it names (brackets
- * removed, ignoring case), as that entity spells it; else the reference without its brackets.
- * Null without a reference.
+ * The name a reference shows: the title of the entity in `list` that it names; else the title
+ * it names, though no entity has it. Null without a reference.
  */
 export function referenceName(
   reference: string | null,
   list: readonly { title: string }[],
 ): string | null {
   if (!reference) return null;
-  return findByTitle(list, reference)?.title ?? bracketsRemoved(reference);
+  return findReferenced(list, reference)?.title ?? (referenceTitle(reference) || null);
 }

@@ -47,9 +47,10 @@ describe("quick search's tasks", () => {
   const alpha = project("a", { title: "Alpha" });
   const home = area("h", { title: "Home" });
   it.each([
-    ["a project as the project spells it", { project: "[[alpha]]" }, "Alpha"],
+    ["a project through folder and alias", { project: "[[Projects/Alpha|A]]" }, "Alpha"],
+    ["a reference of another case as it names it", { project: "[[alpha]]" }, "alpha"],
     ["a project not cached, without brackets", { project: "[[Beta]]", area: "[[Home]]" }, "Beta"],
-    ["the area without a project", { area: "[[home]]" }, "Home"],
+    ["the area without a project", { area: "[[Home#Plans]]" }, "Home"],
     ["an area not cached", { area: "Garden" }, "Garden"],
     ["nothing without references", {}, null],
   ])("names %s", (_case, references, name) => {
@@ -113,7 +114,7 @@ describe("quick search", () => {
       task("garden-bob", {
         title: "Call Bob",
         status: "ready",
-        project: "[[garden]]",
+        project: "[[Projects/Garden]]",
         updatedAt: at(1),
       }),
       task("other", { title: "Water plants", updatedAt: at(3) }),
@@ -135,7 +136,7 @@ describe("quick search", () => {
     const user = userEvent.setup();
     const input = renderSearch([
       task("a", { title: "Inbox one", status: "inbox", project: "[[Garden]]" }),
-      task("b", { title: "Area one", status: "ready", project: "[[Nowhere]]", area: "[[work]]" }),
+      task("b", { title: "Area one", status: "ready", project: "[[Nowhere]]", area: "[[Work]]" }),
       task("c", { title: "Loose one", status: "ready", area: "[[Nowhere]]" }),
     ]);
     const pick = async (title: string) => {
@@ -167,7 +168,7 @@ describe("quick search", () => {
       task("t", {
         title: "Plant roses",
         status: "ready",
-        project: "[[garden]]",
+        project: "[[Garden|G]]",
         due: "2000-01-02",
         deferUntil: "2000-01-01",
       }),

@@ -6,6 +6,7 @@
 import { useMemo } from "react";
 import type { Area, Project, ProjectUpdate } from "../../shared/bindings";
 import { projectUpdate } from "../data/projects";
+import { namesTitle, referenceTitle } from "../data/references";
 import { applyDisplayOrder } from "../stores/display-order";
 
 /** The group of the projects without an area. */
@@ -25,9 +26,9 @@ const hasText = (value: string | null) => value !== null && value !== "";
 
 export const isActiveArea = (area: Area) => area.status !== "archived";
 
-/** A project belongs to an area's group when its area reference contains the area's title. */
+/** A project belongs to an area's group when its area reference names the area. */
 export const isProjectOfArea = (project: Project, area: Area) =>
-  project.area?.includes(area.title) ?? false;
+  namesTitle(project.area, area.title);
 
 export function computeSidebarOrder(
   areas: readonly Area[],
@@ -36,9 +37,15 @@ export function computeSidebarOrder(
   storedProjectOrder: Readonly<Record<string, string[]>> | null,
 ): SidebarOrder {
   const orderedAreas = applyDisplayOrder(areas.filter(isActiveArea), storedAreaOrder, idOf);
+  const byAreaTitle = new Map<string, Project[]>();
+  for (const project of projects) {
+    if (!hasText(project.area)) continue;
+    const title = referenceTitle(project.area!);
+    byAreaTitle.set(title, [...(byAreaTitle.get(title) ?? []), project]);
+  }
   const groups = new Map<string, Project[]>();
   for (const area of orderedAreas) {
-    const members = projects.filter((project) => isProjectOfArea(project, area));
+    const members = byAreaTitle.get(area.title) ?? [];
     groups.set(area.id, applyDisplayOrder(members, storedProjectOrder?.[area.id], idOf));
   }
   const orphans = projects.filter((project) => !hasText(project.area));

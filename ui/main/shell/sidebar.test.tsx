@@ -29,17 +29,18 @@ const projects = [
   project("p5", { title: "Archive", area: "[[Old]]" }),
   project("p6", { title: "Lost", area: "[[Nowhere]]" }),
   project("p7", { title: "Blank", area: "" }),
+  project("p8", { title: "Attic", area: "[[Areas/Home|H]]" }),
 ];
 
 describe("sidebar order", () => {
-  it("lists active areas and groups projects by title substring, case-sensitively", () => {
+  it("lists active areas and groups projects by the area their reference names", () => {
     const order = computeSidebarOrder([work, old, home], projects, null, null);
     expect(order.areaOrder).toEqual(["w", "h"]);
-    // "[[Homework]]" holds "Home" but not "Work" (only "work"); "Old" is archived, "Nowhere" is
-    // no area, so those two projects are in no group.
+    // "[[Homework]]" holds "Home" but names no area; "Old" is archived, "Nowhere" is no area,
+    // so those three projects are in no group.
     expect(order.projectOrder).toEqual({
       w: ["p1"],
-      h: ["p2", "p3"],
+      h: ["p3", "p8"],
       [ORPHAN_GROUP]: ["p4", "p7"],
     });
     expect(order.getOrderedProjects("o")).toEqual([]);
@@ -48,16 +49,16 @@ describe("sidebar order", () => {
   it("puts stored ids first, new ones after, and skips archived or gone ones", () => {
     const newer = area("n", { title: "New" });
     const order = computeSidebarOrder([work, home, old, newer], projects, ["o", "h", "gone", "w"], {
-      h: ["p3"],
+      h: ["p8", "p2"],
     });
     expect(order.areaOrder).toEqual(["h", "w", "n"]);
-    expect(order.projectOrder.h).toEqual(["p3", "p2"]);
+    expect(order.projectOrder.h).toEqual(["p8", "p3"]);
   });
 
   it("moves a project's group order by its reference, whatever was stored", () => {
     const moved = projects.map((p) => (p.id === "p3" ? { ...p, area: "[[Work]]" } : p));
-    const order = computeSidebarOrder([work, home], moved, null, { h: ["p3", "p2"] });
-    expect(order.projectOrder).toMatchObject({ w: ["p1", "p3"], h: ["p2"] });
+    const order = computeSidebarOrder([work, home], moved, null, { h: ["p3", "p8"] });
+    expect(order.projectOrder).toMatchObject({ w: ["p1", "p3"], h: ["p8"] });
   });
 
   it.each([

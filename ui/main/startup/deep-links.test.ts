@@ -112,7 +112,7 @@ function cache(tasks: Task[], projects: Project[] = [], areas: Area[] = []) {
 describe("opening a file or a view", () => {
   const garden = project("g", { title: "Garden", path: "/vault/projects/garden.md" });
   const work = area("w", { title: "Work", path: "/vault/areas/work.md" });
-  const roses = task("r", { title: "Plant roses", status: "ready", project: "[[garden]]" });
+  const roses = task("r", { title: "Plant roses", status: "ready", project: "[[Garden]]" });
 
   it.each([
     ["a task, in the view it lives in", roses.path, { type: "project", id: "g" }, "r"],

@@ -4,20 +4,20 @@
  */
 import type { Area, Project } from "../../shared/bindings";
 import type { SearchableSelectOption } from "../../shared/widgets/searchable-select";
-import { referenceTitle } from "../data/references";
+import { findReferenced as findByTitle, referenceTitle } from "../data/references";
 
 /**
- * The entity a reference names: the first whose title is the reference's target (exactly, case
- * and all), else the first whose id is, so that a reference holding an id also finds it.
+ * The entity a reference names (`findReferenced` of the references), else the first whose id is
+ * the reference's target, so that a reference holding an id also finds it.
  */
 export function findReferenced<T extends { id: string; title: string }>(
   list: readonly T[],
   reference: string | null,
 ): T | undefined {
-  if (!reference) return undefined;
+  const named = findByTitle(list, reference);
+  if (named || !reference) return named;
   const target = referenceTitle(reference);
-  if (target === "") return undefined;
-  return list.find((entity) => entity.title === target) ?? list.find((e) => e.id === target);
+  return target === "" ? undefined : list.find((entity) => entity.id === target);
 }
 
 /**

@@ -77,8 +77,8 @@ describe("membership of every view over one vault", () => {
       "loose-done",
       "empty-refs",
     ]);
-    // "Web" is a substring of "Website": the site's tasks count for it too.
-    expect(ids(contents.tasksByProject.web)).toEqual(["inbox-filed", "web-site-copy"]);
+    // "Web" is a part of "Website", which names another project: none of the site's tasks.
+    expect(ids(contents.tasksByProject.web)).toEqual([]);
     expect(ids(contents.tasksByProject.attic)).toEqual(["done-due-wednesday"]);
   });
 
@@ -87,11 +87,11 @@ describe("membership of every view over one vault", () => {
       "work",
       { projects: ["website", "hiring"], active: ["website"], loose: ["done-today", "loose-work"] },
     ],
-    // Case-sensitive substrings: "[[Homework]]" names Home, not Work.
-    ["home", { projects: ["chores", "garden"], active: ["chores"], loose: ["loose-homework"] }],
+    // "[[Homework]]" holds both titles and names neither area.
+    ["home", { projects: ["garden"], active: [], loose: [] }],
     // An archived area still has its view.
     ["old", { projects: ["museum"], active: ["museum"], loose: [] }],
-  ])("Area %s: projects by substring of the title, active ones, loose tasks", (id, expected) => {
+  ])("Area %s: projects that name it, active ones, loose tasks", (id, expected) => {
     const contents = areaContents(lookups, id)!;
     expect(ids(contents.projects)).toEqual(expected.projects);
     expect(ids(contents.activeProjects)).toEqual(expected.active);
@@ -107,7 +107,7 @@ describe("membership of every view over one vault", () => {
     expect(areaContents(lookups, "gone")).toBeNull();
   });
 
-  it("Project: every task whose reference holds the title, of any status", () => {
+  it("Project: every task whose reference names the title, of any status", () => {
     expect(ids(lookups.getTasksByProjectId("garden"))).toEqual(["overdue"]);
     expect(ids(lookups.getTasksByProjectId("attic"))).toEqual(["done-due-wednesday"]);
   });
@@ -164,9 +164,10 @@ describe("the views' groupings and names", () => {
   });
 
   it.each([
-    ["a project reference: the first project it holds", "inbox-filed", "Website"],
+    ["a project reference: the project it names", "inbox-filed", "Website"],
     ["a reference naming no project shows nothing, not the area", "nowhere", null],
-    ["an area reference without a project", "loose-homework", "Home"],
+    ["an area reference without a project", "loose-work", "Work"],
+    ["an area reference that only holds an area's title", "loose-homework", null],
     ["neither", "loose-done", null],
   ])("Today's row name with %s", (_name, id, expected) => {
     const nowhere = task("nowhere", { project: "[[Nothing]]", area: "[[Work]]" });

@@ -1,14 +1,14 @@
 /**
  * Which tasks and projects each view shows, as pure functions of the cached lists (through
- * their lookups) and of the day. References hold titles, so membership is by a case-sensitive
- * substring of the title: a task of "Website" also counts for a project titled "Web".
+ * their lookups) and of the day. A task or project belongs where its reference names the title
+ * (`referenceTitle`): a task of "[[Website]]" is no task of a project titled "Web".
  */
 import { endOfWeek, isValid, isWithinInterval, parseISO, startOfWeek } from "date-fns";
 import type { Area, Project, ProjectStatus, Task, TaskStatus } from "../../shared/bindings";
 import { isPastDate, isTodayDate, parseDateValue } from "../../shared/dates/dates";
 import { isFinishedStatus } from "../../shared/status/status-config";
 import type { EntityLookups } from "../data/lookups";
-import { referenceTitle } from "../data/references";
+import { findReferenced } from "../data/references";
 import type { TaskContext } from "../tasks/calendar/calendar-week-grid";
 import type { TodaySectionId } from "../tasks/drag-ids";
 
@@ -99,17 +99,16 @@ export function todaySections(
 }
 
 /**
- * The name a Today row shows: the first project whose title its project reference holds, or,
- * without a project reference, the first area whose title its area reference holds.
+ * The name a Today row shows: the project its project reference names, or, without a project
+ * reference, the area its area reference names.
  */
 export function todayContextName(
   task: Task,
   projects: readonly Project[],
   areas: readonly Area[],
 ): string | null {
-  if (task.project) return projects.find((p) => task.project!.includes(p.title))?.title ?? null;
-  if (task.area) return areas.find((a) => task.area!.includes(a.title))?.title ?? null;
-  return null;
+  if (task.project) return findReferenced(projects, task.project)?.title ?? null;
+  return findReferenced(areas, task.area)?.title ?? null;
 }
 
 // This Week.
@@ -154,20 +153,13 @@ export function joinStatusGroups(
   return Object.values(groups).flatMap((tasks) => [...(tasks ?? [])]);
 }
 
-/** The cached entity whose title is the title a reference names, if any. */
-export function entityOfReference<T extends { title: string }>(
-  list: readonly T[],
-  reference: string | null | undefined,
-): T | undefined {
-  if (!reference) return undefined;
-  const title = referenceTitle(reference);
-  return list.find((entity) => entity.title === title);
-}
+/** The cached entity a reference names, if any. */
+export const entityOfReference = findReferenced;
 
 /**
- * The project and area a week-grid card names: the first project whose title the task's project
- * reference holds, and the area of that project; the task's own area reference, when it names
- * a cached area, wins over the project's.
+ * The project and area a week-grid card names: the project the task's project reference names,
+ * and the area of that project; the task's own area reference, when it names a cached area,
+ * wins over the project's.
  */
 export function weekTaskContext(
   task: Task,
@@ -175,14 +167,12 @@ export function weekTaskContext(
   areas: readonly Area[],
 ): TaskContext {
   const context: TaskContext = {};
-  const project = task.project ? projects.find((p) => task.project!.includes(p.title)) : undefined;
+  const project = findReferenced(projects, task.project);
   if (project) {
     context.projectName = project.title;
     context.projectId = project.id;
   }
-  const areaOf = (reference: string | null | undefined) =>
-    reference ? areas.find((a) => reference.includes(a.title)) : undefined;
-  const area = areaOf(task.area) ?? areaOf(project?.area);
+  const area = findReferenced(areas, task.area) ?? findReferenced(areas, project?.area);
   if (area) {
     context.areaName = area.title;
     context.areaId = area.id;
