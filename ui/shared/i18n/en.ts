@@ -249,6 +249,11 @@ export const en = {
   "titlebar.settings": "Settings",
 
   "toast.success.preferencesSaved": "Preferences saved",
+  "toast.success.preferencesKept":
+    "The preferences file that could not be read was kept as {{path}}",
+  "toast.error.preferencesUnreadable": "Preferences could not be read",
+  "toast.error.preferencesUnreadableDescription":
+    "{{message}}. The defaults are shown; before a change is saved, the file is kept as preferences.json.unreadable.",
   "toast.success.pathsImported": "Settings imported from CLI config",
   "toast.success.dummyVaultSet": "Paths set to dummy vault",
   "toast.error.generic": "Something went wrong",
