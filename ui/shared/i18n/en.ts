@@ -258,6 +258,7 @@ export const en = {
   "toast.success.dummyVaultSet": "Paths set to dummy vault",
   "toast.error.generic": "Something went wrong",
   "toast.error.vaultReinitialize": "Failed to reload vault",
+  "toast.error.vaultSettingsKept": "The vault settings that worked are kept.",
   "toast.error.cliConfigRead": "Failed to read CLI config",
   "toast.error.shortcutFailed": "Failed to register shortcut",
   "toast.error.shortcutRestoreFailed": "Failed to restore previous shortcut",
