@@ -138,15 +138,22 @@ void add_app_commands(std::vector<CommandDesc>& t) {
                       }));
   t.push_back(command({"save_preferences",
                        doc({"Saves user preferences to disk.",
-                            "Uses atomic write (temp file + rename) to prevent corruption."}),
+                            "Uses atomic write (temp file + rename) to prevent corruption.",
+                            "A file there that could not be read is kept under another name "
+                            "first: answers that path, or null."}),
                        {app},
-                       T::nothing(),
+                       T::nullable(T::text()),
                        text_err,
                        true},
                       args(arg<commands::AppPreferences>("preferences")),
                       [](Call& c, const commands::AppPreferences& preferences) {
-                        answer_text(c.responder(), commands::save_preferences(
-                                                       c.services.environment, preferences));
+                        auto saved =
+                            commands::save_preferences(c.services.environment, preferences);
+                        if (!saved)
+                          return reject_text(c.responder(), saved.error());
+                        if (!*saved)
+                          return respond_null(c.responder());
+                        respond_value(c.responder(), json((*saved)->string()));
                       }));
   t.push_back(command(
       {"send_native_notification",

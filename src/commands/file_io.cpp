@@ -74,8 +74,8 @@ std::expected<void, std::string> create_private_directories(const std::filesyste
   return {};
 }
 
-std::expected<std::string, std::string> read_text_file(const std::filesystem::path& path,
-                                                       std::size_t max_bytes) {
+std::expected<std::string, std::string> read_file_bytes(const std::filesystem::path& path,
+                                                        std::size_t max_bytes) {
   // O_NONBLOCK: opening a FIFO must not wait for a writer.
   base::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
   if (fd.get() < 0) {
@@ -121,7 +121,13 @@ std::expected<std::string, std::string> read_text_file(const std::filesystem::pa
     return std::unexpected(too_large);
   }
   text.resize(length);
-  if (!base::is_valid_utf8(text)) {
+  return text;
+}
+
+std::expected<std::string, std::string> read_text_file(const std::filesystem::path& path,
+                                                       std::size_t max_bytes) {
+  auto text = read_file_bytes(path, max_bytes);
+  if (text && !base::is_valid_utf8(*text)) {
     return std::unexpected("File is not valid UTF-8");
   }
   return text;

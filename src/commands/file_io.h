@@ -19,6 +19,11 @@ inline constexpr std::size_t kMaxReadBytes = 10'485'760;
 // that another thread created meanwhile, is success. Fails with the OS description.
 std::expected<void, std::string> create_private_directories(const std::filesystem::path& dir);
 
+// The whole regular file's bytes, at most max_bytes of them. Fails with the OS description, or a
+// description saying that it is no regular file or too large.
+std::expected<std::string, std::string> read_file_bytes(const std::filesystem::path& path,
+                                                        std::size_t max_bytes = kMaxReadBytes);
+
 // The whole regular file as UTF-8 text, at most max_bytes long. Fails with the OS description,
 // or a description saying that it is no regular file, too large or not UTF-8.
 std::expected<std::string, std::string> read_text_file(const std::filesystem::path& path,

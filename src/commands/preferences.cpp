@@ -1,7 +1,11 @@
 #include "src/commands/preferences.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+
+#include "base/errno_text.h"
 #include "base/log.h"
 #include "src/commands/file_io.h"
 #include "src/commands/text.h"
@@ -16,6 +20,44 @@ constexpr const char* kTarget = kPreferencesLogTarget;
 bool has_metadata(const std::filesystem::path& path) {
   struct stat info {};
   return stat(path.c_str(), &info) == 0;
+}
+
+// Whether `path` is a regular file that does not read as preferences: the file a save would
+// otherwise replace with defaults.
+bool is_unreadable_file(const std::filesystem::path& path) {
+  struct stat info {};
+  if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+    return false;
+  }
+  auto text = read_text_file(path);
+  return !text || !preferences_from_json(*text);
+}
+
+// A second name for the file, the first of "<name>.unreadable", "<name>.unreadable.1", ... that
+// is free: a hard link (no byte is copied or changed), or a copy where no link can be made (a
+// file system without them, a file another user owns).
+std::expected<std::filesystem::path, std::string> keep_aside(const std::filesystem::path& path) {
+  constexpr int kMaxNames = 100;
+  const std::string stem = path.string() + kUnreadableSuffix;
+  for (int n = 0; n < kMaxNames; ++n) {
+    std::filesystem::path aside = n == 0 ? stem : fmt::format("{}.{}", stem, n);
+    if (link(path.c_str(), aside.c_str()) == 0) {
+      return aside;
+    }
+    if (errno == EEXIST) {
+      continue;
+    }
+    auto bytes = read_file_bytes(path);
+    if (!bytes) {
+      return std::unexpected(bytes.error());
+    }
+    auto temp = std::filesystem::path(aside).concat(".tmp");
+    if (auto copied = replace_file(aside, temp, *bytes); !copied) {
+      return std::unexpected(copied.error().description);
+    }
+    return aside;
+  }
+  return std::unexpected(fmt::format("{} names are taken", kMaxNames));
 }
 
 }  // namespace
@@ -76,8 +118,8 @@ std::expected<AppPreferences, std::string> load_preferences(const UserEnvironmen
   return preferences;
 }
 
-std::expected<void, std::string> save_preferences(const UserEnvironment& env,
-                                                  const AppPreferences& preferences) {
+std::expected<std::optional<std::filesystem::path>, std::string> save_preferences(
+    const UserEnvironment& env, const AppPreferences& preferences) {
   const std::string& theme = preferences.theme;
   if (theme != "light" && theme != "dark" && theme != "system") {
     return std::unexpected("Invalid theme: must be 'light', 'dark', or 'system'");
@@ -95,6 +137,17 @@ std::expected<void, std::string> save_preferences(const UserEnvironment& env,
         "Failed to serialize preferences: " + records::json_error_description(ex.what());
     log::error(kTarget, "{}", message);
     return std::unexpected(message);
+  }
+  std::optional<std::filesystem::path> kept;
+  if (is_unreadable_file(*path)) {
+    auto aside = keep_aside(*path);
+    if (!aside) {
+      std::string message = "Failed to keep the unreadable preferences file: " + aside.error();
+      log::error(kTarget, "{}", message);
+      return std::unexpected(message);
+    }
+    log::warn(kTarget, "Kept the unreadable preferences file as {}", quoted_path(*aside));
+    kept = std::move(*aside);
   }
   auto temp = std::filesystem::path(*path).replace_extension("tmp");
   auto replaced = replace_file(*path, temp, text);
@@ -114,7 +167,7 @@ std::expected<void, std::string> save_preferences(const UserEnvironment& env,
     return std::unexpected(message);
   }
   log::info(kTarget, "Successfully saved preferences to {}", quoted_path(*path));
-  return {};
+  return kept;
 }
 
 std::optional<AppPreferences> load_preferences_from_disk(const UserEnvironment& env) {

@@ -62,9 +62,16 @@ std::expected<std::filesystem::path, std::string> get_preferences_path(const Use
 // Command: the stored preferences, or the defaults when there is no file.
 std::expected<AppPreferences, std::string> load_preferences(const UserEnvironment& env);
 
-// Command: validates the theme and replaces the file with the record.
-std::expected<void, std::string> save_preferences(const UserEnvironment& env,
-                                                  const AppPreferences& preferences);
+// The name an unreadable preferences file is kept under before a save replaces it.
+inline constexpr const char* kUnreadableSuffix = ".unreadable";
+
+// Command: validates the theme and replaces the file with the record. A file there that cannot
+// be read as preferences (a stray comma, not UTF-8) is kept first, under preferences.json
+// followed by kUnreadableSuffix (then ".1", ".2", ... while that name is taken), so that its
+// bytes survive; answers that path, or nothing when there was no such file. A save that cannot
+// keep it replaces nothing.
+std::expected<std::optional<std::filesystem::path>, std::string> save_preferences(
+    const UserEnvironment& env, const AppPreferences& preferences);
 
 // The start-up read: the stored preferences, or nothing (missing file or any failure).
 std::optional<AppPreferences> load_preferences_from_disk(const UserEnvironment& env);

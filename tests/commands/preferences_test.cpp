@@ -276,6 +276,79 @@ TEST_F(PreferencesFile, AReadOnlyDataDirectoryRefusesTheSaveAndKeepsTheOldFile) 
   EXPECT_EQ(loaded, "loaded") << "a read-only directory still reads";
 }
 
+TEST_F(PreferencesFile, AnUnreadableFileKeepsItsBytesBesideTheSavedOne) {
+  const std::filesystem::path kept = dir / "preferences.json.unreadable";
+  struct Case {
+    const char* name;
+    std::string bytes;
+  };
+  const std::vector<Case> cases = {
+      {"a stray comma", "{\n  \"theme\": \"dark\",,\n  \"tasksDir\": \"/home/u/Tasks\"\n}\n"},
+      {"a value of the wrong type", R"({"theme": 5})"},
+      {"not UTF-8", std::string("{\"theme\": \"\xff\"}")},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::create_directories(dir);
+    testing::write_file(file, c.bytes);
+    chmod(file.c_str(), 0640);
+    auto saved = save_preferences(env, default_preferences());
+    ASSERT_TRUE(saved.has_value()) << c.name << ": " << saved.error();
+    EXPECT_EQ(*saved, kept) << c.name;
+    EXPECT_EQ(testing::read_file(kept), c.bytes) << c.name;
+    EXPECT_EQ(testing::mode_of(kept), 0640u) << c.name;
+    EXPECT_EQ(testing::read_file(file), testing::golden("preferences_default.json")) << c.name;
+    EXPECT_TRUE(capture.contains(
+        Level::warn, kTarget, "Kept the unreadable preferences file as \"" + kept.string() + "\""))
+        << c.name;
+    // Now readable: the next save keeps nothing.
+    auto again = save_preferences(env, full_preferences());
+    ASSERT_TRUE(again.has_value()) << c.name;
+    EXPECT_EQ(*again, std::nullopt) << c.name;
+    std::filesystem::remove_all(dir);
+  }
+
+  // An earlier kept file stays: the next one takes the next name.
+  std::filesystem::create_directories(dir);
+  testing::write_file(kept, "first");
+  testing::write_file(file, "second,");
+  auto next = save_preferences(env, default_preferences());
+  ASSERT_TRUE(next.has_value()) << next.error();
+  EXPECT_EQ(*next, dir / "preferences.json.unreadable.1");
+  EXPECT_EQ(testing::read_file(kept), "first");
+  EXPECT_EQ(testing::read_file(dir / "preferences.json.unreadable.1"), "second,");
+}
+
+TEST_F(PreferencesFile, AnUnreadableFileIsCopiedWhereNoLinkCanBeMadeAndNeverLost) {
+  testing::write_file(file, "{,}");
+  // The child process runs as another user when the tests run as root: let it reach the folder.
+  for (auto p = dir; p != tmp.path().parent_path(); p = p.parent_path()) {
+    chmod(p.c_str(), 0755);
+  }
+  chmod(file.c_str(), 0644);
+  chmod(dir.c_str(), 0777);
+  const std::filesystem::path kept = dir / "preferences.json.unreadable";
+  // Neither the file's owner nor its writer: the kernel refuses the link (protected hard links),
+  // and a copy keeps the bytes.
+  std::string answer = testing::run_unprivileged([&] {
+    auto saved = save_preferences(env, default_preferences());
+    return saved ? (*saved)->string() : saved.error();
+  });
+  EXPECT_EQ(answer, kept.string());
+  EXPECT_EQ(testing::read_file(kept), "{,}");
+  EXPECT_EQ(testing::mode_of(kept), 0600u);
+
+  // With nowhere to keep it, nothing replaces it.
+  std::filesystem::remove(kept);
+  testing::write_file(file, "{,}");
+  chmod(dir.c_str(), 0555);
+  answer = testing::run_unprivileged([&] {
+    auto saved = save_preferences(env, default_preferences());
+    return saved ? std::string("saved") : saved.error();
+  });
+  EXPECT_EQ(answer, "Failed to keep the unreadable preferences file: Permission denied");
+  EXPECT_EQ(testing::read_file(file), "{,}");
+}
+
 TEST_F(PreferencesFile, PathFailuresAreReportedWithTheirPrefixes) {
   EXPECT_EQ(load_preferences(UserEnvironment{}),
             std::unexpected(std::string("Failed to get app data directory: unknown path")));

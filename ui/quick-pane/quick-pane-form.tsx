@@ -60,8 +60,9 @@ async function writeNotes(id: string, notes: string): Promise<string | null> {
 
 /**
  * The capture form. Every showing of the pane starts it afresh; a save creates the task, writes
- * its notes, tells every window and hides the pane. Notes that cannot be written keep the pane
- * open on the created task, so that Save writes only them.
+ * its notes, tells every window and hides the pane. A task that cannot be created keeps the pane
+ * open on the form with the reason, so that Save tries again; notes that cannot be written keep
+ * it open on the created task, so that Save writes only them.
  */
 export function QuickPaneForm() {
   const [form, setForm] = useState<FormValues>(EMPTY_FORM);
@@ -72,11 +73,13 @@ export function QuickPaneForm() {
   const [saving, setSaving] = useState(false);
   const [notesClosing, setNotesClosing] = useState(false);
   const [unsaved, setUnsavedState] = useState<UnsavedNotes | null>(null);
+  const [createFailure, setCreateFailureState] = useState<string | null>(null);
 
   // What the asynchronous steps read after their waits: the state as it is then.
   const exitingRef = useRef(false);
   const savingRef = useRef(false);
   const unsavedRef = useRef<UnsavedNotes | null>(null);
+  const createFailureRef = useRef<string | null>(null);
   const focusedRef = useRef(false);
   const resetsRef = useRef(0);
   const focusToRestore = useRef<FieldName | null>(null);
@@ -99,9 +102,16 @@ export function QuickPaneForm() {
     unsavedRef.current = value;
     setUnsavedState(value);
   };
+  const setCreateFailure = (value: string | null) => {
+    createFailureRef.current = value;
+    setCreateFailureState(value);
+  };
+  // What the pane holds that a focus loss must not throw away.
+  const holding = () => unsavedRef.current !== null || createFailureRef.current !== null;
 
   const reset = () => {
     resetsRef.current += 1;
+    setCreateFailure(null);
     focusToRestore.current = null;
     setForm(EMPTY_FORM);
     setPopover(null);
@@ -118,7 +128,10 @@ export function QuickPaneForm() {
 
   /** Escape, Cancel, a focus loss and a finished save; `discard` drops unsaved notes. */
   const dismiss = async (discard = false) => {
-    if (discard) setUnsaved(null);
+    if (discard) {
+      setUnsaved(null);
+      setCreateFailure(null);
+    }
     setPopover(null);
     focusToRestore.current = null;
     exitingRef.current = true;
@@ -129,8 +142,8 @@ export function QuickPaneForm() {
     } catch {
       // Hidden or not, the form starts afresh.
     }
-    // Notes that failed while the pane was going away bring it back, with them.
-    if (unsavedRef.current) commands.showQuickPane().catch(() => {});
+    // A save that failed while the pane was going away brings it back, with what it holds.
+    if (holding()) commands.showQuickPane().catch(() => {});
     else reset();
     exitingRef.current = false;
     setExiting(false);
@@ -142,6 +155,13 @@ export function QuickPaneForm() {
     setNotesClosing(false);
     if (focusedRef.current) later(FOCUS_DELAY_MS, () => focusField("body"));
     else if (!exitingRef.current) commands.showQuickPane().catch(() => {});
+  };
+
+  /** The task was not created: the form stays (as typed when Save was pressed), with why. */
+  const holdFailedCreation = (reason: string, restore: FormValues | null) => {
+    setCreateFailure(reason);
+    if (restore) setForm(restore);
+    if (!focusedRef.current && !exitingRef.current) commands.showQuickPane().catch(() => {});
   };
 
   const beginSaving = () => {
@@ -157,18 +177,29 @@ export function QuickPaneForm() {
   const saveNew = async (values: FormValues) => {
     if (!canSave(values.title, false)) return;
     beginSaving();
+    setCreateFailure(null);
     const resets = resetsRef.current;
+    const restore = () => (resetsRef.current === resets ? null : values);
     let done = false;
     try {
-      const answer = await commands.createTask(createOptions(values, projects, areas));
-      if (answer.status === "error") return;
+      let answer: Awaited<ReturnType<typeof commands.createTask>>;
+      try {
+        answer = await commands.createTask(createOptions(values, projects, areas));
+      } catch (error) {
+        holdFailedCreation(errorText(error), restore());
+        return;
+      }
+      if (answer.status === "error") {
+        holdFailedCreation(errorText(answer.error), restore());
+        return;
+      }
       const task = answer.data;
       const notes = values.notes.trim();
       const failure = notes ? await writeNotes(task.id, notes) : null;
       // The task exists either way: every window learns of it now.
       await emit(TASK_CREATED_EVENT, task).catch(() => {});
       if (failure !== null) {
-        holdUnsavedNotes(task, failure, resetsRef.current === resets ? null : values);
+        holdUnsavedNotes(task, failure, restore());
         return;
       }
       done = true;
@@ -246,7 +277,7 @@ export function QuickPaneForm() {
   const onFocus = async () => {
     focusedRef.current = true;
     applyStoredTheme();
-    if (!unsavedRef.current) reset();
+    if (!holding()) reset();
     const [areaAnswer, projectAnswer] = await Promise.allSettled([
       commands.listAreas(),
       commands.listProjects(),
@@ -262,8 +293,8 @@ export function QuickPaneForm() {
 
   const onBlur = () => {
     focusedRef.current = false;
-    // Unsaved notes keep the pane until the user saves or discards them.
-    if (exitingRef.current || unsavedRef.current) return;
+    // A failed save keeps the pane until the user saves again or discards it.
+    if (exitingRef.current || holding()) return;
     void dismiss();
   };
 
@@ -380,6 +411,11 @@ export function QuickPaneForm() {
               onChange={(event) => change({ notes: event.target.value })}
             />
           </div>
+        )}
+        {createFailure !== null && (
+          <p role="alert" className="text-destructive px-4 pb-2 text-xs">
+            The task could not be created ({createFailure}). Save tries again; Cancel discards it.
+          </p>
         )}
         {unsaved && (
           <p role="alert" className="text-destructive px-4 pb-2 text-xs">

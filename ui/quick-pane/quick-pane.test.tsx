@@ -161,18 +161,58 @@ describe("quick pane", () => {
     expect(ipc.callsOf("update_task")).toHaveLength(1);
   });
 
-  it("leaves the pane open as typed when create_task fails", async () => {
-    ipc.on("create_task", () => {
-      throw { type: "writeError", path: "/vault/tasks/a.md", message: "Disk full" };
+  it("leaves the pane open as typed with the reason when create_task fails, and Save retries once", async () => {
+    let failures = 1;
+    ipc.on("create_task", (args) => {
+      if (failures-- > 0) {
+        throw { type: "writeError", path: "/vault/tasks/a.md", message: "Disk full" };
+      }
+      const made = { ...CREATED, title: (args.options as CreateTaskOptions).title ?? "" };
+      created.push(made);
+      return made;
     });
     await shown();
     fireEvent.change(title(), { target: { value: "Buy milk" } });
     fireEvent.click(saveButton());
-    await waitFor(() => expect(ipc.callsOf("create_task")).toHaveLength(1));
-    await waitFor(() => expect(saveButton()).toBeEnabled());
+    expect(await screen.findByRole("alert")).toHaveTextContent(
+      "The task could not be created (Disk full).",
+    );
+    expect(ipc.callsOf("create_task")).toHaveLength(1);
+    expect(saveButton()).toBeEnabled();
     expect(title()).toHaveValue("Buy milk");
     expect(cmds()).not.toContain("dismiss_quick_pane");
     expect(events).toEqual([]);
+
+    // A focus loss keeps the form and the reason.
+    blurPane();
+    await act(() => new Promise((r) => setTimeout(r, 150)));
+    expect(cmds()).not.toContain("dismiss_quick_pane");
+    focusPane();
+    await waitFor(() => expect(title()).toHaveFocus());
+    expect(title()).toHaveValue("Buy milk");
+
+    // Save pressed twice while the retry is out creates the task once.
+    fireEvent.click(saveButton());
+    key("Enter", { ctrlKey: true });
+    await waitFor(() => expect(cmds()).toContain("dismiss_quick_pane"));
+    expect(ipc.callsOf("create_task")).toHaveLength(2);
+    expect(created.map((t) => t.title)).toEqual(["Buy milk"]);
+    await waitFor(() => expect(screen.queryByRole("alert")).toBeNull());
+  });
+
+  it("brings the pane back with the form when create_task fails after it was dismissed", async () => {
+    const answer = deferred<Task>();
+    ipc.on("create_task", () => answer.promise);
+    await shown();
+    fireEvent.change(title(), { target: { value: "Buy milk" } });
+    key("Enter", { ctrlKey: true });
+    await waitFor(() => expect(ipc.callsOf("create_task")).toHaveLength(1));
+    blurPane();
+    await waitFor(() => expect(title()).toHaveValue(""));
+    await act(async () => answer.reject("Vault not initialized"));
+    await waitFor(() => expect(ipc.callsOf("show_quick_pane")).toHaveLength(1));
+    expect(title()).toHaveValue("Buy milk");
+    expect(screen.getByRole("alert")).toHaveTextContent("Vault not initialized");
   });
 
   it("keeps notes that could not be written and saves only them again", async () => {

@@ -46,9 +46,10 @@ export const commands = {
   /**
    * Saves user preferences to disk.
    * Uses atomic write (temp file + rename) to prevent corruption.
+   * A file there that could not be read is kept under another name first: answers that path, or null.
    */
-  savePreferences(preferences: AppPreferences): Envelope<null, string> {
-    return enveloped<null, string>("save_preferences", argsOf({ preferences }));
+  savePreferences(preferences: AppPreferences): Envelope<string | null, string> {
+    return enveloped<string | null, string>("save_preferences", argsOf({ preferences }));
   },
   /**
    * Sends a native system notification.

@@ -35,10 +35,11 @@ describe("preferences data", () => {
   });
   const hook = <T,>(fn: () => T) => renderHook(fn, { wrapper: queryWrapper(client) });
 
-  it("loads the stored preferences, and the defaults when the load answers an error", async () => {
+  it("loads the stored preferences, and the defaults with a warning when the load answers an error", async () => {
     ipc.on("load_preferences", () => stored);
     const first = hook(() => usePreferences());
     await waitFor(() => expect(first.result.current.data).toEqual(stored));
+    expect(toast.error).not.toHaveBeenCalled();
 
     client.clear();
     ipc.on("load_preferences", () => {
@@ -47,7 +48,23 @@ describe("preferences data", () => {
     const second = hook(() => usePreferences());
     await waitFor(() => expect(second.result.current.isSuccess).toBe(true));
     expect(second.result.current.data).toEqual(defaultPreferences);
-    expect(toast.error).not.toHaveBeenCalled();
+    expect(toast.error).toHaveBeenCalledWith("Preferences could not be read", {
+      id: "preferences-unreadable",
+      description:
+        "Failed to parse preferences: expected value at line 1. The defaults are shown; " +
+        "before a change is saved, the file is kept as preferences.json.unreadable.",
+    });
+  });
+
+  it("says where the save kept an unreadable file", async () => {
+    ipc.on("save_preferences", () => "/data/preferences.json.unreadable");
+    const { result } = hook(() => useSavePreferences());
+    await act(() => result.current.mutateAsync(stored));
+    expect(client.getQueryData(preferenceKeys.preferences())).toEqual(stored);
+    expect(toast.success).toHaveBeenCalledWith("Preferences saved", {
+      description:
+        "The preferences file that could not be read was kept as /data/preferences.json.unreadable",
+    });
   });
 
   it("caches the record sent on a successful save", async () => {

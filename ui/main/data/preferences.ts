@@ -16,13 +16,27 @@ export const defaultPreferences: AppPreferences = {
   permanentDeleteTasks: null,
 };
 
+// One toast however often the unreadable file is loaded again.
+const UNREADABLE_TOAST_ID = "preferences-unreadable";
+
+/**
+ * The stored preferences, or the defaults when they cannot be read. Then the user hears why, and
+ * that the file is kept aside (by the native save) before a change replaces it.
+ */
 export const preferencesQuery = {
   queryKey: preferenceKeys.preferences(),
   staleTime: 300_000,
   gcTime: 600_000,
   queryFn: async (): Promise<AppPreferences> => {
     const result = await commands.loadPreferences();
-    return result.status === "ok" ? result.data : { ...defaultPreferences };
+    if (result.status === "ok") return result.data;
+    toast.error(t("toast.error.preferencesUnreadable"), {
+      id: UNREADABLE_TOAST_ID,
+      description: t("toast.error.preferencesUnreadableDescription", {
+        message: errorText(result.error),
+      }),
+    });
+    return { ...defaultPreferences };
   },
 };
 
@@ -49,11 +63,18 @@ export function useSavePreferences() {
         toast.error("Failed to save preferences", { description: text });
         throw new Error(text);
       }
-      return preferences;
+      return { preferences, keptUnreadable: result.data };
     },
-    onSuccess: (preferences) => {
+    onSuccess: ({ preferences, keptUnreadable }) => {
       client.setQueryData(preferenceKeys.preferences(), preferences);
-      toast.success(t("toast.success.preferencesSaved"));
+      if (keptUnreadable === null) {
+        toast.success(t("toast.success.preferencesSaved"));
+        return;
+      }
+      toast.dismiss(UNREADABLE_TOAST_ID);
+      toast.success(t("toast.success.preferencesSaved"), {
+        description: t("toast.success.preferencesKept", { path: keptUnreadable }),
+      });
     },
   });
 }

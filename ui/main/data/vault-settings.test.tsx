@@ -176,11 +176,12 @@ describe("the vault save", () => {
     });
 
     expect(outcome).toBe(true);
+    // Saved once the new vault is in force.
     expect(ipc.calls.map((c) => c.cmd).filter((cmd) => cmd !== "list_tasks")).toEqual([
       "load_preferences",
-      "save_preferences",
       "init_vault",
       "load_preferences",
+      "save_preferences",
     ]);
     const init = ipc.callsOf("init_vault")[0];
     expect(Object.keys(init)).toEqual(["tasksDir", "projectsDir", "areasDir", "ignore"]);
@@ -195,8 +196,9 @@ describe("the vault save", () => {
     expect(useNavigationStore.getState().selection).toEqual({ type: "nav", id: "today" });
     expect(client.getQueryData(vaultKeys.task("old"))).toBeUndefined();
     await waitFor(() => expect(result.current.tasks.data?.map((t) => t.id)).toEqual(["new"]));
-    // The emptied preferences are loaded again for those who observe them.
-    await waitFor(() => expect(result.current.preferences.data).toEqual(configured));
+    // The emptied preferences are loaded again for those who observe them, then replaced by
+    // the saved record.
+    await waitFor(() => expect(result.current.preferences.data).toEqual(next));
     expect(result.current.save.reinitializing).toBe(false);
   });
 
@@ -218,7 +220,7 @@ describe("the vault save", () => {
     expect(useNavigationStore.getState().selection).toEqual({ type: "nav", id: "inbox" });
   });
 
-  it("does not re-initialise when the save fails", async () => {
+  it("fails when the save fails after the new vault took over, the cached record kept", async () => {
     vi.useFakeTimers({ shouldAdvanceTime: true });
     ipc.on("save_preferences", () => {
       throw "Permission denied";
@@ -230,11 +232,14 @@ describe("the vault save", () => {
     });
     await vi.advanceTimersByTimeAsync(1_100);
     expect(await outcome).toBe(false);
-    expect(ipc.callsOf("init_vault")).toEqual([]);
+    expect(ipc.callsOf("init_vault")).toHaveLength(1);
     expect(client.getQueryData(preferenceKeys.preferences())).toEqual(configured);
+    expect(vi.mocked(toast.error).mock.calls.map(([title]) => title)).toContain(
+      "Failed to save preferences",
+    );
   });
 
-  it("reports a refused re-initialisation, then the reload failure, and refetches the lists", async () => {
+  it("reports a refused re-initialisation with its reason, keeps the stored settings, and refetches the lists", async () => {
     ipc.on("init_vault", () => {
       throw { type: "notConfigured", message: "One or more vault directories do not exist" };
     });
@@ -247,14 +252,13 @@ describe("the vault save", () => {
     expect(vi.mocked(toast.error).mock.calls).toEqual([
       [
         "Reinitializing vault failed",
-        {
-          description: "Vault not configured. Please set up your task directories in preferences.",
-        },
+        { description: "One or more vault directories do not exist" },
       ],
-      ["Failed to reload vault"],
+      ["Failed to reload vault", { description: "The vault settings that worked are kept." }],
     ]);
-    // The preferences stay saved with the new directory; the old vault's lists come back.
-    expect(ipc.callsOf("save_preferences")).toHaveLength(1);
+    // Nothing is saved: the file keeps the vault in force; its lists come back.
+    expect(ipc.callsOf("save_preferences")).toEqual([]);
+    await waitFor(() => expect(result.current.preferences.data).toEqual(configured));
     await waitFor(() => expect(result.current.tasks.data?.map((t) => t.id)).toEqual(["old"]));
     expect(ipc.callsOf("list_tasks").length).toBeGreaterThan(1);
   });

@@ -6,7 +6,7 @@ import { t } from "../../shared/i18n/i18n";
 import { useDisplayOrderStore } from "../stores/display-order-store";
 import { useNavigationStore } from "../stores/navigation-store";
 import { useTaskDetailStore } from "../stores/task-detail-store";
-import { reportVaultError } from "./errors";
+import { describeVaultError } from "./errors";
 import { useSavePreferences } from "./preferences";
 
 type IgnoreList = readonly string[] | null | undefined;
@@ -67,10 +67,26 @@ async function emptyCache(client: QueryClient): Promise<void> {
   }
 }
 
+const REINITIALIZING = "Reinitializing vault";
+
+/**
+ * Why init_vault refused: the native text for directories that are not there ("One or more
+ * vault directories do not exist"), which the general wording of that error would hide behind
+ * "Vault not configured".
+ */
+function initFailureWording(error: unknown): string {
+  if (typeof error === "object" && error !== null) {
+    const { type, message } = error as { type?: unknown; message?: unknown };
+    if (type === "notConfigured" && typeof message === "string" && message !== "") return message;
+  }
+  return describeVaultError(error);
+}
+
 /**
  * Points the vault at other directories: what belongs to the old vault (custom orders, the open
  * task, the navigation, the cached data) goes first; then the native side scans the new one.
- * Whatever the outcome, the emptied entries are fetched again. False when the vault refused.
+ * Whatever the outcome, the emptied entries are fetched again. False when the vault refused
+ * (it then keeps the vault in force).
  */
 async function reinitializeVault(
   client: QueryClient,
@@ -85,9 +101,9 @@ async function reinitializeVault(
   try {
     const result = await commands.initVault(dirs.tasksDir, dirs.projectsDir, dirs.areasDir, ignore);
     if (result.status === "ok") succeeded = true;
-    else reportVaultError(result.error, "Reinitializing vault");
+    else toast.error(`${REINITIALIZING} failed`, { description: initFailureWording(result.error) });
   } catch (error) {
-    reportVaultError(error, "Reinitializing vault");
+    toast.error(`${REINITIALIZING} failed`, { description: initFailureWording(error) });
   }
   // Every emptied entry that is observed now is fetched again, from whichever vault is in force.
   await client.invalidateQueries();
@@ -100,8 +116,10 @@ function complete(dir: string | null): dir is string {
 
 /**
  * The one way the Vault pane writes preferences: saves the whole record and, when the vault's
- * directories or patterns changed and all three directories are set, re-initialises the vault.
- * `save` resolves to whether everything succeeded; its failures have shown their own toasts.
+ * directories or patterns changed and all three directories are set, re-initialises the vault
+ * first and saves only once the new vault is in force. A refused vault saves nothing, so that
+ * the stored settings stay the last ones that worked (the next start opens that vault). `save`
+ * resolves to whether everything succeeded; its failures have shown their own toasts.
  */
 export function useVaultSave() {
   const client = useQueryClient();
@@ -109,15 +127,18 @@ export function useVaultSave() {
   const [reinitializing, setReinitializing] = useState(false);
 
   const save = async (current: AppPreferences, next: AppPreferences): Promise<boolean> => {
+    const store = async () => {
+      try {
+        await savePreferences.mutateAsync(next);
+        return true;
+      } catch {
+        return false;
+      }
+    };
     const changes = vaultConfigChanges(current, next);
-    try {
-      await savePreferences.mutateAsync(next);
-    } catch {
-      return false;
-    }
     const { tasksDir, projectsDir, areasDir } = next;
     if (!changes || !complete(tasksDir) || !complete(projectsDir) || !complete(areasDir)) {
-      return true;
+      return store();
     }
     setReinitializing(true);
     try {
@@ -126,8 +147,13 @@ export function useVaultSave() {
         { tasksDir, projectsDir, areasDir },
         next.ignore,
       );
-      if (!succeeded) toast.error(t("toast.error.vaultReinitialize"));
-      return succeeded;
+      if (!succeeded) {
+        toast.error(t("toast.error.vaultReinitialize"), {
+          description: t("toast.error.vaultSettingsKept"),
+        });
+        return false;
+      }
+      return await store();
     } finally {
       setReinitializing(false);
     }

@@ -249,10 +249,16 @@ export const en = {
   "titlebar.settings": "Settings",
 
   "toast.success.preferencesSaved": "Preferences saved",
+  "toast.success.preferencesKept":
+    "The preferences file that could not be read was kept as {{path}}",
+  "toast.error.preferencesUnreadable": "Preferences could not be read",
+  "toast.error.preferencesUnreadableDescription":
+    "{{message}}. The defaults are shown; before a change is saved, the file is kept as preferences.json.unreadable.",
   "toast.success.pathsImported": "Settings imported from CLI config",
   "toast.success.dummyVaultSet": "Paths set to dummy vault",
   "toast.error.generic": "Something went wrong",
   "toast.error.vaultReinitialize": "Failed to reload vault",
+  "toast.error.vaultSettingsKept": "The vault settings that worked are kept.",
   "toast.error.cliConfigRead": "Failed to read CLI config",
   "toast.error.shortcutFailed": "Failed to register shortcut",
   "toast.error.shortcutRestoreFailed": "Failed to restore previous shortcut",
