@@ -54,13 +54,16 @@ fuzz: deps
 	@cmake --build build-fuzz -j $(JOBS) --target fuzz_targets
 	@FUZZ_JOBS=$(FUZZ_JOBS) tools/run-fuzzers.sh build-fuzz $(FUZZ_SECONDS)
 
-bench: deps
-	@cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUORLA_BENCH=ON >/dev/null
-	@cmake --build build-bench -j $(JOBS)
-	@tools/run-benchmarks.sh build-bench
+# Benchmarks: a Release tree of its own with the pages embedded (the window benchmarks need them).
+# Every benchmark runs even when one fails; the run fails at the end, naming those that did.
+BENCH_DIR ?= build-bench
+bench: ui-build
+	@cmake -S . -B $(BENCH_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUORLA_BENCH=ON $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(BENCH_DIR) -j $(JOBS)
+	@tools/run-benchmarks.sh $(BENCH_DIR)
 
 format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD_DIR) build-fuzz build-bench
+	rm -rf $(BUILD_DIR) build-fuzz $(BENCH_DIR)

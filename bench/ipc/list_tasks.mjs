@@ -1,9 +1,11 @@
 // list_tasks on the real application with a generated vault of 10,000 tasks: the time from
-// invoke to the parsed array in the page, against floors measured in the same run, round by
-// round: the page channel's own cost of an answer of the same byte count (the benchmark build's
-// bench_answer_bytes: one string, and a list of strings that travels in parts as list_tasks
-// does), and a no-op invoke plus JSON.parse of the same text. Run through
-// bench_ipc_list_tasks; LIST_TASKS_ROUNDS sets the rounds (default 6).
+// invoke to the parsed array in the page, against the floor measured in the same run, call by
+// call: an answer of the same byte count that travels in parts as list_tasks does (the
+// benchmark build's bench_answer_bytes with items). While each call is on its way an animation
+// frame loop runs; the longest gap between its frames is the longest task on the page's main
+// thread (this WebKit reports no longtask entries). The same size sent as one string is shown for
+// information only: the page parses it slower than list_tasks's parts. Run through
+// bench_ipc_list_tasks; LIST_TASKS_ROUNDS sets the rounds (default 20).
 import { execFileSync } from 'node:child_process';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -12,15 +14,27 @@ import { fileURLToPath } from 'node:url';
 
 import { startSession } from '../../tests/e2e/lib.mjs';
 import { writePreferences } from '../../tests/e2e/vault.mjs';
+import { report, stats } from '../common/report.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const build = resolve(process.argv[2] ?? 'build');
 const home = mkdtempSync(join(tmpdir(), 'quorla-bench-'));
 const vault = join(home, 'vault');
-execFileSync('python3', [join(here, '../vault/gen_vault.py'), vault, '--tasks', '10000', '--seed', '1']);
-writePreferences(home, { tasks: join(vault, 'tasks'), projects: join(vault, 'projects'), areas: join(vault, 'areas') });
+execFileSync('python3', [
+  join(here, '../vault/gen_vault.py'),
+  vault,
+  '--tasks',
+  '10000',
+  '--seed',
+  '1',
+]);
+writePreferences(home, {
+  tasks: join(vault, 'tasks'),
+  projects: join(vault, 'projects'),
+  areas: join(vault, 'areas'),
+});
 
-const rounds = Number(process.env.LIST_TASKS_ROUNDS ?? 6);
+const rounds = Number(process.env.LIST_TASKS_ROUNDS ?? 20);
 const session = await startSession(`${build}/quorla-desktop`, {}, { home });
 try {
   await session.waitFor('return document.readyState === "complete";', 'the main page');
@@ -43,38 +57,55 @@ try {
       }
       return { count: tasks.length, bytes, utf8: new TextEncoder().encode(window.__text).length };`),
   );
-  // One request per measurement: a whole round would outlast the driver's request timeout.
-  const measure = async (runs, call) =>
+  // One request per call: ms from invoke to the parsed answer, and the longest frame gap meanwhile.
+  const measure = async (call) =>
     check(
       await session.run(`
         const ipc = window.__QUORLA_IPC__;
+        let last = performance.now();
+        let longest = 0;
+        let running = true;
+        const tick = (now) => {
+          longest = Math.max(longest, now - last);
+          last = now;
+          if (running) requestAnimationFrame(tick);
+        };
+        await new Promise((resolve) => requestAnimationFrame((now) => { last = now; resolve(); }));
+        requestAnimationFrame(tick);
         const start = performance.now();
-        for (let i = 0; i < ${runs}; i++) await ${call};
-        return (performance.now() - start) / ${runs};`),
+        await ${call};
+        const time = performance.now() - start;
+        running = false;
+        await new Promise((resolve) => requestAnimationFrame(() => resolve()));
+        longest = Math.max(longest, performance.now() - last);
+        return { time, longest };`),
     );
-  const runs = [];
-  for (let round = 0; round < rounds; round++) {
-    runs.push({
-      list: await measure(4, `ipc.invoke('list_tasks', {})`),
-      floor: await measure(4, `ipc.invoke('bench_answer_bytes', { bytes: ${bytes} })`),
-      parted: await measure(4, `ipc.invoke('bench_answer_bytes', { bytes: ${bytes}, items: true })`),
-      noop: await measure(200, `ipc.invoke('is_dev_mode', {})`),
-      parse: await measure(4, `JSON.parse(window.__text)`),
-    });
+  const calls = {
+    list: `ipc.invoke('list_tasks', {})`,
+    parted: `ipc.invoke('bench_answer_bytes', { bytes: ${bytes}, items: true })`,
+    string: `ipc.invoke('bench_answer_bytes', { bytes: ${bytes} })`,
+  };
+  const runs = { list: [], parted: [], string: [] };
+  for (let round = 0; round <= rounds; round++) {
+    for (const [key, call] of Object.entries(calls)) {
+      const result = await measure(call);
+      if (round > 0) runs[key].push(result); // the first round warms up
+    }
   }
-  const span = (values, digits = 2, unit = '') =>
-    `${Math.min(...values).toFixed(digits)}-${Math.max(...values).toFixed(digits)}${unit}`;
-  const pick = (key) => runs.map((run) => run[key]);
-  console.log(`list_tasks, ${count} tasks (${(bytes / 1e6).toFixed(2)} MB as sent, ASCII only; ` +
-    `${(utf8 / 1e6).toFixed(2)} MB as UTF-8), ${runs.length} rounds, means per round:`);
-  console.log(`  list_tasks ${span(pick('list'), 1, ' ms')}`);
-  console.log(`  transport floor, a ${bytes}-byte string answer: ${span(pick('floor'), 1, ' ms')}; ` +
-    `a list of strings as many bytes, in parts as list_tasks is: ${span(pick('parted'), 1, ' ms')}`);
-  console.log(`  no-op invoke ${span(pick('noop'), 3, ' ms')}, JSON.parse of the same text ${span(pick('parse'), 1, ' ms')}`);
-  const ratio = (over) => runs.map((run) => run.list / over(run));
-  console.log(`  ratio to the transport floor: ${span(ratio((run) => run.floor))}x ` +
-    `(to the floor in parts: ${span(ratio((run) => run.parted))}x)`);
-  console.log(`  ratio to no-op + JSON.parse: ${span(ratio((run) => run.noop + run.parse))}x`);
+  const times = (key) => runs[key].map((run) => run.time);
+  const gaps = (key) => stats(runs[key].map((run) => run.longest));
+  const gap = (s) => `${s.median.toFixed(0)} ms median, ${s.max.toFixed(0)} ms at most`;
+  report(
+    `list_tasks of ${count} tasks into the page (${(bytes / 1e6).toFixed(2)} MB as sent)`,
+    times('list'),
+    times('parted'),
+    {
+      floorName: 'as many bytes sent in parts as list_tasks is',
+      note:
+        `longest main-thread task (frame gap) during list_tasks ${gap(gaps('list'))}, floor ${gap(gaps('parted'))}; ` +
+        `the same bytes as one string ${stats(times('string')).median.toFixed(0)} ms median (${(utf8 / 1e6).toFixed(2)} MB as UTF-8)`,
+    },
+  );
 } finally {
   await session.close();
   rmSync(home, { recursive: true, force: true });

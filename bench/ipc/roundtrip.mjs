@@ -8,30 +8,42 @@ const build = resolve(process.argv[2] ?? 'build');
 const session = await startSession(`${build}/tests/e2e/quorla-desktop-fixture`);
 try {
   await session.waitFor('return window.__probe;', 'the page module');
-  const result = await session.run(`
-    const ipc = window.__QUORLA_IPC__;
-    // Mean over many runs: the page's clock is coarse.
-    const time = async (runs, call) => {
-      const start = performance.now();
-      for (let i = 0; i < runs; i++) await call();
-      return (performance.now() - start) / runs;
-    };
-    const tasks = await ipc.invoke('tasks', {});
-    const bytes = JSON.stringify(tasks).length;
-    const noop = await time(1000, () => ipc.invoke('echo', {}));
-    const answer = await time(15, () => ipc.invoke('tasks', {}));
-    const both = await time(15, () => ipc.invoke('echo', { tasks }));
-    // The page's own cost of the same text, without the native side.
-    const text = JSON.stringify(tasks);
-    const parse = await time(15, async () => JSON.parse(text));
-    return { bytes, count: tasks.length, noop, answer, both, parse };`);
-  if (result.thrown) throw new Error(JSON.stringify(result.thrown));
-  const { bytes, count, noop, answer, both, parse } = result.value;
+  // One request per measurement: together they outlast the driver's request limit.
+  const run = async (body) => {
+    const result = await session.run(`
+      const ipc = window.__QUORLA_IPC__;
+      // Mean over many runs: the page's clock is coarse.
+      const time = async (runs, call) => {
+        const start = performance.now();
+        for (let i = 0; i < runs; i++) await call();
+        return (performance.now() - start) / runs;
+      };
+      ${body}`);
+    if (result.thrown) throw new Error(JSON.stringify(result.thrown));
+    return result.value;
+  };
+  const { bytes, count } = await run(`
+    window.__tasks = await ipc.invoke('tasks', {});
+    window.__text = JSON.stringify(window.__tasks);
+    return { bytes: window.__text.length, count: window.__tasks.length };`);
+  let noop = 0;
+  for (let i = 0; i < 10; i++)
+    noop += (await run(`return time(100, () => ipc.invoke('echo', {}));`)) / 10;
+  const answer = await run(`return time(15, () => ipc.invoke('tasks', {}));`);
+  const both = await run(`return time(15, () => ipc.invoke('echo', { tasks: window.__tasks }));`);
+  // The page's own cost of the same text, without the native side.
+  const parse = await run(`return time(15, async () => JSON.parse(window.__text));`);
   const ms = (v) => `${v.toFixed(2)} ms`;
   console.log(`ipc round trip, mean: no-op ${ms(noop)}`);
-  console.log(`  ${count} tasks (${(bytes / 1e6).toFixed(2)} MB) answered: ${ms(answer)} = ${(answer / noop).toFixed(1)}x no-op`);
-  console.log(`  ${count} tasks sent and echoed back: ${ms(both)} = ${(both / noop).toFixed(1)}x no-op`);
-  console.log(`  JSON.parse of the same text in the page: ${ms(parse)}; answer = ${(answer / parse).toFixed(1)}x parse`);
+  console.log(
+    `  ${count} tasks (${(bytes / 1e6).toFixed(2)} MB) answered: ${ms(answer)} = ${(answer / noop).toFixed(1)}x no-op`,
+  );
+  console.log(
+    `  ${count} tasks sent and echoed back: ${ms(both)} = ${(both / noop).toFixed(1)}x no-op`,
+  );
+  console.log(
+    `  JSON.parse of the same text in the page: ${ms(parse)}; answer = ${(answer / parse).toFixed(1)}x parse`,
+  );
 } finally {
   await session.close();
 }

@@ -1,13 +1,14 @@
-// The Inbox's list with 2,000 tasks on the real application: the time from the click on
-// "Inbox" to the painted list, and the longest frame while the list is scrolled from top to
-// bottom. Run through bench_ui_task_list_render (or tests/e2e/run.sh BUILD this-script).
+// The Inbox's list with 2,000 tasks on the real application scrolled from top to bottom, 300 px
+// a frame: the frame times (its first render against the floor is in views.mjs). No floor: the
+// frame period is the least a frame takes. Run through bench_ui_task_list_render (or
+// tests/e2e/run.sh BUILD this-script).
 import { resolve } from 'node:path';
 
 import { frontMatter } from '../../tests/e2e/vault.mjs';
+import { report } from '../common/report.mjs';
 import { runInPage, withApp } from './page.mjs';
 
 const TASKS = Number(process.env.BENCH_TASKS ?? 2000);
-const RUNS = Number(process.env.BENCH_RUNS ?? 7);
 const build = resolve(process.argv[2] ?? 'build');
 
 const tasks = {};
@@ -22,7 +23,9 @@ for (let i = 0; i < TASKS; i++) {
 }
 
 await withApp(build, { tasks }, async (session) => {
-  const result = await runInPage(session, `
+  const result = await runInPage(
+    session,
+    `
     const count = ${TASKS};
     const frame = () => new Promise((done) => requestAnimationFrame(() => done()));
     const button = (name) => [...document.querySelectorAll('[data-slot=sidebar-nav]')]
@@ -32,19 +35,9 @@ await withApp(build, { tasks }, async (session) => {
     const rows = () => Number(document.querySelector('[data-slot=task-list] [aria-posinset="1"]')
       ?.getAttribute('aria-setsize') ?? 0);
     const until = async (test) => { while (!test()) await frame(); };
-    const renders = [];
-    for (let run = 0; run < ${RUNS + 1}; run++) {
-      // Today lists the overdue tasks too, so it is told from the Inbox by its row count.
-      button('Today').click();
-      await until(() => rows() !== count);
-      await frame(); await frame();
-      const start = performance.now();
-      button('Inbox').click();
-      await until(() => rows() === count);
-      await frame(); await frame();
-      if (run > 0) renders.push(performance.now() - start);  // the first run warms up
-    }
-    renders.sort((a, b) => a - b);
+    button('Inbox').click();
+    await until(() => rows() === count);
+    await frame(); await frame();
 
     const body = document.querySelector('[data-slot=view-body]');
     const frames = [];
@@ -57,16 +50,9 @@ await withApp(build, { tasks }, async (session) => {
       frames.push(now - last);
       last = now;
     }
-    frames.sort((a, b) => a - b);
-    return {
-      median: renders[renders.length >> 1], min: renders[0], max: renders.at(-1),
-      frameMedian: frames[frames.length >> 1], frame95: frames[Math.floor(frames.length * 0.95)],
-      longest: frames.at(-1), frames: frames.length,
-    };`);
-  const { median, min, max, frameMedian, frame95, longest, frames } = result;
-  console.log(
-    `task list of ${TASKS}: first render ${median.toFixed(0)} ms median (${min.toFixed(0)}-${max.toFixed(0)} ms over ${RUNS} runs); ` +
-      `scrolling ${frames} frames of 300 px: median ${frameMedian.toFixed(0)} ms, 95th percentile ` +
-      `${frame95.toFixed(0)} ms, longest ${longest.toFixed(0)} ms`,
+    return frames;`,
   );
+  report(`Inbox of ${TASKS} tasks scrolled 300 px a frame`, result, null, {
+    note: `${result.length} frames`,
+  });
 });

@@ -4,6 +4,7 @@ import { createRoot } from "react-dom/client";
 import "../../shared/i18n/i18n";
 import "../../styles/main.css";
 import { MainApp } from "./app";
+import { markFirstTaskRows } from "./first-rows-mark";
 import { finishWritesBeforeClose } from "../data/pending-writes";
 import { queryClient } from "../data/query-client";
 import { flushBeforeClose } from "../../shared/before-close";
@@ -15,6 +16,7 @@ window.addEventListener("pagehide", flushBeforeClose);
 
 const container = document.getElementById("root");
 if (container) {
+  markFirstTaskRows(container);
   createRoot(container).render(
     <StrictMode>
       <QueryClientProvider client={queryClient}>
