@@ -41,7 +41,7 @@ describe("texts", () => {
   });
 
   it("has the whole table, every key shaped as camelCase segments", () => {
-    expect(Object.keys(en)).toHaveLength(268);
+    expect(Object.keys(en)).toHaveLength(273);
     for (const key of Object.keys(en)) expect(key).toMatch(/^[a-z][A-Za-z]*(\.[a-z][A-Za-z]*)+$/);
     const placeholders = new Set(
       Object.values(en).flatMap((text) => [...text.matchAll(/\{\{(\w+)\}\}/g)].map((m) => m[1])),
