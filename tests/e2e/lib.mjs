@@ -415,8 +415,17 @@ export class Session {
 
   // Waits until no element matches `locator`.
   async waitForGone(locator, options = {}) {
+    // An element that leaves the document while it is being looked at is stale: look again.
+    const none = async () => {
+      try {
+        return (await this.findAll(locator, options)).length === 0;
+      } catch (error) {
+        if (String(error.message).includes('stale element')) return false;
+        throw error;
+      }
+    };
     await waitUntil(
-      async () => (await this.findAll(locator, options)).length === 0,
+      none,
       `no element by ${describeLocator(locator)}`,
       options.timeoutMs ?? FIND_TIMEOUT_MS,
     );
