@@ -12,14 +12,18 @@
 // text or else taken as a text. Before a line is sent, "$V" becomes the vault's directory and
 // "$T<d>", "$P<d>", "$A<d>" the id of the d-th cached task, project or area (in path order),
 // so that inputs can reach what exists.
+#include <dirent.h>
 #include <fcntl.h>
 #include <spdlog/sinks/null_sink.h>
 #include <spdlog/spdlog.h>
+#include <sys/stat.h>
+#include <tbb/global_control.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <csignal>
 #include <cstddef>
 #include <cstdint>
@@ -28,9 +32,14 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <tuple>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "fuzz/dispatcher/write_sandbox.h"
@@ -103,33 +112,91 @@ constexpr FixtureFile kFixture[] = {
 
 constexpr const char* kVaultDirectories[] = {"tasks", "projects", "areas"};
 
-// Writes the fixture again. The vault's three directories stay, emptied: a vault initialised
+// The fixture as it was last written, and how to put back what an input changed. After every
+// input that may have changed files, each tree is listed and each fixture file looked at: what
+// an input made goes, and only a fixture file that is not the one written last (another inode,
+// size, mode or time) is written again. The vault's three directories stay: a vault initialised
 // before watches them.
-void reset_sandbox() {
-  const Sandbox& box = sandbox();
-  for (const fs::path& dir : {box.home(), box.data(), box.trash()}) {
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-  }
-  fs::create_directories(box.vault());
-  for (const fs::directory_entry& entry : fs::directory_iterator(box.vault())) {
-    bool kept = std::ranges::find(kVaultDirectories, entry.path().filename().string()) !=
-                std::end(kVaultDirectories);
-    if (!kept || !entry.is_directory()) {
-      fs::remove_all(entry.path());
-      continue;
+class Fixture {
+ public:
+  void restore() {
+    const Sandbox& box = sandbox();
+    if (directories_.empty()) {
+      for (const fs::path& dir : {box.vault(), box.home(), box.data(), box.trash()})
+        directories_.push_back(dir);
+      for (const char* dir : kVaultDirectories)
+        directories_.push_back(box.vault() / dir);
+      for (const FixtureFile& file : kFixture) {
+        fs::path path = (box.vault() / file.path).lexically_normal();
+        files_.push_back({path, file.text, {}});
+        for (fs::path dir = path.parent_path();
+             dir != box.root && std::ranges::find(directories_, dir) == directories_.end();
+             dir = dir.parent_path())
+          directories_.push_back(dir);
+      }
+      for (const fs::path& dir : directories_)
+        directory_names_.insert(dir.native());
+      for (const Written& file : files_)
+        file_names_.insert(file.path.native());
     }
-    for (const fs::directory_entry& inner : fs::directory_iterator(entry.path()))
-      fs::remove_all(inner.path());
+    for (const fs::path& dir : {box.vault(), box.home(), box.data(), box.trash()})
+      remove_strangers(dir.native());
+    for (const fs::path& dir : directories_)
+      fs::create_directories(dir);
+    for (Written& file : files_) {
+      struct stat now {};
+      if (::lstat(file.path.c_str(), &now) == 0 && same(now, file.last))
+        continue;
+      fs::remove_all(file.path);
+      std::ofstream(file.path, std::ios::binary) << file.text;
+      if (::lstat(file.path.c_str(), &file.last) != 0)
+        fail("cannot write the fixture file " + file.path.string());
+    }
   }
-  for (const char* dir : kVaultDirectories)
-    fs::create_directories(box.vault() / dir);
-  for (const FixtureFile& file : kFixture) {
-    fs::path path = (box.vault() / file.path).lexically_normal();
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << file.text;
+
+ private:
+  struct Written {
+    fs::path path;
+    const char* text;
+    struct stat last;
+  };
+
+  static bool same(const struct stat& a, const struct stat& b) {
+    return a.st_ino == b.st_ino && a.st_dev == b.st_dev && a.st_size == b.st_size &&
+           a.st_mode == b.st_mode && a.st_mtim.tv_sec == b.st_mtim.tv_sec &&
+           a.st_mtim.tv_nsec == b.st_mtim.tv_nsec && a.st_ctim.tv_sec == b.st_ctim.tv_sec &&
+           a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
   }
-}
+
+  // Removes what the fixture does not hold under `dir`, descending into its own directories.
+  // Listed by name (this build is unoptimised, and paths compare slowly).
+  void remove_strangers(const std::string& dir) const {
+    std::vector<std::string> strangers;
+    std::vector<std::string> inner;
+    if (DIR* listing = ::opendir(dir.c_str())) {
+      while (const dirent* entry = ::readdir(listing)) {
+        std::string_view name = entry->d_name;
+        if (name == "." || name == "..")
+          continue;
+        std::string path = dir + '/' + entry->d_name;
+        if (entry->d_type == DT_DIR && directory_names_.contains(path))
+          inner.push_back(std::move(path));
+        else if (entry->d_type != DT_REG || !file_names_.contains(path))
+          strangers.push_back(std::move(path));
+      }
+      ::closedir(listing);
+    }
+    for (const std::string& path : strangers)
+      fs::remove_all(path);
+    for (const std::string& path : inner)
+      remove_strangers(path);
+  }
+
+  std::vector<fs::path> directories_;
+  std::vector<Written> files_;
+  std::unordered_set<std::string> directory_names_;
+  std::unordered_set<std::string> file_names_;
+};
 
 // Inside the vault's directory once "." and ".." are resolved (nothing there is a link).
 bool inside_vault(const std::string& directory) {
@@ -398,9 +465,9 @@ constexpr std::string_view kChangingTheCache[] = {"refresh_vault",  "create_task
 
 // The dispatcher and its services live for the whole run; each input gets a vault state of its
 // own. Starting a vault's watcher and closing it takes the kernel some milliseconds, so the
-// fixture vault, once initialised, is handed to every later input that asks for it: scanned
-// again, after the fixture is written again, once an input may have changed its cache, and
-// dropped once an input has initialised it anew.
+// fixture vault, once initialised, is handed to every later input that asks for it: once an
+// input may have changed its cache, the cache of its first scan is put back after the files
+// are, and it is dropped once an input has initialised it with another configuration.
 class Harness {
  public:
   Harness() {
@@ -416,9 +483,21 @@ class Harness {
     dispatcher_ = std::make_unique<bindings::Dispatcher>(services_);
   }
 
+  ~Harness() {
+    services_->vault_manager.reset();
+    initialised_vault_.reset();
+    {
+      std::lock_guard lock(retiring_mutex_);
+      retiring_stop_ = true;
+    }
+    retiring_wake_.notify_one();
+    if (retirer_.joinable())
+      retirer_.join();
+  }
+
   void begin(bool initialised) {
     if (files_changed_) {
-      reset_sandbox();
+      fixture_.restore();
       files_changed_ = false;
     }
     services_->trash = std::make_shared<SandboxTrash>();
@@ -430,8 +509,9 @@ class Harness {
       shortcut.accelerator.reset();
     }
     if (initialised && initialised_vault_) {
-      if (stale_ && !vault::refresh_vault(*initialised_vault_))
-        fail("the fixture vault does not scan again");
+      // The files are the fixture's again, so its scan is what a new scan would give.
+      if (stale_)
+        initialised_vault_->write_state([&](vault::VaultState& state) { state.cache = scanned_; });
       stale_ = false;
       services_->vault_manager = initialised_vault_;
       return;
@@ -448,20 +528,28 @@ class Harness {
     if (!vault::is_vault_configured(*services_->vault_manager))
       fail("the fixture vault does not initialise");
     initialised_vault_ = services_->vault_manager;
+    std::tie(fixture_config_, scanned_) =
+        initialised_vault_->read_state([](const vault::VaultState& state) {
+          return std::pair{*state.config, state.cache};
+        });
     reinitialised_ = false;
   }
 
   void end() {
     if (services_->vault_manager == initialised_vault_) {
-      if (reinitialised_)
-        initialised_vault_.reset();
+      // Initialised anew with the fixture's own configuration, it is the fixture vault still.
+      bool same_vault = !reinitialised_ || initialised_vault_->read_state([&](const auto& state) {
+        return state.config == fixture_config_;
+      });
+      if (same_vault)
+        stale_ = stale_ || cache_changed_ || reinitialised_;
       else
-        stale_ = stale_ || cache_changed_;
+        retire(std::move(initialised_vault_));
     }
     reinitialised_ = false;
     cache_changed_ = false;
     echoed_refusal_ = false;
-    services_->vault_manager.reset();
+    retire(std::move(services_->vault_manager));
   }
 
   void send(const std::string& name, std::string_view args) {
@@ -502,10 +590,46 @@ class Harness {
  private:
   const vault::VaultManager& manager() const { return *services_->vault_manager; }
 
+  // A vault's watcher takes the kernel some milliseconds to close: managers are dropped on a
+  // thread of their own while the next inputs run.
+  void retire(std::shared_ptr<vault::VaultManager> manager) {
+    if (!manager || manager.use_count() > 1)
+      return;
+    {
+      std::lock_guard lock(retiring_mutex_);
+      retiring_.push_back(std::move(manager));
+      if (!retirer_.joinable())
+        retirer_ = std::thread([this] { retire_loop(); });
+    }
+    retiring_wake_.notify_one();
+  }
+
+  void retire_loop() {
+    std::unique_lock lock(retiring_mutex_);
+    for (;;) {
+      retiring_wake_.wait(lock, [this] { return retiring_stop_ || !retiring_.empty(); });
+      if (retiring_.empty())
+        return;
+      auto batch = std::move(retiring_);
+      retiring_.clear();
+      lock.unlock();
+      batch.clear();
+      lock.lock();
+    }
+  }
+
   std::shared_ptr<bindings::Services> services_;
   std::unique_ptr<bindings::Dispatcher> dispatcher_;
   std::vector<std::function<void()>> queued_;
   std::shared_ptr<vault::VaultManager> initialised_vault_;
+  vault::VaultConfig fixture_config_;
+  vault::VaultCache scanned_;
+  Fixture fixture_;
+  std::mutex retiring_mutex_;
+  std::condition_variable retiring_wake_;
+  std::vector<std::shared_ptr<vault::VaultManager>> retiring_;
+  bool retiring_stop_ = false;
+  std::thread retirer_;
   bool files_changed_ = true;
   bool reinitialised_ = false;
   bool cache_changed_ = false;
@@ -602,6 +726,9 @@ void set_up_sandbox(int argc, char** argv) {
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   set_up_sandbox(*argc, *argv);
+  // Scans run on the thread that asks: handing a dozen files to other threads and waiting for
+  // them took longer than reading them, and the coverage of one thread is the input's own.
+  static tbb::global_control one_thread(tbb::global_control::max_allowed_parallelism, 1);
   // Log lines are formatted and dropped.
   spdlog::set_default_logger(
       std::make_shared<spdlog::logger>("fuzz", std::make_shared<spdlog::sinks::null_sink_mt>()));

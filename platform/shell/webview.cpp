@@ -1,7 +1,9 @@
 // Web views of the shell's windows: the page interface, the check of every call's origin, the
 // navigation policy, and WebKit automation.
 #include <cstdio>
+#include <filesystem>
 
+#include "base/files.h"
 #include "base/glib.h"
 #include "base/json_ascii.h"
 #include "base/log.h"
@@ -290,6 +292,13 @@ void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
 }  // namespace
 
 void register_scheme(AppState& app) {
+  // The web view keeps the pages' local storage and caches under folders named after the
+  // program and makes them as the umask says: made first, they are as private as the app's own
+  // data, and so is everything the web view puts inside them.
+  for (const char* parent : {g_get_user_data_dir(), g_get_user_cache_dir()}) {
+    if (const char* name = g_get_prgname(); name != nullptr && parent != nullptr)
+      (void)base::create_private_directories(std::filesystem::path(parent) / name);
+  }
   app.web_context = webkit_web_context_get_default();
   webkit_web_context_register_uri_scheme(app.web_context, std::string(kScheme).c_str(),
                                          on_scheme_request, &app, nullptr);

@@ -5,9 +5,13 @@
 #include <poll.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <filesystem>
 
 #include "base/log.h"
@@ -16,6 +20,11 @@
 #include "tests/vault/writer_support.h"
 
 namespace quorla::vault {
+
+// While set, this test program's fsync fails with EIO for directories: the one failure that
+// comes after the rename, with the new content in place.
+std::atomic<bool> fail_directory_flushes{false};
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -861,5 +870,49 @@ TEST_F(WriteCommands, DeleteOfAFileAlreadyGoneFailsAndKeepsTheEntry) {
   EXPECT_EQ(flag_lines().size(), 2u) << "an unknown id never sets the flag";
 }
 
+// The rename is done and only the directory's flush failed: the answer is the write error, and
+// the cache holds what the file now holds, for an update and for a new file.
+TEST_F(WriteCommands, AFailedDirectoryFlushIsTheErrorAndTheCacheHoldsWhatTheFileHolds) {
+  Task task = existing_task("flush.md", "---\ntitle: Flush\nstatus: inbox\n---\nOld\n");
+  TaskUpdate update;
+  update.id = task.id;
+  update.status = TaskStatus::Done;
+  update.body = "New";
+  CreateTaskOptions options;
+  options.title = "Made";
+  fail_directory_flushes = true;
+  auto updated = update_task(manager_, update, fixed_clock());
+  auto created = create_task(manager_, options, fixed_clock());
+  fail_directory_flushes = false;
+
+  ASSERT_FALSE(updated.has_value());
+  EXPECT_EQ(updated.error(), VaultError(VaultError::WriteError{
+                                 task.path, "Failed to sync file to disk: Input/output error"}));
+  auto on_disk = parse_task_file(task.path);
+  ASSERT_TRUE(on_disk.has_value());
+  EXPECT_EQ(on_disk->status, TaskStatus::Done);
+  EXPECT_EQ(on_disk->body, "New");
+  EXPECT_EQ(get_task(manager_, task.id), on_disk);
+
+  const std::string made = (tasks_ / "made.md").string();
+  ASSERT_FALSE(created.has_value());
+  EXPECT_EQ(created.error(), VaultError(VaultError::WriteError{
+                                 made, "Failed to sync file to disk: Input/output error"}));
+  auto made_on_disk = parse_task_file(made);
+  ASSERT_TRUE(made_on_disk.has_value());
+  EXPECT_EQ(get_task(manager_, made_on_disk->id), made_on_disk);
+  EXPECT_FALSE(write_flag());
+}
+
 }  // namespace
 }  // namespace quorla::vault
+
+// Stands in for the C library's fsync in this test program.
+extern "C" int fsync(int fd) {
+  struct stat info {};
+  if (quorla::vault::fail_directory_flushes && ::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+    errno = EIO;
+    return -1;
+  }
+  return static_cast<int>(::syscall(SYS_fsync, fd));
+}
