@@ -3,7 +3,8 @@
 // values; and any front matter the writer can read comes back as the same mapping once it has
 // written it again, in a layout that a second write keeps byte for byte. An update of a file
 // changes only the keys it names (and "updated-at", "completed-at"), and keeps the body's bytes
-// unless it replaces the body, which it then writes byte for byte.
+// unless it replaces the body: a new body then reads back exactly as sent (any text the reader
+// can give), and over an empty body it is written byte for byte.
 //
 // The reader changes only the body, by design:
 //   - CRLF line ends read back as LF (a carriage return not followed by a line feed stays);
@@ -376,8 +377,12 @@ void update_round_trip(std::string_view rest) {
       fail("a failed update changed the file", original);
     return;
   }
-  if (body_bytes(after) != (body ? std::string_view(*body) : body_bytes(original)))
-    fail("an update did not keep or write the body as asked", after);
+  if (!body || body_bytes(original).empty()) {
+    if (body_bytes(after) != (body ? std::string_view(*body) : body_bytes(original)))
+      fail("an update did not keep or write the body as asked", after);
+  } else if (!body->starts_with('\n') && split_frontmatter(after).body != *body) {
+    fail("a new body does not read back as sent", after);
+  }
   auto before_document = parse_frontmatter(original);
   auto after_document = parse_frontmatter(after);
   if (!before_document || !after_document)

@@ -101,7 +101,7 @@ std::expected<void, VaultError> init_vault_manager(VaultManager& manager, VaultC
   VaultScan scanned = scan_all(config, [&] { remove_leftovers(config); });
   log::info(kTarget, "Scanned vault: {} tasks, {} projects, {} areas", scanned.tasks.size(),
             scanned.projects.size(), scanned.areas.size());
-  auto write_flag = manager.read_state([](const VaultState& state) { return state.write_flag; });
+  auto own_writes = own_writes_of(manager);
   // Starting the watcher reads no entity and the cache watches nothing: one waits not for the
   // other.
   VaultCache cache;
@@ -113,7 +113,7 @@ std::expected<void, VaultError> init_vault_manager(VaultManager& manager, VaultC
       },
       [&] {
         watcher = start_vault_watcher(config.tasks_dir, config.projects_dir, config.areas_dir,
-                                      std::move(write_flag), std::move(sink));
+                                      std::move(own_writes), std::move(sink));
       });
   if (!*watcher)
     return std::unexpected(watcher->error());
@@ -152,23 +152,8 @@ std::expected<Project, VaultError> get_project_by_id(const VaultManager& manager
   });
 }
 
-void set_write_flag(const VaultManager& manager, bool value) {
-  log::debug(kTarget, "Write flag: {}", value);
-  manager.read_state([&](const VaultState& state) { state.write_flag->store(value); });
-}
-
-WriteFlagGuard::WriteFlagGuard(const VaultManager& manager)
-    : WriteFlagGuard(manager.read_state([](const VaultState& state) { return state.write_flag; })) {
-}
-
-WriteFlagGuard::WriteFlagGuard(std::shared_ptr<std::atomic<bool>> flag) : flag_(std::move(flag)) {
-  log::debug(kTarget, "Write flag: {}", true);
-  flag_->store(true);
-}
-
-WriteFlagGuard::~WriteFlagGuard() {
-  log::debug(kTarget, "Write flag: {}", false);
-  flag_->store(false);
+std::shared_ptr<OwnWrites> own_writes_of(const VaultManager& manager) {
+  return manager.read_state([](const VaultState& state) { return state.own_writes; });
 }
 
 namespace {
@@ -184,7 +169,7 @@ std::expected<ForWrite<Entity>, VaultError> for_write(const VaultManager& manage
         if (!entity) {
           return std::unexpected(entity.error());
         }
-        return ForWrite<Entity>{std::move(*entity), state.write_flag};
+        return ForWrite<Entity>{std::move(*entity), state.own_writes};
       });
 }
 

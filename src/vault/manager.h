@@ -1,13 +1,12 @@
 // VaultManager: the vault's whole state for the life of the process (configuration, the cache of
-// every task, project and area, the shared write flag, the running watcher), and the commands
-// that initialise, refresh and read it.
+// every task, project and area, the record of its own writes, the running watcher), and the
+// commands that initialise, refresh and read it.
 //
 // Two reader-writer locks guard it: the main lock over `VaultState`, the watcher lock over the
 // watcher handle. They are never held together and never across file-system work; every hold is
 // a short copy, lookup or swap. A failed initialisation changes nothing.
 #pragma once
 
-#include <atomic>
 #include <expected>
 #include <memory>
 #include <mutex>
@@ -20,6 +19,7 @@
 #include "src/vault/cache.h"
 #include "src/vault/entities.h"
 #include "src/vault/error.h"
+#include "src/vault/own_writes.h"
 #include "src/vault/watcher.h"
 
 namespace quorla::vault {
@@ -37,9 +37,9 @@ struct VaultConfig {
 struct VaultState {
   std::optional<VaultConfig> config;  // absent until the first successful initialisation
   VaultCache cache;
-  // True while a writing command of this process changes vault files. One object for the
-  // manager's life, shared with the watcher's handler.
-  std::shared_ptr<std::atomic<bool>> write_flag = std::make_shared<std::atomic<bool>>(false);
+  // What the writing commands of this process wrote, by which the watcher's handler tells their
+  // echo from outside changes. One object for the manager's life, shared with the handler.
+  std::shared_ptr<OwnWrites> own_writes = std::make_shared<OwnWrites>();
 };
 
 class VaultManager {
@@ -85,30 +85,15 @@ std::expected<Task, VaultError> get_task_by_id(const VaultManager& manager, cons
 std::expected<Project, VaultError> get_project_by_id(const VaultManager& manager,
                                                      const std::string& id);
 
-void set_write_flag(const VaultManager& manager, bool value);
-
-// Sets the write flag for its lifetime: construct it once a writing command's checks have
-// passed, and the flag is cleared on every way out.
-class WriteFlagGuard {
- public:
-  explicit WriteFlagGuard(const VaultManager& manager);
-  // With the flag already in hand (copied along with what the command looked up).
-  explicit WriteFlagGuard(std::shared_ptr<std::atomic<bool>> flag);
-  ~WriteFlagGuard();
-  WriteFlagGuard(const WriteFlagGuard&) = delete;
-  WriteFlagGuard& operator=(const WriteFlagGuard&) = delete;
-
- private:
-  std::shared_ptr<std::atomic<bool>> flag_;
-};
-
-// What a writing command needs of the state before it writes: the cached entity and the write
-// flag, both copied under one hold of the lock. NotConfigured until a configuration is stored.
+// What a writing command needs of the state before it writes: the cached entity and the record
+// of own writes, both copied under one hold of the lock. NotConfigured until a configuration is
+// stored.
 template <typename Entity>
 struct ForWrite {
   Entity entity;
-  std::shared_ptr<std::atomic<bool>> write_flag;
+  std::shared_ptr<OwnWrites> own_writes;
 };
+std::shared_ptr<OwnWrites> own_writes_of(const VaultManager& manager);
 std::expected<ForWrite<Task>, VaultError> task_for_write(const VaultManager& manager,
                                                          const std::string& id);
 std::expected<ForWrite<Project>, VaultError> project_for_write(const VaultManager& manager,

@@ -233,10 +233,12 @@ std::expected<void, std::string> DebouncedNotifier::watch(const std::string& dir
   return {};
 }
 
-std::expected<VaultWatcher, VaultError> start_vault_watcher(
-    const std::string& tasks_dir, const std::string& projects_dir, const std::string& areas_dir,
-    std::shared_ptr<std::atomic<bool>> write_flag, std::shared_ptr<EventSink> sink) {
-  WatcherContext context{std::move(sink), std::move(write_flag)};
+std::expected<VaultWatcher, VaultError> start_vault_watcher(const std::string& tasks_dir,
+                                                            const std::string& projects_dir,
+                                                            const std::string& areas_dir,
+                                                            std::shared_ptr<OwnWrites> own_writes,
+                                                            std::shared_ptr<EventSink> sink) {
+  WatcherContext context{std::move(sink), std::move(own_writes)};
   auto notifier = DebouncedNotifier::create(
       kDebounceTimeout, kDebounceTick, [context = std::move(context)](const WatchBatch& batch) {
         handle_watcher_events(context, batch);
@@ -262,13 +264,13 @@ void handle_watcher_events(const WatcherContext& context, const WatchBatch& batc
     }
     return;
   }
-  if (context.write_flag->load()) {
-    log::debug(kTarget, "Ignoring file event (we're writing)");
-    return;
-  }
+  bool any_markdown = false;
   for (const WatchEvent& event : batch.events) {
     for (const std::string& path : event.paths) {
       if (!has_markdown_extension(path))
+        continue;
+      any_markdown = true;
+      if (context.own_writes->is_echo(path))
         continue;
       log::debug(kTarget, "Vault files changed, emitting vault-changed event");
       if (auto emitted = context.sink->emit("vault-changed", nullptr); !emitted) {
@@ -277,6 +279,8 @@ void handle_watcher_events(const WatcherContext& context, const WatchBatch& batc
       return;
     }
   }
+  if (any_markdown)
+    log::debug(kTarget, "Ignoring file event (our own write)");
 }
 
 }  // namespace quorla::vault

@@ -1,14 +1,15 @@
 // The vault's file watcher: inotify watches of the three vault directories (not recursive), a
 // debouncer that hands raw events over in batches once they are at least 100 ms old, and the
-// handler that turns a batch naming a Markdown file into one "vault-changed" event.
+// handler that turns a batch naming a Markdown file changed by someone else into one
+// "vault-changed" event.
 //
-// The watcher never reads a vault file and never touches the cache; it only reports. Its two
-// threads (inotify reader, debouncer) stop when the handle is dropped.
+// The watcher never touches the cache; it only reports. It reads a vault file only to tell
+// whether it still holds what this process wrote there. Its two threads (inotify reader,
+// debouncer) stop when the handle is dropped.
 #pragma once
 
 #include <nlohmann/json.hpp>
 
-#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <expected>
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "src/vault/error.h"
+#include "src/vault/own_writes.h"
 
 namespace quorla::vault {
 
@@ -109,11 +111,12 @@ class DebouncedNotifier {
 // What the handler works with, fixed when the watcher starts.
 struct WatcherContext {
   std::shared_ptr<EventSink> sink;
-  std::shared_ptr<std::atomic<bool>> write_flag;
+  std::shared_ptr<OwnWrites> own_writes;
 };
 
-// Logs an error batch; for an event batch, unless the write flag is set, emits "vault-changed"
-// (payload null) once if any path has the Markdown extension.
+// Logs an error batch; for an event batch, emits "vault-changed" (payload null) once if any path
+// with the Markdown extension is not the echo of this process's own write (OwnWrites::is_echo,
+// which waits for a write of the path in progress). A batch of echoes only is left unreported.
 void handle_watcher_events(const WatcherContext& context, const WatchBatch& batch);
 
 // The running watcher of the vault's three directories. Dropping it stops the watching.
@@ -129,8 +132,10 @@ class VaultWatcher {
 // Watches the directories in this order with a 100 ms debounce; batches go to
 // handle_watcher_events. WatcherError "Failed to create file watcher: ..." or "Failed to watch
 // directory <dir>: ...", in which case nothing keeps running.
-std::expected<VaultWatcher, VaultError> start_vault_watcher(
-    const std::string& tasks_dir, const std::string& projects_dir, const std::string& areas_dir,
-    std::shared_ptr<std::atomic<bool>> write_flag, std::shared_ptr<EventSink> sink);
+std::expected<VaultWatcher, VaultError> start_vault_watcher(const std::string& tasks_dir,
+                                                            const std::string& projects_dir,
+                                                            const std::string& areas_dir,
+                                                            std::shared_ptr<OwnWrites> own_writes,
+                                                            std::shared_ptr<EventSink> sink);
 
 }  // namespace quorla::vault

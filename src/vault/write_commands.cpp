@@ -72,12 +72,14 @@ std::expected<Entity, VaultError> store_new_entity(
     return std::unexpected(yaml_text.error());
   }
   const std::string text = compose_markdown(*yaml_text, "");
+  OwnWrites& own_writes = *own_writes_of(manager);
   for (int attempt = 1;; ++attempt) {
     const std::string path = join(directory, unique_file_path(directory, slug));
     auto written_entity = parse_text(text, path);
     if (!written_entity) {
       return std::unexpected(written_entity.error());
     }
+    OwnWrites::Writing writing(own_writes, path);
     AtomicWriteOptions options;
     options.exclusive = true;
     if (before_publish) {
@@ -89,6 +91,7 @@ std::expected<Entity, VaultError> store_new_entity(
     }
     if (!written) {
       if (written.error().content_in_place) {
+        writing.wrote(text);
         manager.write_state([&](VaultState& state) { insert(state.cache, *written_entity); });
       }
       return std::unexpected(written.error().error);
@@ -96,8 +99,10 @@ std::expected<Entity, VaultError> store_new_entity(
     auto entity = parse(path);
     if (!entity) {
       ::unlink(path.c_str());
+      writing.removed();
       return entity;
     }
+    writing.wrote(text);
     manager.write_state([&](VaultState& state) { insert(state.cache, *entity); });
     log::info(kTarget, "{} created: {}", kind, entity->id);
     return entity;
@@ -150,19 +155,22 @@ std::expected<Entity, VaultError> update_entity_file(
     if (!written_entity) {
       return std::unexpected(written_entity.error());
     }
+    OwnWrites::Writing writing(*own_writes_of(manager), path);
     if (auto written = write_file_atomic(path, *text, AtomicWriteOptions{}); !written) {
       if (written.error().content_in_place) {
+        writing.wrote(*text);
         manager.write_state([&](VaultState& state) { insert(state.cache, *written_entity); });
       }
       return std::unexpected(written.error().error);
     }
+    writing.wrote(*text);
   }
   return parse(path);
 }
 
-// An update of a cached entity: it and the write flag found under one hold of the lock (the
-// debug line comes once the vault is known to be configured), its file changed in one write, the
-// cache changed only once the file reads back.
+// An update of a cached entity: it and the record of own writes found under one hold of the lock
+// (the debug line comes once the vault is known to be configured), its file changed in one write,
+// the cache changed only once the file reads back.
 template <typename Entity, typename Update>
 std::expected<Entity, VaultError> apply_update(
     VaultManager& manager, const Update& update, const Clock& clock,
@@ -178,8 +186,6 @@ std::expected<Entity, VaultError> apply_update(
   if (!cached) {
     return std::unexpected(cached.error());
   }
-  WriteFlagGuard writing(std::move(cached->write_flag));
-
   auto entity = update_entity_file<Entity>(manager, cached->entity.path, field_updates(update),
                                            update.body, clock, parse_text, parse, insert);
   if (!entity) {
@@ -203,8 +209,6 @@ std::expected<Task, VaultError> create_task(VaultManager& manager, const CreateT
   if (!directory) {
     return std::unexpected(directory.error());
   }
-  WriteFlagGuard writing(manager);
-
   const std::string title = options.title.value_or("");
   const std::string timestamp = now_timestamp(clock);
   yaml::Mapping frontmatter;
@@ -239,8 +243,6 @@ std::expected<Project, VaultError> create_project(VaultManager& manager,
   if (!directory) {
     return std::unexpected(directory.error());
   }
-  WriteFlagGuard writing(manager);
-
   yaml::Mapping frontmatter;
   append(frontmatter, "title", yaml::Value(options.title));
   if (options.status) {
@@ -280,9 +282,8 @@ std::expected<void, VaultError> delete_task(VaultManager& manager, const std::st
   if (!cached) {
     return std::unexpected(cached.error());
   }
-  WriteFlagGuard writing(std::move(cached->write_flag));
-
   const std::string& path = cached->entity.path;
+  OwnWrites::Writing writing(*cached->own_writes, path);
   if (permanent) {
     if (::unlink(path.c_str()) != 0) {
       return std::unexpected(
@@ -296,6 +297,7 @@ std::expected<void, VaultError> delete_task(VaultManager& manager, const std::st
     }
     log::info(kTarget, "Task trashed: \"{}\" | Path: {}", cached->entity.title, path);
   }
+  writing.removed();
   manager.write_state([&](VaultState& state) {
     auto by_path = state.cache.task_paths.find(path);
     if (by_path == state.cache.task_paths.end()) {

@@ -1,7 +1,8 @@
 // The vault commands that change files: create and update tasks and projects, delete tasks.
-// Each sets the shared write flag once its checks have passed and clears it on every way out,
-// reads what it wrote back through the entity file reader, and changes the cache only when the
-// whole command succeeded. Failures are returned, not logged.
+// Once its checks have passed, each tells the record of own writes which file it is writing and,
+// after the write, what the file holds (or that it is gone), so that the watcher knows the echo;
+// it reads what it wrote back through the entity file reader, and changes the cache only when
+// the whole command succeeded. Failures are returned, not logged.
 #pragma once
 
 #include "src/vault/entities.h"

@@ -2,6 +2,7 @@
 
 #include "base/errno_text.h"
 #include "base/files.h"
+#include "src/vault/body_frame.h"
 #include "src/vault/reader.h"
 #include "src/vault/yaml_text.h"
 
@@ -298,6 +299,17 @@ std::expected<std::string, VaultError> rewritten_text(const std::string& path,
   if (!document) {
     return std::unexpected(document.error());
   }
+  // The user's note changes only where the user changed it: a body that is not replaced keeps
+  // its bytes, and a new one keeps the old one's line endings, the empty lines around it and the
+  // bytes of its unchanged lines.
+  const std::string_view old_body = body_bytes(*content);
+  std::string new_body = body ? fit_body(old_body, *body, *content) : std::string(old_body);
+  // Without key changes a front matter keeps its bytes too; a file without one gets one.
+  const std::string_view head =
+      std::string_view(*content).substr(0, content->size() - old_body.size());
+  if (!edit_fields && !head.empty()) {
+    return std::string(head) + new_body;
+  }
   if (edit_fields) {
     apply_field_updates(document->frontmatter, updates, clock);
   }
@@ -305,9 +317,6 @@ std::expected<std::string, VaultError> rewritten_text(const std::string& path,
   if (!yaml_text) {
     return std::unexpected(yaml_text.error());
   }
-  // A body that is not replaced keeps its bytes, line endings and blank lines included: the
-  // user's note changes only where the user changed it.
-  std::string_view new_body = body ? std::string_view(*body) : body_bytes(*content);
   return compose_markdown(*yaml_text, new_body);
 }
 

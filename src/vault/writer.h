@@ -60,9 +60,10 @@ std::expected<void, VaultError> update_frontmatter_fields(const std::string& pat
                                                           const Clock& clock = system_clock());
 
 // One update of an entity file in a single atomic write: `updates`, when there are any, applied
-// as update_frontmatter_fields applies them, and the body replaced by `body` when one is given,
-// else kept byte for byte. Without updates the front matter keeps its values ("updated-at"
-// included) and is only written again in the writer's form.
+// as update_frontmatter_fields applies them, and the body replaced by `body` when one is given
+// (fitted into the old body's frame, body_frame.h, so that the file reads back as `body`), else
+// kept byte for byte. Without updates the front matter keeps its bytes ("updated-at" included);
+// a file without one gets one in the writer's form.
 std::expected<void, VaultError> rewrite_entity_file(const std::string& path,
                                                     std::span<const FieldUpdate> updates,
                                                     const std::optional<std::string>& body,

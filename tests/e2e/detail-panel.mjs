@@ -231,8 +231,6 @@ test('source mode: 200 characters typed fast reach the file whole and stay on sc
 test('a body changed outside while nothing waits shows in the panel', async (s) => {
   await choose(s, 'Beta');
   await body(s, 'Beta notes stay');
-  // Past the window in which the page takes a change for the echo of its own write.
-  await sleep(700);
   writeFileSync(
     taskFile(s, 'beta.md'),
     BETA.replace('stay as they are.', 'were changed elsewhere.'),

@@ -62,6 +62,7 @@ if [[ -z "${2:-}" ]]; then
     timeout --kill-after=10 300 node "$here/board.mjs" "$build"
     timeout --kill-after=10 300 node "$here/durability.mjs" "$build"
     timeout --kill-after=10 300 node "$here/app-files.mjs" "$build"
+    timeout --kill-after=10 300 node "$here/outside-edits.mjs" "$build"
     timeout --kill-after=10 600 node "$here/views.mjs" "$build"
   fi
 fi

@@ -72,8 +72,11 @@ std::vector<fs::path> temporary_files(const fs::path& dir) {
   VaultManager manager;
   if (!init_vault_manager(manager, config, std::make_shared<NullSink>()))
     _exit(2);
-  const std::string old_body = notes("old");
-  const std::string new_body = notes("new");
+  // The bodies as the reader gives them, without the final line ending that the file keeps.
+  std::string old_body = notes("old");
+  std::string new_body = notes("new");
+  old_body.pop_back();
+  new_body.pop_back();
   if (::write(ready_fd, "r", 1) != 1)
     _exit(2);
   for (int i = 0;; ++i) {

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <mutex>
+#include <thread>
 
 #include "base/log.h"
 #include "src/vault/reader.h"
@@ -336,41 +337,46 @@ TEST(VaultManager, RawContentIsTheFileAsItIsNow) {
   EXPECT_EQ(invalid.error().get_if<VaultError::ReadError>()->path, latin.string());
 }
 
-TEST(VaultManager, WriteFlagIsOneSharedObjectAndLogsEachStore) {
+TEST(VaultManager, OwnWritesAreOneSharedObject) {
   VaultManager manager;
-  const auto flag = manager.read_state([](const VaultState& s) { return s.write_flag; });
-  DebugLogging debug;
-  log::Capture capture;
-  {
-    WriteFlagGuard guard(manager);
-    EXPECT_TRUE(flag->load());
-  }
-  EXPECT_FALSE(flag->load());
-  std::vector<std::string> lines;
-  for (const auto& record : capture.records()) {
-    if (record.target == kTarget)
-      lines.push_back(record.message);
-  }
-  EXPECT_EQ(lines, (std::vector<std::string>{"Write flag: true", "Write flag: false"}));
-
+  const auto own = own_writes_of(manager);
   Vault vault;
   ASSERT_TRUE(init_vault_manager(manager, vault.config(), std::make_shared<RecordingSink>()));
-  EXPECT_EQ(manager.read_state([](const VaultState& s) { return s.write_flag; }), flag)
-      << "initialisation keeps the flag object";
+  EXPECT_EQ(own_writes_of(manager), own) << "initialisation keeps the record of own writes";
 }
 
-TEST(VaultManager, WatcherDropsBatchesWhileTheWriteFlagIsSet) {
+// The watcher over the real directories: an own write is no change, and an outside one is
+// reported whenever it comes, also when it shares a batch with an own write.
+TEST(VaultManager, WatcherReportsOutsideChangesAndNotTheEchoOfOwnWrites) {
   Vault vault;
   VaultManager manager;
   auto sink = std::make_shared<RecordingSink>();
   ASSERT_TRUE(init_vault_manager(manager, vault.config(), sink));
-  {
-    WriteFlagGuard guard(manager);
-    write_file(vault.tasks / "own.md", task_file("Own"));
-    EXPECT_FALSE(sink->wait_for_count(1, milliseconds(400)));
+  const fs::path own = vault.tasks / "own.md";
+  const auto own_writes = own_writes_of(manager);
+  auto write_own = [&](std::string_view text) {
+    OwnWrites::Writing writing(*own_writes, own.string());
+    write_file(own, text);
+    writing.wrote(text);
+  };
+
+  write_own(task_file("Own"));
+  EXPECT_FALSE(sink->wait_for_count(1, milliseconds(400))) << "the echo of an own write";
+
+  const struct {
+    const char* name;
+    milliseconds after;
+  } cases[] = {{"in the same batch", milliseconds(20)}, {"in the next batch", milliseconds(300)}};
+  std::size_t expected = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_own(task_file("Mine"));
+    std::this_thread::sleep_for(c.after);
+    // The same size as the own text: only the bytes tell.
+    write_file(own, task_file("Nine"));
+    EXPECT_TRUE(sink->wait_for_count(++expected, milliseconds(3000)));
+    EXPECT_FALSE(sink->wait_for_count(expected + 1, milliseconds(300))) << "one change, one event";
   }
-  write_file(vault.tasks / "other.md", task_file("Other"));
-  EXPECT_TRUE(sink->wait_for_count(1, milliseconds(3000)));
 }
 
 TEST(VaultManager, InsertReplacesByPathAndByIdAndBuildCacheKeepsTheLastOfEach) {
@@ -402,9 +408,9 @@ TEST(StartVaultWatcher, FailsOnTheFirstDirectoryItCannotWatch) {
   const std::string missing = (vault.root.path() / "gone").string();
   DebugLogging debug;
   log::Capture capture;
-  auto watcher = start_vault_watcher(vault.tasks.string(), vault.projects.string(), missing,
-                                     std::make_shared<std::atomic<bool>>(false),
-                                     std::make_shared<RecordingSink>());
+  auto watcher =
+      start_vault_watcher(vault.tasks.string(), vault.projects.string(), missing,
+                          std::make_shared<OwnWrites>(), std::make_shared<RecordingSink>());
   ASSERT_FALSE(watcher.has_value());
   EXPECT_EQ(watcher.error(),
             VaultError(VaultError::WatcherError{"Failed to watch directory " + missing +

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <thread>
 
 #include "base/log.h"
 #include "tests/vault/test_support.h"
@@ -136,7 +137,7 @@ TEST(HandleWatcherEvents, EmitsOncePerBatchThatNamesAMarkdownFile) {
   };
   for (const auto& c : cases) {
     auto sink = std::make_shared<FakeSink>();
-    const WatcherContext context{sink, std::make_shared<std::atomic<bool>>(false)};
+    const WatcherContext context{sink, std::make_shared<OwnWrites>()};
     handle_watcher_events(context, c.batch);
     EXPECT_EQ(sink->count(), c.emits) << c.name;
     for (const auto& [event, payload] : sink->emitted()) {
@@ -146,18 +147,12 @@ TEST(HandleWatcherEvents, EmitsOncePerBatchThatNamesAMarkdownFile) {
   }
 }
 
-TEST(HandleWatcherEvents, WriteFlagDropsTheBatchAndErrorsAreOnlyLogged) {
+TEST(HandleWatcherEvents, ErrorsAreOnlyLoggedAndAFailedEmitIsLogged) {
   DebugLogging debug;
   log::Capture capture;
   auto sink = std::make_shared<FakeSink>();
-  auto flag = std::make_shared<std::atomic<bool>>(true);
-  const WatcherContext context{sink, flag};
+  const WatcherContext context{sink, std::make_shared<OwnWrites>()};
 
-  handle_watcher_events(context, events_of({{"/v/a.md"}}));
-  EXPECT_EQ(sink->count(), 0u);
-  EXPECT_TRUE(capture.contains(log::Level::debug, kTarget, "Ignoring file event (we're writing)"));
-
-  flag->store(false);
   handle_watcher_events(context, WatchBatch{{}, {"first problem", "second problem"}});
   EXPECT_EQ(sink->count(), 0u);
   EXPECT_TRUE(capture.contains(log::Level::warn, kTarget, "File watcher error: first problem"));
@@ -170,6 +165,108 @@ TEST(HandleWatcherEvents, WriteFlagDropsTheBatchAndErrorsAreOnlyLogged) {
                                "Vault files changed, emitting vault-changed event"));
   EXPECT_TRUE(capture.contains(log::Level::error, kTarget,
                                "Failed to emit vault-changed event: no windows"));
+}
+
+// A change is the echo of an own write only while the file holds what was written (or is gone
+// as it was left); the batch is reported when any of its Markdown paths is not an echo.
+TEST(HandleWatcherEvents, OwnWritesAreToldByWhatTheFileHolds) {
+  TempDir dir;
+  const fs::path own = dir.path() / "own.md";
+  const fs::path other = dir.path() / "other.md";
+  const std::string ours = "---\ntitle: Ours\n---\nmine\n";
+  enum class After { nothing, same_bytes, same_size, longer, removed, failed_write, recreated };
+  const struct {
+    const char* name;
+    bool own_removal;
+    After after;
+    std::vector<std::string> batch;
+    std::size_t emits;
+  } cases[] = {
+      {"own write", false, After::nothing, {own}, 0},
+      {"own write, then the same bytes again", false, After::same_bytes, {own}, 0},
+      {"own write, then other bytes of the same size", false, After::same_size, {own}, 1},
+      {"own write, then a longer text", false, After::longer, {own}, 1},
+      {"own write, then removed outside", false, After::removed, {own}, 1},
+      {"own write, then a failed own write", false, After::failed_write, {own}, 0},
+      {"own write and another file in one batch", false, After::nothing, {own, other}, 1},
+      {"a file never written here", false, After::nothing, {other}, 1},
+      {"own removal", true, After::nothing, {own}, 0},
+      {"own removal, then created outside", true, After::recreated, {own}, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(own);
+    write_file(other, "---\ntitle: Other\n---\n");
+    auto own_writes = std::make_shared<OwnWrites>();
+    {
+      OwnWrites::Writing writing(*own_writes, own.string());
+      if (c.own_removal) {
+        writing.removed();
+      } else {
+        write_file(own, ours);
+        writing.wrote(ours);
+      }
+    }
+    switch (c.after) {
+      case After::nothing:
+        break;
+      case After::same_bytes:
+        write_file(own, ours);
+        break;
+      case After::same_size:
+        write_file(own, "---\ntitle: Ours\n---\nyour\n");
+        break;
+      case After::longer:
+        write_file(own, ours + "more\n");
+        break;
+      case After::removed:
+        fs::remove(own);
+        break;
+      case After::failed_write: {
+        OwnWrites::Writing failed(*own_writes, own.string());
+        break;
+      }
+      case After::recreated:
+        write_file(own, ours);
+        break;
+    }
+    auto sink = std::make_shared<FakeSink>();
+    const WatcherContext context{sink, own_writes};
+    std::vector<std::vector<std::string>> paths;
+    for (const std::string& path : c.batch)
+      paths.push_back({path});
+    handle_watcher_events(context, events_of(std::move(paths)));
+    EXPECT_EQ(sink->count(), c.emits);
+  }
+}
+
+// A batch that falls due while an own write of its path is in progress waits for the write and
+// is then judged by what the file holds.
+TEST(HandleWatcherEvents, ABatchDuringAnOwnWriteWaitsForItsEnd) {
+  TempDir dir;
+  const std::string path = (dir.path() / "task.md").string();
+  const std::string ours = "---\ntitle: Ours\n---\n";
+  for (const bool outside_meanwhile : {false, true}) {
+    SCOPED_TRACE(outside_meanwhile ? "outside write during ours" : "own write alone");
+    auto own_writes = std::make_shared<OwnWrites>();
+    auto sink = std::make_shared<FakeSink>();
+    const WatcherContext context{sink, own_writes};
+    auto writing = std::make_unique<OwnWrites::Writing>(*own_writes, path);
+    std::atomic<bool> handled = false;
+    std::thread handler([&] {
+      handle_watcher_events(context, events_of({{path}}));
+      handled = true;
+    });
+    write_file(path, ours);
+    if (outside_meanwhile)
+      write_file(path, "---\ntitle: Theirs\n---\n");
+    std::this_thread::sleep_for(milliseconds(100));
+    EXPECT_FALSE(handled) << "judged before the own write ended";
+    writing->wrote(ours);
+    writing.reset();
+    handler.join();
+    EXPECT_EQ(sink->count(), outside_meanwhile ? 1u : 0u);
+  }
 }
 
 // What the vault's writer does: a hidden temporary file, flushed, renamed over the target.
@@ -190,7 +287,7 @@ TEST(DebouncedNotifier, ReportsAnAtomicWriteOnceAndIgnoresReadsTempFilesAndSubdi
   write_file(tasks / "existing.md", "---\ntitle: A\nstatus: inbox\n---\n");
 
   auto sink = std::make_shared<FakeSink>();
-  const WatcherContext context{sink, std::make_shared<std::atomic<bool>>(false)};
+  const WatcherContext context{sink, std::make_shared<OwnWrites>()};
   auto notifier = DebouncedNotifier::create(
       kDebounceTimeout, kDebounceTick,
       [context](const WatchBatch& batch) { handle_watcher_events(context, batch); });
@@ -221,7 +318,7 @@ TEST(DebouncedNotifier, RemovedDirectoryIsLoggedAndTheOthersAreStillWatched) {
 
   log::Capture capture;
   auto sink = std::make_shared<FakeSink>();
-  const WatcherContext context{sink, std::make_shared<std::atomic<bool>>(false)};
+  const WatcherContext context{sink, std::make_shared<OwnWrites>()};
   auto notifier = DebouncedNotifier::create(
       kDebounceTimeout, kDebounceTick,
       [context](const WatchBatch& batch) { handle_watcher_events(context, batch); });

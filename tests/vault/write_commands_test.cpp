@@ -40,13 +40,12 @@ class NullSink : public EventSink {
   }
 };
 
-// A trash that records what it was asked to do and whether the write flag was up meanwhile.
+// A trash that records what it was asked to do and whether the path was known as being written.
 class FakeTrash : public Trash {
  public:
   explicit FakeTrash(const VaultManager& manager) : manager_(manager) {}
   std::expected<void, std::string> move_to_trash(const std::string& path) override {
-    flag_during_call =
-        manager_.read_state([](const VaultState& s) { return s.write_flag->load(); });
+    writing_during_call = own_writes_of(manager_)->is_writing(path);
     paths.push_back(path);
     if (failure) {
       return std::unexpected(*failure);
@@ -56,7 +55,7 @@ class FakeTrash : public Trash {
   }
   std::vector<std::string> paths;
   std::optional<std::string> failure;
-  bool flag_during_call = false;
+  bool writing_during_call = false;
 
  private:
   const VaultManager& manager_;
@@ -77,26 +76,13 @@ class WriteCommands : public ::testing::Test {
                                    std::make_shared<NullSink>()));
   }
 
-  bool write_flag() const {
-    return manager_.read_state([](const VaultState& s) { return s.write_flag->load(); });
+  // Whether the watcher would take a change of `path` now for the echo of an own write.
+  bool own_echo(const std::string& path) const {
+    return own_writes_of(manager_)->is_echo(path, 0ms);
   }
-  // The "Write flag: " lines logged so far, in order.
-  std::vector<std::string> flag_lines() const {
-    std::vector<std::string> lines;
-    for (const auto& record : capture_.records()) {
-      if (record.message.starts_with("Write flag: ")) {
-        lines.push_back(record.message);
-      }
-    }
-    return lines;
-  }
-  void expect_flag_set_and_cleared() const {
-    EXPECT_EQ(flag_lines(), (std::vector<std::string>{"Write flag: true", "Write flag: false"}));
-    EXPECT_FALSE(write_flag());
-  }
-  void expect_flag_never_set() const {
-    EXPECT_TRUE(flag_lines().empty());
-    EXPECT_FALSE(write_flag());
+  void expect_nothing_recorded(const std::string& path) const {
+    EXPECT_FALSE(own_writes_of(manager_)->is_writing(path));
+    EXPECT_FALSE(own_echo(path));
   }
   std::vector<std::string> task_files() const {
     std::vector<std::string> names;
@@ -161,7 +147,7 @@ TEST_F(WriteCommands, CreateTaskWritesTheExampleFileAndKeepsItsIdAcrossARefresh)
   EXPECT_EQ(get_task(manager_, task.id), task);
   EXPECT_TRUE(capture_.contains(Level::debug, kTarget, "Creating task: Buy milk"));
   EXPECT_TRUE(capture_.contains(Level::info, kTarget, "Task created: " + task.id));
-  expect_flag_set_and_cleared();
+  EXPECT_TRUE(own_echo(task.path)) << "the new file is known as written here";
 
   ASSERT_TRUE(refresh_vault(manager_));
   std::vector<Task> after = cached_tasks();
@@ -297,7 +283,7 @@ TEST_F(WriteCommands, FailedWriteLeavesNoFileNoCacheEntryAndClearsTheFlag) {
                                               "Failed to write temp file: Permission denied"}));
   EXPECT_TRUE(task_files().empty());
   EXPECT_TRUE(cached_tasks().empty());
-  expect_flag_set_and_cleared();
+  expect_nothing_recorded((tasks_ / "nope.md").string());
 }
 
 TEST_F(WriteCommands, NewFileThatDoesNotReadBackIsRemoved) {
@@ -316,7 +302,7 @@ TEST_F(WriteCommands, NewFileThatDoesNotReadBackIsRemoved) {
   EXPECT_EQ(task.error().kind(), VaultError::Kind::ReadError);
   EXPECT_TRUE(task_files().empty());
   EXPECT_TRUE(cached_tasks().empty());
-  expect_flag_set_and_cleared();
+  EXPECT_TRUE(own_echo((tasks_ / "unreadable.md").string())) << "removed again by us";
 }
 
 TEST_F(WriteCommands, UpdateTaskWithFieldsAndBodyReplacesTheFileAndTheCacheEntry) {
@@ -336,7 +322,8 @@ TEST_F(WriteCommands, UpdateTaskWithFieldsAndBodyReplacesTheFileAndTheCacheEntry
   EXPECT_EQ(read_file(task.path),
             "---\ntitle: Chores, renamed\nstatus: done\ntags:\n- home\narea: '[[Home]]'\n"
             "due: 2024-02-01\nupdated-at: 2024-01-15T10:30:00Z\n"
-            "completed-at: 2024-01-15T10:30:00Z\n---\nNew body\nsecond line");
+            "completed-at: 2024-01-15T10:30:00Z\n---\nNew body\nsecond line\n")
+      << "the old body's final line ending stays";
   EXPECT_EQ(updated->id, task.id);
   EXPECT_EQ(updated->path, task.path);
   EXPECT_EQ(updated->completed_at, "2024-01-15T10:30:00Z");
@@ -344,7 +331,7 @@ TEST_F(WriteCommands, UpdateTaskWithFieldsAndBodyReplacesTheFileAndTheCacheEntry
   EXPECT_EQ(get_task(manager_, task.id), updated);
   EXPECT_TRUE(capture_.contains(Level::debug, kTarget, "Updating task: " + task.id));
   EXPECT_TRUE(capture_.contains(Level::info, kTarget, "Task updated: " + task.id));
-  expect_flag_set_and_cleared();
+  EXPECT_TRUE(own_echo(task.path));
 }
 
 TEST_F(WriteCommands, UpdateWithOnlyTheIdWritesNothingAndBodyOnlyKeepsUpdatedAt) {
@@ -355,7 +342,7 @@ TEST_F(WriteCommands, UpdateWithOnlyTheIdWritesNothingAndBodyOnlyKeepsUpdatedAt)
   ASSERT_TRUE(same.has_value());
   EXPECT_EQ(read_file(task.path), text);
   EXPECT_TRUE(capture_.contains(Level::info, kTarget, "Task updated: " + task.id));
-  expect_flag_set_and_cleared();
+  expect_nothing_recorded(task.path);
 
   TaskUpdate body_only;
   body_only.id = task.id;
@@ -395,7 +382,7 @@ TEST_F(WriteCommands, FieldsAndBodyTogetherWriteWhatTwoStepsWrote) {
     auto document = parse_frontmatter(read_file(copy));
     ASSERT_TRUE(document.has_value());
     const std::string two_steps =
-        compose_markdown(serialize_frontmatter(document->frontmatter).value(), "new\nbody");
+        compose_markdown(serialize_frontmatter(document->frontmatter).value(), "new\nbody\n");
 
     TaskUpdate update;
     update.id = task.id;
@@ -678,7 +665,8 @@ TEST_F(WriteCommands, CreateTaskNeverReplacesAFileWrittenUnderItsNameMeanwhile) 
             "updated-at: 2024-01-15T10:30:00Z\n---\n");
   EXPECT_EQ(task_files(), (std::vector<std::string>{"shopping-1.md", "shopping.md"}));
   EXPECT_EQ(get_task(manager_, created->id), created);
-  expect_flag_set_and_cleared();
+  EXPECT_TRUE(own_echo(created->path));
+  EXPECT_FALSE(own_echo((tasks_ / "shopping.md").string())) << "the other program's file";
 
   // The same for a project.
   std::vector<std::string> project_names;
@@ -750,7 +738,6 @@ TEST_F(WriteCommands, UpdateOfAnUnknownIdTouchesNothing) {
   EXPECT_EQ(result.error(), entity_not_found_error("Task", "0123456789abcdef"));
   auto project = update_project(manager_, {"0123456789abcdef"}, fixed_clock());
   EXPECT_EQ(project.error(), entity_not_found_error("Project", "0123456789abcdef"));
-  expect_flag_never_set();
 }
 
 TEST_F(WriteCommands, TaskFileDeletedOutsideFailsEachWayAndKeepsTheCacheEntry) {
@@ -776,7 +763,7 @@ TEST_F(WriteCommands, TaskFileDeletedOutsideFailsEachWayAndKeepsTheCacheEntry) {
   EXPECT_EQ(get_task(manager_, task.id), task);
   EXPECT_EQ(read_file(keep.path), "---\ntitle: Keep\nstatus: inbox\n---\n");
   EXPECT_EQ(task_files(), std::vector<std::string>{"keep.md"});
-  EXPECT_FALSE(write_flag());
+  expect_nothing_recorded(task.path);
 }
 
 TEST_F(WriteCommands, UnreadableTaskFileIsAReadErrorAndTheCacheStays) {
@@ -794,7 +781,7 @@ TEST_F(WriteCommands, UnreadableTaskFileIsAReadErrorAndTheCacheStays) {
   EXPECT_EQ(result.error(), read_error(task.path, "Permission denied"));
   EXPECT_EQ(get_task(manager_, task.id), task);
   EXPECT_EQ(read_file(task.path), "---\ntitle: Locked\nstatus: inbox\n---\n");
-  expect_flag_set_and_cleared();
+  expect_nothing_recorded(task.path);
 }
 
 TEST_F(WriteCommands, UpdateProjectGainsUpdatedAtAndCompletedAt) {
@@ -831,7 +818,7 @@ TEST_F(WriteCommands, PermanentDeleteRemovesFileAndCacheEntry) {
       capture_.contains(Level::debug, kTarget, "Deleting task: " + task.id + " (permanent: true)"));
   EXPECT_TRUE(capture_.contains(Level::info, kTarget,
                                 "Task permanently deleted: \"Say \"hi\"\" | Path: " + task.path));
-  expect_flag_set_and_cleared();
+  EXPECT_TRUE(own_echo(task.path)) << "gone as we left it";
 }
 
 TEST_F(WriteCommands, DeleteToTheTrashHasNoFallback) {
@@ -847,8 +834,8 @@ TEST_F(WriteCommands, DeleteToTheTrashHasNoFallback) {
   trash->failure.reset();
   ASSERT_TRUE(delete_task(manager_, task.id, false, trash));
   EXPECT_EQ(trash->paths, (std::vector<std::string>{task.path, task.path}));
-  EXPECT_TRUE(trash->flag_during_call);
-  EXPECT_FALSE(write_flag());
+  EXPECT_TRUE(trash->writing_during_call);
+  EXPECT_TRUE(own_echo(task.path));
   EXPECT_TRUE(cached_tasks().empty());
   EXPECT_TRUE(capture_.contains(Level::debug, kTarget,
                                 "Deleting task: " + task.id + " (permanent: false)"));
@@ -863,11 +850,10 @@ TEST_F(WriteCommands, DeleteOfAFileAlreadyGoneFailsAndKeepsTheEntry) {
       delete_task(manager_, task.id, true).error(),
       VaultError(VaultError::WriteError{task.path, "Failed to delete: No such file or directory"}));
   EXPECT_EQ(get_task(manager_, task.id), task);
-  expect_flag_set_and_cleared();
+  expect_nothing_recorded(task.path);
 
   EXPECT_EQ(delete_task(manager_, "feedfeedfeedfeed", true).error(),
             entity_not_found_error("Task", "feedfeedfeedfeed"));
-  EXPECT_EQ(flag_lines().size(), 2u) << "an unknown id never sets the flag";
 }
 
 // The rename is done and only the directory's flush failed: the answer is the write error, and

@@ -1,5 +1,7 @@
 #include "src/vault/writer.h"
 
+#include "src/vault/body_frame.h"
+
 #include "src/vault/reader.h"
 #include "tests/vault/test_support.h"
 #include "tests/vault/writer_support.h"
@@ -601,6 +603,90 @@ TEST_F(UpdateFields, FrontMatterIsRewrittenAndTheBodyKeepsItsBytes) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(update(file(c.text), {{"status", "ready"}}), c.expected);
+  }
+}
+
+// A new body keeps the old one's frame: its line-ending convention, its leading empty lines, its
+// final line endings, and the bytes of the lines it leaves alone; the file reads back as sent.
+TEST_F(UpdateFields, NewBodyKeepsTheFrameOfTheOldAndReadsBackAsSent) {
+  const std::string crlf_head = "---\r\ntitle: T\r\nstatus: inbox\r\n---\r\n";
+  const std::string lf_head = "---\ntitle: T\nstatus: inbox\n---\n";
+  struct Case {
+    const char* name;
+    std::string head;
+    std::string old_body;
+    std::string sent;
+    std::string new_body;
+  };
+  const std::vector<Case> cases = {
+      {"CRLF, leading empty lines, two final line endings", crlf_head,
+       "\r\n\r\nLine one\r\nLine two\r\nLine three\r\n\r\n", "Line one\nLine 2\nLine three\n",
+       "\r\n\r\nLine one\r\nLine 2\r\nLine three\r\n\r\n"},
+      {"CRLF, a line added", crlf_head, "A\r\nB\r\n", "A\nnew\nB", "A\r\nnew\r\nB\r\n"},
+      {"no final line ending", lf_head, "A\nB", "A\nC", "A\nC"},
+      {"one final line ending", lf_head, "A\nB\n", "A\nC", "A\nC\n"},
+      {"three final line endings", lf_head, "A\nB\n\n\n", "A\nC\n\n", "A\nC\n\n\n"},
+      {"empty new body", lf_head, "\nA\nB\n", "", "\n\n"},
+      {"empty old body", lf_head, "", "First\nSecond", "First\nSecond"},
+      {"empty old body in a CRLF file: nothing to keep, written as sent", crlf_head, "",
+       "First\nSecond\n", "First\nSecond\n"},
+      {"only empty lines before", lf_head, "\n\n\n", "Text", "\n\nText\n"},
+      {"lines appended after a last line without ending", lf_head, "A", "A\nB", "A\nB"},
+      {"a text ending in an empty line", lf_head, "A", "A\n", "A\n\n"},
+      {"mixed endings: the untouched lines keep theirs", lf_head, "A\nB\r\nC\r\nD\r\n",
+       "A\nB\nC2\nD", "A\nB\r\nC2\r\nD\r\n"},
+      {"a line ending in a carriage return", lf_head, "y\n", "x\r", "x\r\r\n"},
+      {"leading blanks with spaces are text", lf_head, "\n \nA\n", " \nB", "\n \nB\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path path = file(c.head + c.old_body);
+    auto written = rewrite_entity_file(path.string(), {}, c.sent, fixed_clock());
+    ASSERT_TRUE(written.has_value()) << vault_error_display(written.error());
+    EXPECT_EQ(read_file(path), c.head + c.new_body) << "the front matter keeps its bytes too";
+    if (!c.old_body.empty()) {
+      EXPECT_EQ(split_frontmatter(read_file(path)).body, c.sent);
+    }
+  }
+}
+
+// With key changes the front matter is written in the writer's form, and the body still keeps
+// its frame.
+TEST_F(UpdateFields, KeysAndANewBodyTogether) {
+  const fs::path path = file("---\r\ntitle: T\r\nstatus: inbox\r\n---\r\n\r\nOld\r\n");
+  auto written = rewrite_entity_file(path.string(), std::vector<FieldUpdate>{{"status", "ready"}},
+                                     std::string("New\nlines"), fixed_clock());
+  ASSERT_TRUE(written.has_value());
+  EXPECT_EQ(read_file(path),
+            "---\ntitle: T\nstatus: ready\nupdated-at: 2024-01-15T10:30:00Z\n---\n"
+            "\r\nNew\r\nlines\r\n");
+}
+
+// Random old bodies and random texts the reader can give: the fitted body reads back as the text,
+// and a text equal to the old body's keeps its bytes. (An empty old body has nothing to keep.)
+TEST(FitBody, EveryReaderTextReadsBackExactly) {
+  const std::string head = "---\ntitle: T\n---\n";
+  const std::vector<std::string> old_pieces = {"a", "b", " ", "\r", "\n", "\r\n", "\n\n"};
+  const std::vector<std::string> new_pieces = {"a", "b", "c", " ", "\r", "\n", "\n\n"};
+  std::mt19937 random(7);
+  auto pick = [&](const std::vector<std::string>& pieces, int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i)
+      text += pieces[random() % pieces.size()];
+    return text;
+  };
+  for (int round = 0; round < 20000; ++round) {
+    const std::string old_body = pick(old_pieces, 1 + static_cast<int>(random() % 8));
+    std::string sent = pick(new_pieces, static_cast<int>(random() % 8));
+    if (sent.starts_with('\n'))
+      sent.insert(0, "x");
+    const std::string file_text = head + old_body;
+    const std::string fitted = fit_body(old_body, sent, file_text);
+    ASSERT_EQ(split_frontmatter(head + fitted).body, sent)
+        << "old body: " << testing::PrintToString(old_body)
+        << " fitted: " << testing::PrintToString(fitted);
+    const std::string read = split_frontmatter(file_text).body;
+    ASSERT_EQ(fit_body(old_body, read, file_text), old_body);
   }
 }
 

@@ -13,22 +13,11 @@ import { todayValue } from "../../shared/dates/dates";
 import { t, type TextKey } from "../../shared/i18n/i18n";
 import { TASK_FIELD_SHORTCUTS } from "../../shared/shortcuts/chords";
 import type { ShortcutSpec } from "../../shared/shortcuts/shortcuts";
-import { markOwnMutation } from "../data/own-writes";
 import { referenceTitle } from "../data/references";
 import { taskUpdate } from "../data/tasks";
 import { canRunTaskCommand, getTargetTask } from "./availability";
 import { copyText } from "./clipboard";
 import type { CommandContext, CommandDefinition } from "./types";
-
-/** Sends one vault change with the own-mutation clock marked before it and on its answer. */
-async function ownWrite<T>(send: () => Promise<T>): Promise<T> {
-  markOwnMutation();
-  try {
-    return await send();
-  } finally {
-    markOwnMutation();
-  }
-}
 
 /**
  * The page's own copy of a selection wins over the title: with text selected anywhere in the
@@ -69,9 +58,7 @@ function fieldCommand(
 }
 
 async function setScheduledToday(context: CommandContext, task: Task): Promise<void> {
-  const result = await ownWrite(() =>
-    commands.updateTask(taskUpdate(task.id, { scheduled: todayValue() })),
-  );
+  const result = await commands.updateTask(taskUpdate(task.id, { scheduled: todayValue() }));
   if (result.status === "error") {
     context.showToast(t("commands.setScheduledToday.error"), "error");
     return;
@@ -91,17 +78,15 @@ async function copyTitle(context: CommandContext, task: Task): Promise<void> {
 }
 
 async function duplicate(context: CommandContext, task: Task): Promise<void> {
-  const result = await ownWrite(() =>
-    commands.createTask({
-      title: task.title,
-      status: task.status,
-      projectId: task.project ? referenceTitle(task.project) : null,
-      areaId: task.area ? referenceTitle(task.area) : null,
-      scheduled: task.scheduled,
-      due: task.due,
-      deferUntil: task.deferUntil,
-    }),
-  );
+  const result = await commands.createTask({
+    title: task.title,
+    status: task.status,
+    projectId: task.project ? referenceTitle(task.project) : null,
+    areaId: task.area ? referenceTitle(task.area) : null,
+    scheduled: task.scheduled,
+    due: task.due,
+    deferUntil: task.deferUntil,
+  });
   if (result.status === "error") {
     context.showToast(t("commands.duplicateTask.error"), "error");
     return;
@@ -113,7 +98,7 @@ async function duplicate(context: CommandContext, task: Task): Promise<void> {
 
 async function remove(context: CommandContext, task: Task): Promise<void> {
   const permanent = context.isPermanentDeleteEnabled();
-  const result = await ownWrite(() => commands.deleteTask(task.id, permanent));
+  const result = await commands.deleteTask(task.id, permanent);
   if (result.status === "error") {
     context.showToast(t("commands.deleteTask.error"), "error");
     return;

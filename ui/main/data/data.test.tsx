@@ -15,7 +15,6 @@ import { describeVaultError } from "./errors";
 import { vaultKeys } from "./keys";
 import { createEntityLookups, useVaultData } from "./lookups";
 import { useUpdateProject } from "./projects";
-import { isWithinOwnMutationWindow, markOwnMutation } from "./own-writes";
 import {
   applyTaskUpdate,
   taskUpdate,
@@ -454,24 +453,5 @@ describe("finishing pending writes", () => {
     void finishPendingWrites(client).then(again);
     await vi.advanceTimersByTimeAsync(0);
     expect(again).toHaveBeenCalled();
-  });
-});
-
-describe("own-mutation window", () => {
-  afterEach(() => {
-    vi.useRealTimers();
-  });
-
-  it.each([
-    [0, true],
-    [499, true],
-    [500, false],
-    [2_000, false],
-  ])("%i ms after an own change is inside the window: %s", (elapsed, inside) => {
-    vi.useFakeTimers();
-    vi.setSystemTime(1_000_000);
-    markOwnMutation();
-    vi.setSystemTime(1_000_000 + elapsed);
-    expect(isWithinOwnMutationWindow()).toBe(inside);
   });
 });

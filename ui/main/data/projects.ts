@@ -5,7 +5,6 @@ import { unwrapOrReport } from "./errors";
 import { vaultKeys } from "./keys";
 import { listQuery } from "./list-query";
 import { applyClearable, createUpdateLines, keep } from "./optimistic";
-import { markOwnMutation } from "./own-writes";
 
 export const projectsQuery = () =>
   listQuery<Project>(vaultKeys.projects(), commands.listProjects, "Loading projects");
@@ -59,11 +58,9 @@ export function useUpdateProject() {
       return unwrapOrReport(await commands.updateProject(update), "Updating project");
     },
     onMutate: (update) => {
-      markOwnMutation();
       return projectUpdates.begin(client, update);
     },
     onSuccess: (project, update) => {
-      markOwnMutation();
       projectUpdates.confirm(client, update, project);
     },
     onError: (_error, update) => projectUpdates.fail(client, update),

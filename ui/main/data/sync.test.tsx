@@ -7,8 +7,8 @@ import { task } from "../../test/fixtures";
 import { queryWrapper } from "../../test/query-wrapper";
 import { createQueryClient } from "./query-client";
 import { vaultKeys } from "./keys";
-import { markOwnMutation } from "./own-writes";
-import { useTasks } from "./tasks";
+import { commands } from "../../shared/bindings";
+import { taskUpdate, useTasks } from "./tasks";
 import { useVaultSync } from "./sync";
 
 vi.mock("sonner", async () => ({ toast: (await import("../../test/toast-mock")).toastMock() }));
@@ -45,24 +45,18 @@ describe("vault sync", () => {
     return view;
   }
 
-  it.each([
-    [200, false],
-    [499, false],
-    [500, true],
-    [2_000, true],
-  ])(
-    "an event %i ms after an own change refreshes, and refetches the lists: %s",
-    async (after, refetches) => {
+  it.each([0, 50, 300, 2_000])(
+    "an event %i ms after an own change refreshes and refetches the lists",
+    async (after) => {
+      ipc.on("update_task", () => ({ ...task("a"), title: "Mine" }));
       const { result } = await mounted();
-      markOwnMutation();
-      vi.setSystemTime(Date.now() + after);
+      await commands.updateTask(taskUpdate("a", { title: "Mine" }));
+      await vi.advanceTimersByTimeAsync(after);
       disk = [task("a"), task("b")];
       ipc.emit("vault-changed", null);
       await waitFor(() => expect(ipc.callsOf("refresh_vault")).toHaveLength(1));
-      await vi.advanceTimersByTimeAsync(50);
-      if (refetches) await waitFor(() => expect(result.current.data).toHaveLength(2));
-      else expect(result.current.data).toHaveLength(1);
-      expect(ipc.callsOf("list_tasks")).toHaveLength(refetches ? 2 : 1);
+      await waitFor(() => expect(result.current.data).toHaveLength(2));
+      expect(ipc.callsOf("list_tasks")).toHaveLength(2);
     },
   );
 

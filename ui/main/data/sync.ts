@@ -2,20 +2,19 @@ import { useQueryClient, type QueryClient } from "@tanstack/react-query";
 import { commands } from "../../shared/bindings";
 import { useEventListener } from "../../shared/platform/use-event";
 import { vaultKeys } from "./keys";
-import { isWithinOwnMutationWindow } from "./own-writes";
 
 export const VAULT_CHANGED_EVENT = "vault-changed";
 
 /**
- * One "vault-changed". Within the own-mutation window it is the echo of the page's own write:
- * the native side rescans, and the cached lists stay. Otherwise a successful rescan refetches.
+ * One "vault-changed": a change made outside the page (the native side does not announce the
+ * echo of the page's own writes, whose answers are already in the cache). The native side
+ * rescans, and on success the lists are fetched again; the editor then loads the new text, or
+ * keeps the user's unsent edit under its "changed outside" notice.
  */
 export async function handleVaultChanged(client: QueryClient): Promise<void> {
-  const echo = isWithinOwnMutationWindow();
   try {
     const result = await commands.refreshVault();
-    if (!echo && result.status === "ok")
-      await client.invalidateQueries({ queryKey: vaultKeys.all });
+    if (result.status === "ok") await client.invalidateQueries({ queryKey: vaultKeys.all });
   } catch {
     // A failed refresh keeps the cached lists until the next event or fetch.
   }

@@ -10,7 +10,6 @@ import { unwrapOrReport } from "./errors";
 import { vaultKeys } from "./keys";
 import { listQuery } from "./list-query";
 import { applyClearable, createUpdateLines, keep } from "./optimistic";
-import { markOwnMutation } from "./own-writes";
 
 export const tasksQuery = () =>
   listQuery<Task>(vaultKeys.tasks(), commands.listTasks, "Loading tasks");
@@ -55,11 +54,7 @@ export function useCreateTask() {
   return useMutation({
     mutationFn: async (options: CreateTaskOptions) =>
       unwrapOrReport(await commands.createTask(options), "Creating task"),
-    onMutate: () => {
-      markOwnMutation();
-    },
     onSuccess: (task) => {
-      markOwnMutation();
       appendTaskToCache(task, client);
     },
   });
@@ -79,11 +74,9 @@ export function useUpdateTask() {
       return unwrapOrReport(await commands.updateTask(update), "Updating task");
     },
     onMutate: (update) => {
-      markOwnMutation();
       return taskUpdates.begin(client, update);
     },
     onSuccess: (task, update) => {
-      markOwnMutation();
       taskUpdates.confirm(client, update, task);
     },
     onError: (_error, update) => taskUpdates.fail(client, update),
@@ -98,14 +91,10 @@ export function useDeleteTask() {
       unwrapOrReport(await commands.deleteTask(id, true), "Deleting task");
     },
     onMutate: async (id) => {
-      markOwnMutation();
       await client.cancelQueries({ queryKey: vaultKeys.tasks(), exact: true });
       const list = client.getQueryData<Task[]>(vaultKeys.tasks());
       removeTaskFromCache(id, client);
       return { list };
-    },
-    onSuccess: () => {
-      markOwnMutation();
     },
     onError: (_error, _id, snapshot) => {
       if (snapshot?.list) client.setQueryData(vaultKeys.tasks(), snapshot.list);

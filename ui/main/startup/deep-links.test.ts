@@ -4,7 +4,6 @@ import { DEEP_LINK_EVENT } from "../../shared/platform/deep-link";
 import { installFakeIpc, type FakeIpc } from "../../test/fake-ipc";
 import { area, project, task } from "../../test/fixtures";
 import { vaultKeys } from "../data/keys";
-import { isWithinOwnMutationWindow } from "../data/own-writes";
 import { createQueryClient } from "../data/query-client";
 import { useNavigationStore } from "../stores/navigation-store";
 import { useTaskDetailStore } from "../stores/task-detail-store";
@@ -189,7 +188,6 @@ describe("creating a task", () => {
     expect(navigation().selection).toEqual({ type: "nav", id: "inbox" });
     expect([detail().openTaskId, detail().pendingFocusField]).toEqual(["new", "title"]);
     expect(client.getQueryData<Task[]>(vaultKeys.tasks())?.map((t) => t.id)).toEqual(["new"]);
-    expect(isWithinOwnMutationWindow()).toBe(true);
   });
 
   it.each([

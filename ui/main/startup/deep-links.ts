@@ -18,7 +18,6 @@ import { currentDeepLinks, onDeepLinks } from "../../shared/platform/deep-link";
 import { getCurrentWindow } from "../../shared/platform/window";
 import { isTaskStatus } from "../../shared/status/status-config";
 import { appendTaskToCache, replaceTaskInCache } from "../data/cache";
-import { markOwnMutation } from "../data/own-writes";
 import { queryClient } from "../data/query-client";
 import { taskHomeView } from "../data/references";
 import { taskUpdate, tasksQuery } from "../data/tasks";
@@ -164,20 +163,13 @@ async function createTask(options: NewTaskLinkOptions, client: QueryClient): Pro
     deferUntil: options.deferUntil ?? null,
   };
   try {
-    markOwnMutation();
     const created = await commands.createTask(create);
-    markOwnMutation();
     if (created.status === "error") return false;
     const task = created.data;
     appendTaskToCache(task, client);
     if (options.body !== undefined) {
-      try {
-        markOwnMutation();
-        const updated = await commands.updateTask(taskUpdate(task.id, { body: options.body }));
-        if (updated.status === "ok") replaceTaskInCache(updated.data, client);
-      } finally {
-        markOwnMutation();
-      }
+      const updated = await commands.updateTask(taskUpdate(task.id, { body: options.body }));
+      if (updated.status === "ok") replaceTaskInCache(updated.data, client);
     }
     if (status === "inbox") navigate({ type: "nav", id: "inbox" });
     else if (project) navigate({ type: "project", id: project.id });
@@ -186,7 +178,6 @@ async function createTask(options: NewTaskLinkOptions, client: QueryClient): Pro
     useTaskDetailStore.getState().openTask(task.id, "title");
     return true;
   } catch {
-    markOwnMutation();
     return false;
   }
 }
