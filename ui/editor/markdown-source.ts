@@ -73,6 +73,8 @@ interface Piece {
   list: ListMarker | undefined;
   /** Whether it is written anew rather than kept. */
   written: boolean;
+  /** The document's nodes it stands for. */
+  nodes: readonly ProseNode[];
 }
 
 /** More candidates than this are not tried one by one: the block keeps the library's form. */
@@ -190,6 +192,7 @@ export class MarkdownSource {
           block: slot.block,
           list: block.list,
           written: false,
+          nodes: current.slice(slot.index, slot.index + block.nodes.length),
         });
         return;
       }
@@ -204,39 +207,56 @@ export class MarkdownSource {
       // Written back as it was (an edit taken back): known from now on, by identity.
       if (block && text === block.text && block.nodes.length === 1)
         this.#unchanged.set(slot.node, slot.block!);
-      pieces.push({ text: text + (block?.trailer ?? ""), block: slot.block, list, written: true });
+      pieces.push({
+        text: text + (block?.trailer ?? ""),
+        block: slot.block,
+        list,
+        written: true,
+        nodes: [slot.node],
+      });
     });
 
-    let tight = false;
-    const join = (separate: boolean) => {
-      let out = this.#head + lead;
-      pieces.forEach((piece, position) => {
-        const previous = pieces[position - 1];
-        if (previous) {
-          const own =
-            previous.block !== undefined && piece.block === previous.block + 1
-              ? this.#blocks[previous.block].separator
-              : undefined;
-          const blank = own !== undefined && /\n[ \t]*\r?\n/.test(own);
-          const changed = piece.written || previous.written;
-          if (own !== undefined && !blank && changed) tight = true;
-          out += own === undefined || (separate && changed && !blank) ? this.#eol + this.#eol : own;
-        } else if (out !== "" && !/\s$/.test(out)) {
-          out += this.#eol + this.#eol;
-        }
-        out += piece.text;
-      });
-      out += this.#tail;
-      return out.trim() === "" ? "" : out;
-    };
-    const out = join(false);
-    if (!tight) return out;
-    // A changed block right after or before another (no blank line between) can change how its
-    // neighbour reads (a line that continues the paragraph above): then a blank line parts them.
-    const meaning = this.#codec.meaning(current.filter((node) => !isEmptyParagraph(node)));
-    if (this.#codec.meaningOf(out) === meaning) return out;
-    const apart = join(true);
-    return this.#codec.meaningOf(apart) === this.#codec.meaningOf(out) ? out : apart;
+    // What goes before each piece: the source's own separator between neighbours that were
+    // neighbours in the source, else a blank line.
+    const parted = this.#eol + this.#eol;
+    const separators = pieces.map((piece, position) => {
+      const previous = pieces[position - 1];
+      if (!previous) return "";
+      return previous.block !== undefined && piece.block === previous.block + 1
+        ? this.#blocks[previous.block].separator
+        : parted;
+    });
+    // A changed block with no blank line between it and a neighbour can change how the two
+    // read (a line that continues the paragraph above): then a blank line parts them.
+    const tight = (position: number) =>
+      position > 0 &&
+      (pieces[position].written || pieces[position - 1].written) &&
+      !/\n[ \t]*\r?\n/.test(separators[position]);
+    for (let first = 1; first < pieces.length; first++) {
+      if (!tight(first)) continue;
+      let last = first;
+      while (last + 1 < pieces.length && tight(last + 1)) last++;
+      const run = pieces.slice(first - 1, last + 1);
+      const texts = run.map((piece) => piece.text);
+      const together = texts.map((text, k) => (k === 0 ? "" : separators[first - 1 + k]) + text);
+      const reading = this.#meaningIn(together.join(""));
+      // Against the nodes, or where they have no exact Markdown, against the blocks kept apart.
+      if (
+        reading !== this.#codec.meaning(run.flatMap((piece) => piece.nodes)) &&
+        reading !== this.#meaningIn(texts.join(parted))
+      )
+        for (let position = first; position <= last; position++) separators[position] = parted;
+      first = last;
+    }
+
+    let out = this.#head + lead;
+    pieces.forEach((piece, position) => {
+      if (position > 0) out += separators[position];
+      else if (out !== "" && !/\s$/.test(out)) out += parted;
+      out += piece.text;
+    });
+    out += this.#tail;
+    return out.trim() === "" ? "" : out;
   }
 
   /**

@@ -223,14 +223,26 @@ describe("creating with Ctrl+N", () => {
 });
 
 describe("selection rules", () => {
-  it("follows a shorter list to its last row and lets go when the focus leaves", () => {
+  it("keeps its task selected wherever it goes, none once it is gone, and lets go on blur", () => {
     const spies = renderList(three());
     list().focus();
-    press("ArrowUp");
-    expect(selectedTitle()).toBe("Gamma");
-    spies.setTasks(three().slice(0, 2));
+    press("ArrowDown");
+    press("ArrowDown");
     expect(selectedTitle()).toBe("Beta");
-    expect(useTaskCreationStore.getState().activeListSelectedTaskId).toBe("b");
+    spies.setTasks([task("n", { title: "New" }), ...three()]);
+    expect(selectedTitle()).toBe("Beta");
+    spies.setTasks([three()[2], three()[1]]);
+    expect(selectedTitle()).toBe("Beta");
+    // Removed outside (its file deleted): the row that takes its place is not selected, and the
+    // open task stays the removed one, so the detail panel shows nothing instead of Gamma.
+    spies.setTasks([three()[2], three()[0]]);
+    expect(selectedTitle()).toBeNull();
+    expect(useTaskDetailStore.getState().openTaskId).toBe("b");
+    expect(useTaskCreationStore.getState().activeListId).toBeNull();
+
+    press("ArrowUp");
+    expect(selectedTitle()).toBe("Alpha");
+    expect(useTaskCreationStore.getState().activeListSelectedTaskId).toBe("a");
 
     const outside = document.createElement("button");
     document.body.appendChild(outside);

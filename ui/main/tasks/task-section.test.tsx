@@ -112,8 +112,7 @@ describe("sections with headings", () => {
       "b",
       sectionItemKey(headingItem("h1")),
     ]);
-    // The view did not apply the move: the selection at index 2 is task b; up is the heading.
-    press("ArrowUp");
+    // The view did not apply the move: the selection stays with the heading, where it is.
     press("n", { ctrlKey: true });
     await waitFor(() => expect(onCreateTask).toHaveBeenCalledWith("heading:h1"));
   });

@@ -87,9 +87,15 @@ const rowSelector = (entry: ListEntry) =>
     ? `[data-task-id="${CSS.escape(entry.id)}"]`
     : `[data-heading-id="${CSS.escape(entry.id)}"]`;
 
+/** The selected entry's key, with the index it was last stored at. */
+interface Selection {
+  index: number | null;
+  key: string | null;
+}
+
 export function useListController(options: ListControllerOptions) {
   const { entries, containerId, mixed, listRef, onCreate } = options;
-  const [storedIndex, setSelectedIndex] = useOwnedOrGiven<number | null>(
+  const [storedIndex, setStoredIndex] = useOwnedOrGiven<number | null>(
     options.selectedIndex,
     options.onSelectedIndexChange,
     null,
@@ -99,9 +105,38 @@ export function useListController(options: ListControllerOptions) {
     options.onEditingKeyChange,
     null,
   );
-  // A stored index past the end names no row until the list's length settles it (below).
-  const selectedIndex = storedIndex !== null && storedIndex < entries.length ? storedIndex : null;
+  // The selection is an entry, not a place: it follows its entry when the list changes, and
+  // there is none once the entry has left the list (the row that moves up into its place is
+  // another task, which the detail panel must not open).
+  const [selection, setSelection] = useState<Selection>(() => ({
+    index: storedIndex,
+    key: storedIndex === null ? null : (entries[storedIndex]?.key ?? null),
+  }));
+  let intendedKey = selection.key;
+  if (storedIndex !== selection.index) {
+    // The owner of the index set it: the entry shown there now is the one it means.
+    intendedKey = storedIndex === null ? null : (entries[storedIndex]?.key ?? null);
+    setSelection({ index: storedIndex, key: intendedKey });
+  }
+  const keyIndex =
+    intendedKey === null ? -1 : entries.findIndex((entry) => entry.key === intendedKey);
+  const selectedIndex = keyIndex >= 0 ? keyIndex : null;
   const selected = selectedIndex !== null ? entries[selectedIndex] : undefined;
+
+  const latestEntries = useRef(entries);
+  useLayoutEffect(() => {
+    latestEntries.current = entries;
+  });
+  /** Selects the entry at `index` of the list as it is now, or the entry `key` wherever it is. */
+  const setSelectedIndex = useCallback(
+    (index: number | null, key?: string | null) => {
+      const shown = latestEntries.current;
+      const chosen = key !== undefined ? key : index === null ? null : (shown[index]?.key ?? null);
+      setSelection({ index, key: chosen });
+      setStoredIndex(index);
+    },
+    [setStoredIndex],
+  );
   const selectedTaskId = selected?.kind === "task" ? selected.id : null;
   // An edit counts while its row is shown; a row that went away mid-edit frees the keys.
   const editingKey = entries.some((entry) => entry.key === givenEditingKey)
@@ -112,19 +147,16 @@ export function useListController(options: ListControllerOptions) {
     : entries.length;
 
   // The task created with Cmd/Ctrl+N here, until its first edit ends, and what was selected then.
-  const created = useRef<{ id: string; fromIndex: number | null } | null>(null);
+  const created = useRef<{ id: string; fromKey: string | null } | null>(null);
   const confirmed = useRef(false);
-  const latestIndex = useRef(storedIndex);
-  useLayoutEffect(() => {
-    latestIndex.current = storedIndex;
-  });
 
-  // The list got shorter than the selection: the last row, or none in an empty list.
+  // The stored index follows the selected entry; an entry that is not (or not yet) in the list
+  // leaves it at none, still waiting for the entry (a task just created shows up a little later).
   useEffect(() => {
-    const index = latestIndex.current;
-    if (index !== null && index >= entries.length)
-      setSelectedIndex(entries.length > 0 ? entries.length - 1 : null);
-  }, [entries.length, setSelectedIndex]);
+    const index = keyIndex >= 0 ? keyIndex : null;
+    if (index !== storedIndex && (index !== null || storedIndex !== null))
+      setSelectedIndex(index, intendedKey);
+  }, [keyIndex, storedIndex, intendedKey, setSelectedIndex]);
 
   // The selected task is the open task; clearing the selection leaves it open.
   useEffect(() => {
@@ -150,6 +182,7 @@ export function useListController(options: ListControllerOptions) {
   const createAfterSelection = useCallback(async () => {
     if (!onCreate) return;
     const fromIndex = selectedIndex;
+    const fromKey = selected?.key ?? null;
     const count = entries.length;
     confirmed.current = false;
     let id: unknown;
@@ -159,9 +192,9 @@ export function useListController(options: ListControllerOptions) {
       return; // The data layer has reported it; the list stays as it was.
     }
     if (!isTaskId(id)) return;
-    created.current = { id, fromIndex };
+    created.current = { id, fromKey };
     setEditingKey(id);
-    setSelectedIndex(fromIndex !== null ? fromIndex + 1 : count);
+    setSelectedIndex(fromIndex !== null ? fromIndex + 1 : count, id);
   }, [onCreate, selectedIndex, selected, entries.length, setEditingKey, setSelectedIndex]);
 
   // While a task is selected, "Create Task" creates after it in this list.
@@ -233,7 +266,8 @@ export function useListController(options: ListControllerOptions) {
     const just = created.current;
     if (just && just.id === key && !confirmed.current) {
       options.onDeleteTask?.(just.id);
-      setSelectedIndex(just.fromIndex);
+      const back = entries.findIndex((entry) => entry.key === just.fromKey);
+      setSelectedIndex(back >= 0 ? back : null, just.fromKey);
     }
     created.current = null;
     confirmed.current = false;
@@ -250,7 +284,7 @@ export function useListController(options: ListControllerOptions) {
         return;
       case "move":
         options.onMove(action.from, action.to);
-        setSelectedIndex(action.to);
+        setSelectedIndex(action.to, entries[action.from].key);
         return;
       case "edit":
         setEditingKey(entries[action.index].key);
@@ -264,10 +298,13 @@ export function useListController(options: ListControllerOptions) {
       case "create":
         void createAfterSelection();
         return;
-      case "delete-heading":
+      case "delete-heading": {
         options.onDeleteHeading?.(entries[action.index].id);
-        setSelectedIndex(indexAfterHeadingDelete(action.index, entries.length));
+        const next = indexAfterHeadingDelete(action.index, entries.length);
+        const rest = entries.filter((_, index) => index !== action.index);
+        setSelectedIndex(next, next === null ? null : (rest[next]?.key ?? null));
         return;
+      }
     }
   };
 
