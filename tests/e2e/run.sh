@@ -62,5 +62,6 @@ if [[ -z "${2:-}" ]]; then
     timeout --kill-after=10 300 node "$here/board.mjs" "$build"
     timeout --kill-after=10 300 node "$here/durability.mjs" "$build"
     timeout --kill-after=10 600 node "$here/views.mjs" "$build"
+    timeout --kill-after=10 300 node "$here/references.mjs" "$build"
   fi
 fi
