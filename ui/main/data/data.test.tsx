@@ -180,21 +180,18 @@ describe("vault data layer", () => {
     expect(toastError).not.toHaveBeenCalled();
   });
 
-  it("changes the list only on the answer when there is no per-task entry", async () => {
+  it("shows an update at once without a per-task entry, then the vault's answer", async () => {
     client.setQueryData(vaultKeys.tasks(), [task("a", { title: "Old" })]);
     let answer!: (value: Task) => void;
     ipc.on("update_task", () => new Promise<Task>((resolve) => (answer = resolve)));
     const { result } = hook(() => useUpdateTask());
     act(() => result.current.mutate(taskUpdate("a", { title: "New" })));
     await waitFor(() => expect(ipc.callsOf("update_task")).toHaveLength(1));
-    expect(cachedTasks()?.[0].title).toBe("Old");
-    answer(task("a", { title: "New" }));
-    await waitFor(() => expect(cachedTasks()?.[0].title).toBe("New"));
-    // The success wrote the per-task entry, so the next update shows at once.
-    expect(client.getQueryData(vaultKeys.task("a"))).toMatchObject({ title: "New" });
-    ipc.on("update_task", () => new Promise(() => {}));
-    act(() => result.current.mutate(taskUpdate("a", { title: "Newer" })));
-    await waitFor(() => expect(cachedTasks()?.[0].title).toBe("Newer"));
+    expect(cachedTasks()?.[0].title).toBe("New");
+    const stored = task("a", { title: "New", updatedAt: "2030-01-01T00:00:00Z" });
+    answer(stored);
+    await waitFor(() => expect(cachedTasks()?.[0]).toEqual(stored));
+    expect(client.getQueryData(vaultKeys.task("a"))).toEqual(stored);
   });
 
   it("applies an update optimistically from the per-task entry, an empty text clearing the reference", async () => {
@@ -215,29 +212,41 @@ describe("vault data layer", () => {
     expect(cachedTasks()?.[1].project).toBeNull();
   });
 
-  it("retries a failed update once, toasting each attempt, then rolls back", async () => {
-    vi.useFakeTimers({ shouldAdvanceTime: true });
-    const before = task("a", { status: "ready" });
-    client.setQueryData(vaultKeys.tasks(), [before]);
-    client.setQueryData(vaultKeys.task("a"), before);
-    ipc.on("update_task", () => {
-      throw writeError;
-    });
-    const { result } = hook(() => useUpdateTask());
-    act(() => result.current.mutate(taskUpdate("a", { status: "done" })));
-    await waitFor(() => expect(cachedTasks()?.[0].status).toBe("done"));
-    expect(toastError).toHaveBeenCalledTimes(1);
-    await vi.advanceTimersByTimeAsync(1_000);
-    await waitFor(() => expect(result.current.isError).toBe(true));
-    expect(ipc.callsOf("update_task")).toHaveLength(2);
-    expect(toastError).toHaveBeenCalledTimes(2);
-    expect(toastError).toHaveBeenLastCalledWith("Updating task failed", {
-      description: "Failed to write file: disk full",
-    });
-    expect(result.current.error?.message).toBe("Failed to write file: disk full");
-    expect(cachedTasks()).toEqual([before]);
-    expect(client.getQueryData(vaultKeys.task("a"))).toEqual(before);
-  });
+  it.each([
+    ["with", true],
+    ["without", false],
+  ])(
+    "shows an update at once %s a per-task entry, retries it once, then rolls back and toasts once",
+    async (_case, entry) => {
+      vi.useFakeTimers({ shouldAdvanceTime: true });
+      const before = task("a", { status: "ready" });
+      client.setQueryData(vaultKeys.tasks(), [task("z"), before]);
+      if (entry) client.setQueryData(vaultKeys.task("a"), before);
+      let answer!: () => void;
+      ipc.on("update_task", () => {
+        return new Promise((_resolve, reject) => (answer = () => reject(writeError)));
+      });
+      const { result } = hook(() => useUpdateTask());
+      act(() => result.current.mutate(taskUpdate("a", { status: "done" })));
+      // Shown before the vault has answered.
+      await waitFor(() => expect(cachedTasks()?.[1].status).toBe("done"));
+      expect(ipc.callsOf("update_task")).toHaveLength(1);
+      act(() => answer());
+      await waitFor(() => expect(result.current.failureCount).toBe(1));
+      expect(toastError).not.toHaveBeenCalled();
+      await vi.advanceTimersByTimeAsync(1_000);
+      await waitFor(() => expect(ipc.callsOf("update_task")).toHaveLength(2));
+      act(() => answer());
+      await waitFor(() => expect(result.current.isError).toBe(true));
+      expect(toastError).toHaveBeenCalledTimes(1);
+      expect(toastError).toHaveBeenCalledWith("Updating task failed", {
+        description: "Failed to write file: disk full",
+      });
+      expect(result.current.error?.message).toBe("Failed to write file: disk full");
+      expect(cachedTasks()).toEqual([task("z"), before]);
+      expect(client.getQueryData(vaultKeys.task("a"))).toEqual(before);
+    },
+  );
 
   it.each([
     ["succeeds on its retry", 1, { title: "Second", status: "done" }],
@@ -259,7 +268,7 @@ describe("vault data layer", () => {
       const older = hook(() => useUpdateTask()).result;
       const newer = hook(() => useUpdateTask()).result;
       act(() => older.current.mutate(taskUpdate("a", { title: "First", status: "done" })));
-      await waitFor(() => expect(toastError).toHaveBeenCalledTimes(1));
+      await waitFor(() => expect(older.current.failureCount).toBe(1));
       // Asked while the older one waits for its retry: shown at once, sent after it.
       act(() => newer.current.mutate(taskUpdate("a", { title: "Second" })));
       await waitFor(() =>
@@ -312,10 +321,8 @@ describe("vault data layer", () => {
     await waitFor(() => expect(result.current.isError).toBe(true));
     expect(cachedTasks()?.map((t) => t.id)).toEqual(["a", "b", "c"]);
     expect(client.getQueryData(vaultKeys.task("b"))).toBeUndefined();
-    expect(toastError.mock.calls.map((call) => call[0])).toEqual([
-      "Deleting task failed",
-      "Deleting task failed",
-    ]);
+    expect(ipc.callsOf("delete_task")).toHaveLength(2);
+    expect(toastError.mock.calls.map((call) => call[0])).toEqual(["Deleting task failed"]);
   });
 
   it("starts a one-task list when creating with no list cached, and never lists a task twice", async () => {

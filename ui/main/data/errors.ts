@@ -48,3 +48,24 @@ export function unwrapOrReport<T>(result: Result<T, unknown>, action: string): T
   if (result.status === "error") throw new Error(reportVaultError(result.error, action));
   return result.data;
 }
+
+/** A command's error answer, carried through a mutation's attempts to be reported once. */
+export class VaultCommandError extends Error {
+  constructor(readonly error: unknown) {
+    super(describeVaultError(error));
+  }
+}
+
+/** The data of a command's answer; an error answer is thrown as a `VaultCommandError`. */
+export function unwrapOrThrow<T>(result: Result<T, unknown>): T {
+  if (result.status === "error") throw new VaultCommandError(result.error);
+  return result.data;
+}
+
+/**
+ * Shows the error toast of a mutation that failed for good, whatever it threw: called once per
+ * failure, after the retries, so that a failure shows one toast.
+ */
+export function reportMutationError(error: unknown, action: string): void {
+  reportVaultError(error instanceof VaultCommandError ? error.error : error, action);
+}

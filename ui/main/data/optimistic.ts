@@ -1,4 +1,6 @@
 import type { QueryClient, QueryKey } from "@tanstack/react-query";
+import type { Result } from "../../shared/bindings";
+import { reportMutationError, unwrapOrThrow } from "./errors";
 
 interface OptimisticTarget {
   listKey: QueryKey;
@@ -13,7 +15,7 @@ interface LineEntry<U> {
 }
 
 interface Line<T, U> {
-  /** The entity as the vault last gave it (undefined: not cached, nothing shown early). */
+  /** The entity as the vault last gave it (undefined: in no cached list, nothing shown early). */
   confirmed: T | undefined;
   read: boolean;
   entries: LineEntry<U>[];
@@ -32,13 +34,17 @@ export interface UpdateLineOptions<T, U> {
  * The updates of each entity, one after another in the order they were asked for: an update is
  * sent only once every earlier update of the same entity has finished, its retries included, so
  * an older update (or its retry) never lands on the file after a newer one. The cache shows the
- * entity as the vault last answered with the updates still waiting applied on top in order; an
- * update that fails for good drops out of that picture and takes no later one with it.
+ * entity as the vault last answered with the updates still waiting applied on top in order, at
+ * once, in its cached entry and in its cached list alike; an update that fails for good drops
+ * out of that picture (the entity shows as before it) and takes no later one with it.
  *
- * Use: `begin` first thing in `onMutate`, `turn` at the start of every attempt of the
- * `mutationFn`, `confirm` on success and `fail` on the final error.
+ * Use: `mutation` gives a mutation's options that do all of it. By hand: `begin` first thing in
+ * `onMutate` (the snapshot), `turn` at the start of every attempt of the `mutationFn`, `confirm`
+ * on success and `fail` on the final error (the rollback).
  */
-export function createUpdateLines<T, U extends { id: string }>(options: UpdateLineOptions<T, U>) {
+export function createUpdateLines<T extends { id: string }, U extends { id: string }>(
+  options: UpdateLineOptions<T, U>,
+) {
   const byClient = new WeakMap<QueryClient, Map<string, Line<T, U>>>();
   const linesOf = (client: QueryClient) => {
     let lines = byClient.get(client);
@@ -63,7 +69,7 @@ export function createUpdateLines<T, U extends { id: string }>(options: UpdateLi
     entry?.finish();
   };
 
-  return {
+  const lines = {
     async begin(client: QueryClient, update: U): Promise<void> {
       const lines = linesOf(client);
       let line = lines.get(update.id);
@@ -83,7 +89,9 @@ export function createUpdateLines<T, U extends { id: string }>(options: UpdateLi
         client.cancelQueries({ queryKey: entryKey, exact: true }),
       ]);
       if (!line.read) {
-        line.confirmed = client.getQueryData<T>(entryKey);
+        line.confirmed =
+          client.getQueryData<T>(entryKey) ??
+          client.getQueryData<T[]>(listKey)?.find((entity) => entity.id === update.id);
         line.read = true;
       }
       if (line.confirmed !== undefined && line.entries.length > 0)
@@ -105,7 +113,33 @@ export function createUpdateLines<T, U extends { id: string }>(options: UpdateLi
     fail(client: QueryClient, update: U): void {
       settle(client, update, undefined);
     },
+
+    /**
+     * The options of the mutation that sends updates through `send`: shown at once, sent in
+     * line, undone when they fail for good, and then reported under `action` once.
+     */
+    mutation(
+      client: QueryClient,
+      send: (update: U) => Promise<Result<T, unknown>>,
+      action: string,
+    ) {
+      return {
+        mutationFn: async (update: U) => {
+          await lines.turn(client, update);
+          return unwrapOrThrow(await send(update));
+        },
+        onMutate: (update: U) => lines.begin(client, update),
+        onSuccess: (answer: T, update: U) => {
+          lines.confirm(client, update, answer);
+        },
+        onError: (error: Error, update: U) => {
+          lines.fail(client, update);
+          reportMutationError(error, action);
+        },
+      };
+    },
   };
+  return lines;
 }
 
 /** An optional text of an update: null keeps the value, the empty text clears it. */

@@ -1,7 +1,7 @@
 import { useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
+import { useCallback } from "react";
 import { commands, type Project, type ProjectUpdate } from "../../shared/bindings";
 import { replaceProjectInCache } from "./cache";
-import { unwrapOrReport } from "./errors";
 import { vaultKeys } from "./keys";
 import { listQuery } from "./list-query";
 import { applyClearable, createUpdateLines, keep } from "./optimistic";
@@ -50,19 +50,21 @@ const projectUpdates = createUpdateLines<Project, ProjectUpdate>({
   write: replaceProjectInCache,
 });
 
+/** Project updates, shown in every cached place at once and undone there if the vault refuses. */
 export function useUpdateProject() {
   const client = useQueryClient();
-  return useMutation({
-    mutationFn: async (update: ProjectUpdate) => {
-      await projectUpdates.turn(client, update);
-      return unwrapOrReport(await commands.updateProject(update), "Updating project");
-    },
-    onMutate: (update) => {
-      return projectUpdates.begin(client, update);
-    },
-    onSuccess: (project, update) => {
-      projectUpdates.confirm(client, update, project);
-    },
-    onError: (_error, update) => projectUpdates.fail(client, update),
-  });
+  return useMutation(projectUpdates.mutation(client, commands.updateProject, "Updating project"));
+}
+
+/** Sends a project update; resolves with whether the vault took it (see `useSendTaskUpdate`). */
+export function useSendProjectUpdate(): (update: ProjectUpdate) => Promise<boolean> {
+  const { mutateAsync } = useUpdateProject();
+  return useCallback(
+    (update: ProjectUpdate) =>
+      mutateAsync(update).then(
+        () => true,
+        () => false,
+      ),
+    [mutateAsync],
+  );
 }

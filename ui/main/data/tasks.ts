@@ -1,4 +1,5 @@
 import { useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
+import { useCallback } from "react";
 import {
   commands,
   type CreateTaskOptions,
@@ -6,7 +7,7 @@ import {
   type TaskUpdate,
 } from "../../shared/bindings";
 import { appendTaskToCache, removeTaskFromCache, replaceTaskInCache } from "./cache";
-import { unwrapOrReport } from "./errors";
+import { reportMutationError, unwrapOrThrow } from "./errors";
 import { vaultKeys } from "./keys";
 import { listQuery } from "./list-query";
 import { applyClearable, createUpdateLines, keep } from "./optimistic";
@@ -53,10 +54,11 @@ export function useCreateTask() {
   const client = useQueryClient();
   return useMutation({
     mutationFn: async (options: CreateTaskOptions) =>
-      unwrapOrReport(await commands.createTask(options), "Creating task"),
+      unwrapOrThrow(await commands.createTask(options)),
     onSuccess: (task) => {
       appendTaskToCache(task, client);
     },
+    onError: (error) => reportMutationError(error, "Creating task"),
   });
 }
 
@@ -66,21 +68,26 @@ const taskUpdates = createUpdateLines<Task, TaskUpdate>({
   write: replaceTaskInCache,
 });
 
+/** Task updates, shown in every cached place at once and undone there if the vault refuses. */
 export function useUpdateTask() {
   const client = useQueryClient();
-  return useMutation({
-    mutationFn: async (update: TaskUpdate) => {
-      await taskUpdates.turn(client, update);
-      return unwrapOrReport(await commands.updateTask(update), "Updating task");
-    },
-    onMutate: (update) => {
-      return taskUpdates.begin(client, update);
-    },
-    onSuccess: (task, update) => {
-      taskUpdates.confirm(client, update, task);
-    },
-    onError: (_error, update) => taskUpdates.fail(client, update),
-  });
+  return useMutation(taskUpdates.mutation(client, commands.updateTask, "Updating task"));
+}
+
+/**
+ * Sends a task update; resolves with whether the vault took it (a refused one is already
+ * undone in the cache and toasted), so that a surface can put back what it showed besides.
+ */
+export function useSendTaskUpdate(): (update: TaskUpdate) => Promise<boolean> {
+  const { mutateAsync } = useUpdateTask();
+  return useCallback(
+    (update: TaskUpdate) =>
+      mutateAsync(update).then(
+        () => true,
+        () => false,
+      ),
+    [mutateAsync],
+  );
 }
 
 /** Deletes permanently: it discards a task that was just created and abandoned. */
@@ -88,7 +95,7 @@ export function useDeleteTask() {
   const client = useQueryClient();
   return useMutation({
     mutationFn: async (id: string) => {
-      unwrapOrReport(await commands.deleteTask(id, true), "Deleting task");
+      unwrapOrThrow(await commands.deleteTask(id, true));
     },
     onMutate: async (id) => {
       await client.cancelQueries({ queryKey: vaultKeys.tasks(), exact: true });
@@ -96,8 +103,9 @@ export function useDeleteTask() {
       removeTaskFromCache(id, client);
       return { list };
     },
-    onError: (_error, _id, snapshot) => {
+    onError: (error, _id, snapshot) => {
       if (snapshot?.list) client.setQueryData(vaultKeys.tasks(), snapshot.list);
+      reportMutationError(error, "Deleting task");
     },
   });
 }

@@ -33,11 +33,11 @@ import type { Area, Project } from "../../shared/bindings";
 import { cn } from "../../shared/cn";
 import { entityContextMenuHandler } from "../commands/context-menu";
 import { useEntityLookups, useVaultData } from "../data/lookups";
-import { useUpdateProject } from "../data/projects";
 import { useDisplayOrderStore } from "../stores/display-order-store";
 import { useNavigationStore, type NavView, type Selection } from "../stores/navigation-store";
 import { useUIStore } from "../stores/ui-store";
 import { dropAnimation } from "../tasks/cross-list-context";
+import { useMoveProject } from "../tasks/use-moves";
 import { isQuietProject, ProjectStatusIcon } from "./project-progress";
 import {
   ORPHAN_DROP_ID,
@@ -243,11 +243,6 @@ function OrphanDropZone() {
 const isSelected = (selection: Selection, type: "area" | "project", id: string) =>
   selection.type === type && selection.id === id;
 
-interface PendingMove {
-  fromGroup: string;
-  toGroup: string;
-}
-
 /**
  * The left pane: the fixed views, the active areas with their projects, and "No Area". Areas
  * and projects reorder by drag; a project dropped into another group is filed under that area.
@@ -264,47 +259,25 @@ export function Sidebar() {
   const setSidebarAreaOrder = useDisplayOrderStore((s) => s.setSidebarAreaOrder);
   const setSidebarProjectOrder = useDisplayOrderStore((s) => s.setSidebarProjectOrder);
   const setSidebarProjectOrderBatch = useDisplayOrderStore((s) => s.setSidebarProjectOrderBatch);
-  const { mutate: updateProject } = useUpdateProject();
+  const moveProject = useMoveProject();
   const order = useSidebarOrderValue(areas, projects, storedAreaOrder, storedProjectOrder);
 
   const [orphansOpen, setOrphansOpen] = useState(true);
   const [dragged, setDragged] = useState<SidebarDragData | null>(null);
   const [hoverGroup, setHoverGroup] = useState<string | null>(null);
-  // Projects dropped into another group show there until their update has been answered.
-  const [pending, setPending] = useState<ReadonlyMap<string, PendingMove>>(new Map());
-
   const projectsById = useMemo(() => new Map(projects.map((p) => [p.id, p])), [projects]);
-  const groupProjects = (groupKey: string): Project[] => {
-    const listed = order.getOrderedProjects(groupKey).filter((p) => {
-      const move = pending.get(p.id);
-      return !move || move.fromGroup !== groupKey || move.toGroup === groupKey;
-    });
-    for (const [id, move] of pending) {
-      const project = projectsById.get(id);
-      if (move.toGroup === groupKey && project && !listed.includes(project)) listed.push(project);
-    }
-    return listed;
-  };
 
   const sensors = useSensors(
     useSensor(PointerSensor, { activationConstraint: { distance: 8 } }),
     useSensor(KeyboardSensor, { coordinateGetter: sortableKeyboardCoordinates }),
   );
 
-  const moveProjectToArea = (projectId: string, fromGroup: string, toGroup: string) => {
-    setSidebarProjectOrderBatch(
-      projectMoveOrders(order.projectOrder, projectId, fromGroup, toGroup),
+  const moveProjectToArea = (projectId: string, fromGroup: string, toGroup: string) =>
+    void moveProject(projectAreaUpdate(projectId, toGroup, areas), () =>
+      setSidebarProjectOrderBatch(
+        projectMoveOrders(order.projectOrder, projectId, fromGroup, toGroup),
+      ),
     );
-    setPending((current) => new Map(current).set(projectId, { fromGroup, toGroup }));
-    updateProject(projectAreaUpdate(projectId, toGroup, areas), {
-      onSettled: () =>
-        setPending((current) => {
-          const next = new Map(current);
-          next.delete(projectId);
-          return next;
-        }),
-    });
-  };
 
   const onDragStart = ({ active }: DragStartEvent) =>
     setDragged(asSidebarDragData(active.data.current));
@@ -347,7 +320,7 @@ export function Sidebar() {
   };
 
   const projectList = (groupKey: string) => {
-    const members = groupProjects(groupKey);
+    const members = order.getOrderedProjects(groupKey);
     return (
       <SortableContext
         items={members.map((p) => projectDragId(groupKey, p.id))}
@@ -369,7 +342,7 @@ export function Sidebar() {
     );
   };
 
-  const orphanProjects = groupProjects(ORPHAN_GROUP);
+  const orphanProjects = order.getOrderedProjects(ORPHAN_GROUP);
   const draggedArea = dragged?.type === "area" ? areas.find((a) => a.id === dragged.id) : undefined;
   const draggedProject = dragged?.type === "project" ? projectsById.get(dragged.id) : undefined;
 

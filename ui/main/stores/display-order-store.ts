@@ -158,3 +158,45 @@ export const useDisplayOrderStore = create<DisplayOrderState>()(
     { name: "display-order-store", enabled: false },
   ),
 );
+
+type ListKey = "sidebarAreaOrder" | "inboxOrder";
+type MapKey = "sidebarProjectOrder" | "projectTaskOrder" | "areaTaskOrder" | "todaySectionOrder";
+const LIST_KEYS: readonly ListKey[] = ["sidebarAreaOrder", "inboxOrder"];
+const MAP_KEYS: readonly MapKey[] = [
+  "sidebarProjectOrder",
+  "projectTaskOrder",
+  "areaTaskOrder",
+  "todaySectionOrder",
+];
+
+/**
+ * Makes the order changes `change` makes, and gives back what undoes them: each stored list
+ * they replaced is put back as it was, unless something else has replaced it since. A move
+ * whose vault update fails puts its task back where it was with it.
+ */
+export function changeOrdersUndoably(change: () => void): () => void {
+  const before = useDisplayOrderStore.getState();
+  change();
+  const after = useDisplayOrderStore.getState();
+  return () => {
+    const now = useDisplayOrderStore.getState();
+    const patch: Partial<DisplayOrders> = {};
+    for (const key of LIST_KEYS)
+      if (after[key] !== before[key] && now[key] === after[key]) patch[key] = before[key];
+    for (const key of MAP_KEYS) {
+      const was = before[key] ?? {};
+      const made = after[key] ?? {};
+      if (was === made) continue;
+      const restored: IdMap = { ...now[key] };
+      let changed = false;
+      for (const id of new Set([...Object.keys(was), ...Object.keys(made)])) {
+        if (made[id] === was[id] || now[key]?.[id] !== made[id]) continue;
+        if (was[id] === undefined) delete restored[id];
+        else restored[id] = was[id];
+        changed = true;
+      }
+      if (changed) patch[key] = restored;
+    }
+    if (Object.keys(patch).length > 0) useDisplayOrderStore.setState(patch);
+  };
+}

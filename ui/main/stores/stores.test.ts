@@ -3,7 +3,11 @@ import { area, project } from "../../test/fixtures";
 import { applyDisplayOrder } from "./display-order";
 import { queryClient } from "../data/query-client";
 import { vaultKeys } from "../data/keys";
-import { DISPLAY_ORDER_STORAGE_KEY, useDisplayOrderStore } from "./display-order-store";
+import {
+  changeOrdersUndoably,
+  DISPLAY_ORDER_STORAGE_KEY,
+  useDisplayOrderStore,
+} from "./display-order-store";
 import { useNavigationStore, type Selection } from "./navigation-store";
 import { useTaskDetailStore } from "./task-detail-store";
 import { useUIStore } from "./ui-store";
@@ -158,6 +162,25 @@ describe("display order store", () => {
   const orders = () => useDisplayOrderStore.getState();
   beforeEach(() => {
     orders().resetAllOrder();
+  });
+
+  it("undoes a move's order changes, but not a list changed since", () => {
+    orders().setProjectTaskOrder("p1", ["a", "b", "c"]);
+    orders().setProjectTaskOrder("p2", ["x"]);
+    orders().setInboxOrder(["i"]);
+    const undo = changeOrdersUndoably(() => {
+      orders().setProjectTaskOrder("p1", ["a", "c"]);
+      orders().setProjectTaskOrder("p2", ["x", "b"]);
+      orders().setAreaTaskOrder("w", ["b"]);
+      orders().setInboxOrder(["j"]);
+    });
+    // Changed by something else after the move: kept.
+    orders().setProjectTaskOrder("p2", ["b", "x"]);
+    orders().setProjectTaskOrder("p3", ["z"]);
+    undo();
+    expect(orders().projectTaskOrder).toEqual({ p1: ["a", "b", "c"], p2: ["b", "x"], p3: ["z"] });
+    expect(orders().areaTaskOrder).toEqual({});
+    expect(orders().inboxOrder).toEqual(["i"]);
   });
 
   it("writes the whole versioned record on every action", () => {

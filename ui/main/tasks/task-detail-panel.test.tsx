@@ -123,6 +123,19 @@ describe("the shown task", () => {
     expect(footer.queryByText(/Completed/)).toBeNull();
     expect(footer.getByText("Water the plants.md")).toBeInTheDocument();
   });
+
+  it.each([
+    ["done", true],
+    ["dropped", true],
+    ["ready", false],
+    ["in-progress", false],
+  ] as const)("shows the completion time of a %s task: %s", (status, shown) => {
+    const year = new Date().getFullYear();
+    seed([task("a", { status, completedAt: `${year}-12-16T09:00:00` })]);
+    const { container } = renderPanel("a");
+    const footer = within(container.querySelector("footer")!);
+    expect(footer.queryByText("Completed 16 Dec") !== null).toBe(shown);
+  });
 });
 
 describe("references", () => {

@@ -18,7 +18,7 @@ import {
 import type { Task, TaskUpdate } from "../../shared/bindings";
 import { DateButton } from "../../shared/dates/date-button";
 import { formatShortDate } from "../../shared/dates/dates";
-import { toggledStatus } from "../../shared/status/status-config";
+import { isFinishedStatus, toggledStatus } from "../../shared/status/status-config";
 import { SearchableSelect } from "../../shared/widgets/searchable-select";
 import { StatusSelect } from "../../shared/widgets/status-select";
 import { getCommandContext } from "../commands/context";
@@ -280,10 +280,11 @@ function useBodyForEditor(task: Task): string {
 }
 
 function TaskFooter({ task }: { task: Task }) {
+  // The file keeps the completion time of a reopened task; it is shown only while finished.
   const stamps = [
     ["Created", task.createdAt],
     ["Updated", task.updatedAt],
-    ["Completed", task.completedAt],
+    ["Completed", isFinishedStatus(task.status) ? task.completedAt : null],
   ] as const;
   return (
     <footer className="text-muted-foreground flex min-w-0 flex-col gap-0.5 text-xs">

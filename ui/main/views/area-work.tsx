@@ -19,6 +19,7 @@ import { CrossListDragContext } from "../tasks/cross-list-context";
 import { looseTasksContainer } from "../tasks/drag-ids";
 import { ProjectTaskGroup } from "../tasks/project-task-group";
 import { TaskSection } from "../tasks/task-section";
+import { useMoveTask } from "../tasks/use-moves";
 import { useTaskRowCallbacks } from "../tasks/use-task-row-callbacks";
 import { useCardCallbacks } from "./board-callbacks";
 import { insertAfter, useAreaTaskOrder } from "./order-resolvers";
@@ -49,7 +50,7 @@ export function useAreaWork(input: AreaWorkInput, lookups: EntityLookups) {
   const setAreaTaskOrder = useDisplayOrderStore((s) => s.setAreaTaskOrder);
   const setProjectTaskOrder = useDisplayOrderStore((s) => s.setProjectTaskOrder);
   const { mutateAsync: createTask } = useCreateTask();
-  const { mutate: updateTask } = useUpdateTask();
+  const moveTo = useMoveTask();
 
   const orderedByProject = useMemo(() => {
     const ordered: Record<string, Task[]> = {};
@@ -130,14 +131,15 @@ export function useAreaWork(input: AreaWorkInput, lookups: EntityLookups) {
       // A project gone from the cache meanwhile takes nothing.
       const fields = moveFields(target);
       if (!fields) return;
-      updateTask(taskUpdate(taskId, fields));
-      storeOrder(
-        source,
-        shownIds(source).filter((id) => id !== taskId),
-      );
-      storeOrder(target, insertBefore(shownIds(target), taskId, insertBeforeId));
+      void moveTo(taskUpdate(taskId, fields), () => {
+        storeOrder(
+          source,
+          shownIds(source).filter((id) => id !== taskId),
+        );
+        storeOrder(target, insertBefore(shownIds(target), taskId, insertBeforeId));
+      });
     },
-    [moveFields, updateTask, storeOrder],
+    [moveFields, moveTo, storeOrder],
   );
 
   return {

@@ -6,13 +6,14 @@
 import { useMemo } from "react";
 import type { Task, TaskStatus } from "../../shared/bindings";
 import { openTaskContextMenu } from "../commands/context-menu";
-import { taskUpdate, useUpdateTask } from "../data/tasks";
+import { taskUpdate, useSendTaskUpdate, useUpdateTask } from "../data/tasks";
 import { useTaskDetailStore } from "../stores/task-detail-store";
 
 export interface CardCallbacks {
   onTaskStatusChange: (taskId: string, status: TaskStatus) => void;
   onTaskTitleChange: (taskId: string, title: string) => void;
-  onTaskScheduledChange: (taskId: string, date: string | null) => void;
+  /** Resolves with whether the vault took the change. */
+  onTaskScheduledChange: (taskId: string, date: string | null) => Promise<boolean>;
   onTaskDueChange: (taskId: string, date: string | null) => void;
   onTaskEditClick: (taskId: string) => void;
   onTaskContextMenu: (task: Task) => void;
@@ -20,16 +21,17 @@ export interface CardCallbacks {
 
 export function useCardCallbacks(): CardCallbacks {
   const { mutate: update } = useUpdateTask();
+  const send = useSendTaskUpdate();
   const setOpenTaskId = useTaskDetailStore((s) => s.setOpenTaskId);
   return useMemo(
     () => ({
       onTaskStatusChange: (id, status) => update(taskUpdate(id, { status })),
       onTaskTitleChange: (id, title) => update(taskUpdate(id, { title })),
-      onTaskScheduledChange: (id, date) => update(taskUpdate(id, { scheduled: date ?? "" })),
+      onTaskScheduledChange: (id, date) => send(taskUpdate(id, { scheduled: date ?? "" })),
       onTaskDueChange: (id, date) => update(taskUpdate(id, { due: date ?? "" })),
       onTaskEditClick: (id) => setOpenTaskId(id),
       onTaskContextMenu: (task) => void openTaskContextMenu(task).catch(() => {}),
     }),
-    [update, setOpenTaskId],
+    [update, send, setOpenTaskId],
   );
 }

@@ -2,7 +2,7 @@ import { useCallback, useMemo } from "react";
 import type { Task, TaskStatus } from "../../shared/bindings";
 import { openTaskContextMenu } from "../commands/context-menu";
 import { useVaultData } from "../data/lookups";
-import { taskUpdate, useCreateTask, useUpdateTask } from "../data/tasks";
+import { taskUpdate, useCreateTask, useSendTaskUpdate, useUpdateTask } from "../data/tasks";
 import { useTaskDetailStore } from "../stores/task-detail-store";
 import { CalendarMonthGrid } from "../tasks/calendar/calendar-month-grid";
 import type { DayKey } from "../tasks/calendar/calendar-logic";
@@ -16,12 +16,13 @@ export function CalendarView() {
   const byId = useMemo(() => new Map(tasks.map((task) => [task.id, task])), [tasks]);
   const getTaskById = useCallback((id: string) => byId.get(id), [byId]);
   const { mutate: update } = useUpdateTask();
+  const send = useSendTaskUpdate();
   const { mutateAsync: create } = useCreateTask();
   const setOpenTaskId = useTaskDetailStore((s) => s.setOpenTaskId);
 
   const onTaskScheduleChange = useCallback(
-    (id: string, day: DayKey) => update(taskUpdate(id, { scheduled: day })),
-    [update],
+    (id: string, day: DayKey) => send(taskUpdate(id, { scheduled: day })),
+    [send],
   );
   const onTaskStatusChange = useCallback(
     (id: string, status: TaskStatus) => update(taskUpdate(id, { status })),

@@ -3,7 +3,7 @@ import { useCallback, useLayoutEffect, useMemo, useRef, useState } from "react";
 import type { CreateTaskOptions, Task } from "../../shared/bindings";
 import { useToday } from "../../shared/dates/use-today";
 import { useEntityLookups, useVaultData } from "../data/lookups";
-import { taskUpdate, useCreateTask, useUpdateTask } from "../data/tasks";
+import { taskUpdate, useCreateTask } from "../data/tasks";
 import {
   useDisplayOrderStore,
   type HeadingColor,
@@ -14,6 +14,7 @@ import { headingKey, TODAY_SECTION_IDS, type TodaySectionId } from "../tasks/dra
 import { EmptyState } from "../tasks/empty-state";
 import { sectionItemKey, type SectionItem } from "../tasks/section-item-list";
 import { TaskSection } from "../tasks/task-section";
+import { useMoveTask } from "../tasks/use-moves";
 import { useTaskRowCallbacks } from "../tasks/use-task-row-callbacks";
 import { todayContextName, todaySections } from "./membership";
 import { insertAfter } from "./order-resolvers";
@@ -52,7 +53,7 @@ export function TodayView() {
   const { today, readToday } = useToday();
   const rows = useTaskRowCallbacks();
   const { mutateAsync: createTask } = useCreateTask();
-  const { mutate: updateTask } = useUpdateTask();
+  const moveTo = useMoveTask();
   const stored = useDisplayOrderStore((s) => s.todaySectionOrder);
   const headings = useDisplayOrderStore((s) => s.todayHeadings);
   const setSectionOrder = useDisplayOrderStore((s) => s.setTodaySectionOrder);
@@ -125,8 +126,9 @@ export function TodayView() {
   // Only the first section takes tasks from the others: a drop schedules the task for today.
   const onTaskMove = (taskId: string, _source: string, target: string, before: string | null) => {
     if (target !== FIRST) return;
-    updateTask(taskUpdate(taskId, { scheduled: readToday() }));
-    setSectionOrder(FIRST, insertBefore(keysOf(FIRST), taskId, before));
+    void moveTo(taskUpdate(taskId, { scheduled: readToday() }), () =>
+      setSectionOrder(FIRST, insertBefore(keysOf(FIRST), taskId, before)),
+    );
   };
   const onItemsReorder = (containerId: string, activeDragId: string, overDragId: string) => {
     const section = TODAY_SECTION_IDS.find((id) => id === containerId);

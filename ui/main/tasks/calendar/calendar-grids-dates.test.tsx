@@ -239,4 +239,40 @@ describe("order within a day", () => {
     rerender({ days: march, list: more });
     expect(result.current.getOrderedTaskIds("2025-03-10")).toEqual(["a", "b", "d"]);
   });
+
+  it.each([
+    ["before", false],
+    ["after", true],
+  ])(
+    "puts a card whose move failed back at its place, %s the cache rolled back",
+    (_when, rolledBackFirst) => {
+      const tasks = [
+        task("a", { scheduled: "2025-03-10" }),
+        task("b", { scheduled: "2025-03-10" }),
+        task("c", { scheduled: "2025-03-10" }),
+      ];
+      const days = ["2025-03-10", "2025-03-11"];
+      const { result, rerender } = renderHook(
+        ({ list }: { list: Task[] }) => {
+          const placed = placeTasks(list, days);
+          return useDayTaskOrder(list, days, (day) => placed.get(day) ?? []);
+        },
+        { initialProps: { list: tasks } },
+      );
+      let putBack!: () => void;
+      act(() => {
+        putBack = result.current.moveTaskToDay("b", "2025-03-10", "2025-03-11");
+      });
+      // Shown on its new day at once, as the cache shows it.
+      const moved = tasks.map((t) => (t.id === "b" ? { ...t, scheduled: "2025-03-11" } : t));
+      rerender({ list: moved });
+      expect(result.current.getOrderedTaskIds("2025-03-11")).toEqual(["b"]);
+      const restored = tasks.map((t) => ({ ...t }));
+      if (rolledBackFirst) rerender({ list: restored });
+      act(() => putBack());
+      if (!rolledBackFirst) rerender({ list: restored });
+      expect(result.current.getOrderedTaskIds("2025-03-10")).toEqual(["a", "b", "c"]);
+      expect(result.current.getOrderedTaskIds("2025-03-11")).toEqual([]);
+    },
+  );
 });

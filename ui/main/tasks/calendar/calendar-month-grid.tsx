@@ -36,7 +36,7 @@ export interface CalendarMonthGridProps {
   tasks: readonly Task[];
   getTaskById: (id: string) => Task | undefined;
   /** A card dropped onto another day. */
-  onTaskScheduleChange: (taskId: string, day: DayKey) => void;
+  onTaskScheduleChange: (taskId: string, day: DayKey) => Promise<boolean> | void;
   /** The card's checkbox. */
   onTaskStatusChange: (taskId: string, status: TaskStatus) => void;
   /** A click on a card; without it a click does nothing. */

@@ -35,7 +35,7 @@ export interface CalendarWeekGridProps {
   tasks: readonly Task[];
   getTaskById: (id: string) => Task | undefined;
   /** A card dropped onto another day, or its date button: a day, or null when cleared. */
-  onTaskScheduleChange: (taskId: string, day: DayKey | null) => void;
+  onTaskScheduleChange: (taskId: string, day: DayKey | null) => Promise<boolean> | void;
   onTaskStatusChange: (taskId: string, status: TaskStatus) => void;
   onTaskTitleChange: (taskId: string, title: string) => void;
   /** A picked due day, or null when cleared. */

@@ -60,7 +60,8 @@ export function useCalendarDnd({
 }: {
   getTaskById: (id: string) => Task | undefined;
   dayOrder: DayTaskOrder;
-  onTaskScheduleChange: (taskId: string, day: DayKey) => void;
+  /** May resolve with whether the vault took the change: false puts the card back. */
+  onTaskScheduleChange: (taskId: string, day: DayKey) => Promise<boolean> | void;
 }) {
   const sensors = useSensors(useSensor(PointerSensor, DRAG_ACTIVATION));
   const [dragState, setDragState] = useState<CalendarDragState | null>(null);
@@ -95,8 +96,10 @@ export function useCalendarDnd({
     if (drop.type === "reorder") {
       dayOrder.reorderTasksInDay(drop.day, drop.taskId, drop.targetId);
     } else if (drop.type === "move") {
-      dayOrder.moveTaskToDay(drop.taskId, drop.from, drop.to, drop.index);
-      onTaskScheduleChange(drop.taskId, drop.to);
+      const putBack = dayOrder.moveTaskToDay(drop.taskId, drop.from, drop.to, drop.index);
+      void Promise.resolve(onTaskScheduleChange(drop.taskId, drop.to)).then((took) => {
+        if (took === false) putBack();
+      });
     }
   };
 

@@ -13,7 +13,8 @@ import {
 export interface DayTaskOrder {
   order: DayOrder;
   reorderTasksInDay: (day: DayKey, movedId: string, targetId: string) => void;
-  moveTaskToDay: (taskId: string, from: DayKey, to: DayKey, index?: number) => void;
+  /** Gives back what puts the task back at its place in `from`. */
+  moveTaskToDay: (taskId: string, from: DayKey, to: DayKey, index?: number) => () => void;
   getOrderedTaskIds: (day: DayKey) => readonly string[];
   /** The day's tasks in the day's order; ids without a task are skipped. */
   getOrderedTasks: (day: DayKey, dayTasks: readonly Task[]) => Task[];
@@ -63,8 +64,11 @@ export function useDayTaskOrder(
       order,
       reorderTasksInDay: (day, movedId, targetId) =>
         update((o) => reorderInDay(o, day, movedId, targetId)),
-      moveTaskToDay: (taskId, from, to, index) =>
-        update((o) => moveToDay(o, taskId, from, to, index)),
+      moveTaskToDay: (taskId, from, to, index) => {
+        const back = insertIndex(order, from, taskId);
+        update((o) => moveToDay(o, taskId, from, to, index));
+        return () => update((o) => moveToDay(o, taskId, to, from, back));
+      },
       getOrderedTaskIds: (day) => order[day] ?? [],
       getOrderedTasks: (day, dayTasks) => {
         const byId = new Map(dayTasks.map((task) => [task.id, task]));
