@@ -3,10 +3,11 @@
 //   node commands.mjs BUILD_DIR
 // E2E_SHOTS=DIR keeps the screenshots taken on the way.
 import assert from 'node:assert/strict';
-import { existsSync, rmSync } from 'node:fs';
+import { execFileSync } from 'node:child_process';
+import { existsSync, mkdirSync, rmSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { runTests, sleep, startSession, waitUntil } from './lib.mjs';
-import { IDENTIFIER } from './vault.mjs';
+import { IDENTIFIER, frontMatter } from './vault.mjs';
 
 const buildDir = resolve(process.argv[2] ?? 'build');
 const app = `${buildDir}/quorla-desktop`;
@@ -30,7 +31,64 @@ const ready = (s) =>
   );
 
 const tests = [];
-const test = (name, body) => tests.push({ name, body });
+const test = (name, body, options = {}) => tests.push({ name, body, ...options });
+
+const VAULT = {
+  tasks: {
+    'water-plants.md': frontMatter({ title: 'Water the plants', status: 'inbox' }),
+    'call-alice.md': frontMatter({ title: 'Call Alice', status: 'inbox' }),
+  },
+  projects: { 'garden.md': frontMatter({ title: 'Garden', status: 'in-progress' }) },
+  areas: { 'home.md': frontMatter({ title: 'Home', status: 'active' }) },
+};
+
+const xdotool = (...args) => execFileSync('xdotool', args, { timeout: 10000 }).toString().trim();
+
+// An X window (the whole screen without one) as a PNG: native menus are no part of the page's
+// screenshot.
+function screenShot(path, id = undefined) {
+  mkdirSync(join(path, '..'), { recursive: true });
+  const source = id === undefined ? '-root' : `-id ${id}`;
+  execFileSync('sh', ['-c', `xwd ${source} -silent | xwdtopnm 2>/dev/null | pnmtopng > "${path}"`], {
+    timeout: 20000,
+  });
+}
+
+const mainWindow = (s) => s.appWindows().find((w) => w.type === 'NORMAL');
+
+// Opens the menu bar's submenu at `index` (0 the application menu) with a click on the bar and
+// the arrow keys; answers the open menu's X window.
+async function openBarMenu(s, index) {
+  const window = mainWindow(s);
+  const inner = await s.execute('return innerHeight * devicePixelRatio;');
+  const bar = window.height - inner;
+  xdotool('mousemove', String(window.x + 20), String(window.y + Math.round(bar / 2)));
+  xdotool('click', '1');
+  await waitUntil(() => s.openMenus().length > 0, 'the menu to open');
+  if (index > 0) xdotool('key', '--delay', '150', ...Array.from({ length: index }, () => 'Right'));
+  await sleep(400);
+  const [menu] = s.openMenus();
+  return menu;
+}
+
+async function closeMenus(s) {
+  xdotool('key', 'Escape', 'Escape');
+  await waitUntil(() => s.openMenus().length === 0, 'the menus to close');
+}
+
+// Opens a task as the user does from quick search: Ctrl+P, its title, Enter.
+async function openFromQuickSearch(s, title) {
+  await s.press('Ctrl+P');
+  const input = await s.findByPlaceholder('Search tasks...');
+  await s.type(input, title);
+  await sleep(300);
+  await s.press('Enter');
+  await s.waitFor(
+    'return document.querySelector("[data-slot=task-detail-panel] textarea")?.value === arguments[0];',
+    `the panel showing ${title}`,
+    { args: [title] },
+  );
+}
 
 test('F11 toggles full screen through the registry, and Ctrl+F does nothing', async (s) => {
   await ready(s);
@@ -103,9 +161,74 @@ test('Ctrl+W closes the main window, which ends the application', async (s) => {
   await waitUntil(() => !existsSync(socket), 'the process to end', 15000);
 });
 
+test(
+  'for the open task Ctrl+Shift+D opens the due picker and Alt+Shift+D the defer picker',
+  async (s) => {
+    await ready(s);
+    await sleep(300);
+    await openFromQuickSearch(s, 'Water the plants');
+    // The keys go to the page, not to the title field quick search left the focus in.
+    await s.execute('document.activeElement?.blur();');
+    for (const [chord, picker, other] of [
+      ['Ctrl+Shift+D', 'Due', 'Defer'],
+      ['Alt+Shift+D', 'Defer', 'Due'],
+    ]) {
+      await s.press(chord);
+      await s.findByPlaceholder(picker);
+      assert.equal((await s.findAll({ placeholder: other })).length, 0, `${chord}: only ${picker}`);
+      await s.press('Escape');
+      await s.waitForGone({ placeholder: picker });
+      await s.execute('document.activeElement?.blur();');
+    }
+    // The palette shows the two chords apart.
+    await s.press('Ctrl+K');
+    const input = await s.findByPlaceholder('Type a command or search...');
+    await s.type(input, 'date');
+    const rows = await s.waitFor(
+      `const rows = [...document.querySelectorAll('[cmdk-item]')].map((row) => row.innerText.replace(/\\s+/g, ' '));
+       return rows.some((row) => row.includes('Edit Defer Date')) && rows;`,
+      'the date commands in the palette',
+    );
+    assert.ok(rows.some((row) => /Edit Due Date.*Ctrl\+Shift\+D/.test(row)), rows.join(' | '));
+    assert.ok(rows.some((row) => /Edit Defer Date.*Alt\+Shift\+D/.test(row)), rows.join(' | '));
+  },
+  { vault: VAULT },
+);
+
+test(
+  'a task opened from quick search has its File and Edit items at once; the menus as shown',
+  async (s) => {
+    await ready(s);
+    await waitUntil(async () => {
+      const inner = await s.execute('return innerHeight;');
+      return mainWindow(s)?.height > inner;
+    }, 'the menu bar');
+    await sleep(300);
+    const heights = {};
+    for (const [index, name] of [[1, 'File'], [2, 'Edit']]) {
+      heights[name] = (await openBarMenu(s, index)).height;
+      await closeMenus(s);
+    }
+    await openFromQuickSearch(s, 'Water the plants');
+    await sleep(500);
+    for (const [index, name] of [[0, 'application'], [1, 'File'], [2, 'Edit'], [3, 'View']]) {
+      const menu = await openBarMenu(s, index);
+      if (shots) {
+        await sleep(600);
+        screenShot(join(shots, `menu-${name.toLowerCase()}.png`), menu.id);
+      }
+      if (name in heights) {
+        assert.ok(menu.height > heights[name], `${name}: ${menu.height} > ${heights[name]} without a task`);
+      }
+      await closeMenus(s);
+    }
+  },
+  { vault: VAULT },
+);
+
 await runTests(
   tests,
   'command tests',
-  () => startSession(app),
+  (t) => startSession(app, {}, { vault: t.vault }),
   (session) => rmSync(session.home, { recursive: true, force: true }),
 );

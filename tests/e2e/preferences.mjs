@@ -5,10 +5,11 @@
 // E2E_SHOTS=DIR keeps the screenshots taken on the way.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { readFileSync, readdirSync, rmSync } from 'node:fs';
+import { existsSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { runTests, sleep, startSession, waitUntil } from './lib.mjs';
-import { dataDir, frontMatter, readEntityFile } from './vault.mjs';
+import { dataDir, frontMatter, readEntityFile, writeVault } from './vault.mjs';
 
 const buildDir = resolve(process.argv[2] ?? 'build');
 const app = `${buildDir}/quorla-desktop`;
@@ -303,10 +304,139 @@ test(
   },
 );
 
+// The texts of the toasts on screen.
+const toastTexts = (s) =>
+  s.execute(`return [...document.querySelectorAll('[data-sonner-toast]')]
+    .map((toast) => toast.innerText.replace(/\\s+/g, ' ').trim());`);
+
+const waitForToast = (s, pattern) =>
+  waitUntil(async () => (await toastTexts(s)).find((text) => pattern.test(text)), `a toast ${pattern}`);
+
+// A home with the vault and a preferences.json of these bytes, for a start that reads them.
+function homeWith(preferencesBytes) {
+  const home = mkdtempSync(join(tmpdir(), 'quorla-e2e-'));
+  const vault = writeVault(home, VAULT);
+  const text = preferencesBytes(vault);
+  writeFileSync(join(dataDir(home), 'preferences.json'), text);
+  return { home, vault, text };
+}
+
+test(
+  'a stray comma in preferences.json: the user is told, and a toggle keeps the bytes aside',
+  {
+    start: () => {
+      const { home, vault, text } = homeWith((v) =>
+        JSON.stringify({ theme: 'dark', tasksDir: v.tasks, areasDir: v.areas, projectsDir: v.projects }, null, 2)
+          .replace('"dark",', '"dark",,'),
+      );
+      return startSession(app, {}, { home }).then((s) => Object.assign(s, { vault, original: text }));
+    },
+  },
+  async (s) => {
+    await ready(s);
+    const told = await waitForToast(s, /Preferences could not be read/);
+    assert.match(told, /Failed to parse preferences: .*preferences\.json\.unreadable/);
+    const file = join(dataDir(s.home), 'preferences.json');
+    const kept = `${file}.unreadable`;
+    assert.equal(readFileSync(file, 'utf8'), s.original, 'nothing written at start');
+    assert.equal(existsSync(kept), false);
+
+    await openPreferences(s);
+    await s.click({ role: 'switch', name: /Obsidian/ });
+    const saved = await waitForToast(s, /was kept as/);
+    assert.equal(saved, `Preferences saved The preferences file that could not be read was kept as ${kept}`);
+    assert.equal(readFileSync(kept, 'utf8'), s.original, 'the original bytes survive');
+    assert.equal(JSON.parse(readFileSync(file, 'utf8')).showObsidianFeatures, true);
+    if (shots) await s.screenshot(join(shots, 'preferences-kept.png'));
+    // The toast has the large shadow of its class, not the library's smaller one.
+    const shadow = await s.execute(
+      `return getComputedStyle(document.querySelector('[data-sonner-toast]')).boxShadow;`,
+    );
+    assert.match(shadow, /10px 15px -3px.*4px 6px -4px/, shadow);
+  },
+);
+
+test('Escape in the ignore-patterns input clears it and leaves the dialog open', { vault: VAULT }, async (s) => {
+  const dialog = await openPreferences(s);
+  await s.click({ role: 'button', name: 'Vault' });
+  const patterns = await s.find({ css: '[data-slot=tag-input] input' });
+  await s.type(patterns, 'draft-');
+  await s.press('Escape');
+  await sleep(400);
+  await s.findByRole('dialog', { name: 'Preferences' });
+  assert.equal(await s.property(patterns, 'value'), '');
+  assert.equal(await s.execute('return document.activeElement === arguments[0];', patterns), false);
+  assert.equal(storedPreferences(s).ignore, null, 'nothing stored');
+  // A second Escape closes the dialog.
+  await s.press('Escape');
+  await s.waitForGone({ role: 'dialog', name: 'Preferences' });
+  assert.ok(dialog);
+});
+
+test(
+  'a companion configuration with a missing tasks folder keeps the working vault, also after a restart',
+  { vault: VAULT },
+  async (s) => {
+    const missing = join(s.home, 'no-such-tasks');
+    writeFileSync(join(s.home, '.quorla.json'), JSON.stringify({ tasksDir: missing }));
+    const before = readFileSync(join(dataDir(s.home), 'preferences.json'), 'utf8');
+    await openPreferences(s);
+    await s.click({ role: 'button', name: 'Vault' });
+    await s.click({ role: 'button', name: 'Read from CLI Config' });
+    await waitForToast(s, /Reinitializing vault failed.*One or more vault directories do not exist/);
+    await waitForToast(s, /Failed to reload vault.*The vault settings that worked are kept\./);
+    if (shots) await s.screenshot(join(shots, 'preferences-import-refused.png'));
+    assert.equal(readFileSync(join(dataDir(s.home), 'preferences.json'), 'utf8'), before);
+    assert.equal((await invoke(s, 'is_vault_configured')).ok, true);
+    await s.press('Escape');
+    await s.waitForGone({ role: 'dialog', name: 'Preferences' });
+    await inboxShows(s, ['Alpha', 'Gamma']);
+
+    // The next start opens the same vault.
+    s.keepHome = true;
+    await s.close();
+    const again = await startSession(app, {}, { home: s.home });
+    try {
+      await ready(again);
+      await waitUntil(async () => (await invoke(again, 'is_vault_configured')).ok, 'the vault');
+      await inboxShows(again, ['Alpha', 'Gamma']);
+    } finally {
+      await again.close();
+    }
+  },
+);
+
+test(
+  'in the quick pane Ctrl+Shift+D opens the due picker and Alt+Shift+D the defer picker',
+  { vault: VAULT },
+  async (s) => {
+    await ready(s);
+    const windows = await windowsByLabel(s);
+    await s.switchTo(windows['quick-pane']);
+    xdotool('key', '--clearmodifiers', 'ctrl+shift+period');
+    await waitUntil(() => paneShown(s), 'the pane on screen');
+    const title = await s.findByPlaceholder('New task...');
+    await s.waitFor('return document.activeElement === arguments[0];', 'the title focused', {
+      args: [title],
+    });
+    for (const [chord, picker, other] of [
+      ['Ctrl+Shift+D', 'Due', 'Defer'],
+      ['Alt+Shift+D', 'Defer', 'Due'],
+    ]) {
+      await s.press(chord);
+      await s.findByPlaceholder(picker);
+      assert.equal((await s.findAll({ placeholder: other })).length, 0, `${chord}: only ${picker}`);
+      if (shots) await s.screenshot(join(shots, `quick-pane-${picker.toLowerCase()}.png`));
+      await s.press('Escape');
+      await s.waitForGone({ placeholder: picker });
+    }
+  },
+);
+
 await runTests(
   tests,
   'preferences and quick-pane tests',
-  (t) => startSession(app, {}, { vault: t.vault }),
+  (t) => (t.start ? t.start() : startSession(app, {}, { vault: t.vault })),
   (session) => rmSync(session.home, { recursive: true, force: true }),
 );
 

@@ -193,6 +193,46 @@ test('a sidebar toggle hides its pane and the others share its width', async (s)
   if (process.env.E2E_SHOTS) await s.screenshot(join(shots, 'shell-sidebars.png'));
 });
 
+// Drags the pane handle at `index` (0 the left one) by `dx` pixels with the real pointer.
+async function dragHandle(s, index, dx) {
+  const handles = await s.findAll({ css: '[data-slot=resizable-handle]' });
+  const point = await s.pointAt(handles[index], { hit: false });
+  const from = await s.screenPoint(point);
+  xdotool('mousemove', String(from.x), String(from.y));
+  await sleep(100);
+  xdotool('mousedown', '1');
+  await sleep(100);
+  for (let step = 1; step <= 10; step += 1) {
+    xdotool('mousemove', String(from.x + Math.round((dx * step) / 10)), String(from.y));
+    await sleep(30);
+  }
+  await sleep(100);
+  xdotool('mouseup', '1');
+  await sleep(200);
+}
+
+test('a pane handle moves only the border between its two neighbours', async (s) => {
+  await ready(s);
+  const widths = async () => {
+    const { left, main, right } = await panes(s);
+    return [left, main, right].map(Math.round);
+  };
+  const [left, main, right] = await widths();
+  const total = left + main + right;
+  // The left sidebar at its widest (40 %), then the right border pushed past the view's
+  // narrowest (30 %): the view stops there, and the left sidebar keeps its width.
+  await dragHandle(s, 0, Math.round(total * 0.25));
+  const wide = await widths();
+  assert.ok(Math.abs(wide[0] - total * 0.4) <= 2, `the left sidebar at 40 %: ${wide}`);
+  assert.equal(wide[2], right, `the right sidebar untouched: ${wide}`);
+  await dragHandle(s, 1, -Math.round(total * 0.3));
+  const after = await widths();
+  assert.equal(after[0], wide[0], `the left sidebar keeps its width: ${after}`);
+  assert.ok(Math.abs(after[1] - total * 0.3) <= 2, `the view at its narrowest: ${after}`);
+  assert.ok(after[2] > right, `the right sidebar took the rest: ${after}`);
+  assert.ok(main > 0);
+});
+
 test('dragging the title bar moves the window', async (s) => {
   await ready(s);
   const before = mainWindow(s);

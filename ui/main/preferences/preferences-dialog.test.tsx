@@ -125,6 +125,33 @@ describe("preferences dialog", () => {
     expect(screen.getByRole("dialog", { name: "Preferences" })).toBeInTheDocument();
   });
 
+  it("clears the tag input's text on Escape, leaves the field and keeps the dialog", async () => {
+    await openDialog("Vault");
+    const field = document.querySelector<HTMLInputElement>("[data-slot=tag-input] input");
+    if (!field) throw new Error("no tag input");
+    await waitFor(() => expect(field).toBeEnabled());
+    field.focus();
+    fireEvent.change(field, { target: { value: "draft-*" } });
+    fireEvent.keyDown(field, { key: "Escape" });
+    expect(field).toHaveValue("");
+    expect(field).not.toHaveFocus();
+    expect(useUIStore.getState().preferencesOpen).toBe(true);
+    expect(screen.getByRole("dialog", { name: "Preferences" })).toBeInTheDocument();
+    expect(saved()).toEqual([]);
+  });
+
+  it("opens each pane at its top", async () => {
+    await openDialog("Vault");
+    const scroller = () => screen.getByText("Vault Directories").closest(".overflow-y-auto");
+    const first = scroller();
+    if (!first) throw new Error("no scroll box");
+    first.scrollTop = 240;
+    fireEvent.click(screen.getByRole("button", { name: "Advanced" }));
+    const next = screen.getByText(/About this app/).closest(".overflow-y-auto");
+    expect(next).not.toBe(first);
+    expect(next?.scrollTop).toBe(0);
+  });
+
   it("stores System Default as null and follows the system locale", async () => {
     await openDialog();
     const language = screen.getByRole("combobox", { name: "Language" });

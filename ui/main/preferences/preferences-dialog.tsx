@@ -56,9 +56,13 @@ export function PreferencesDialog() {
       <DialogContent
         ref={setContent}
         className="h-[600px] max-h-[calc(100vh-2rem)] gap-0 overflow-hidden p-0 sm:max-w-[900px] lg:max-w-[1000px]"
-        // Escape in an open list closes the list, not the dialog.
+        // Escape in an open list closes the list, and in the tag input clears the typed text
+        // and leaves the field (the input's own handler), not the dialog.
         onEscapeKeyDown={(event) => {
-          if (event.target instanceof Element && event.target.closest("[role=listbox]")) {
+          if (
+            event.target instanceof Element &&
+            event.target.closest("[role=listbox], [data-slot=tag-input]")
+          ) {
             event.preventDefault();
           }
         }}
@@ -100,7 +104,8 @@ export function PreferencesDialog() {
                 </BreadcrumbList>
               </Breadcrumb>
             </header>
-            <div className="min-h-0 flex-1 overflow-y-auto px-6 pb-6">
+            {/* One scroll box per pane: each opens at its top. */}
+            <div key={pane.id} className="min-h-0 flex-1 overflow-y-auto px-6 pb-6">
               <DialogContainer.Provider value={content}>
                 <pane.Content />
               </DialogContainer.Provider>

@@ -1,4 +1,4 @@
-import { useCallback, useRef, type CSSProperties } from "react";
+import { useCallback, useEffect, useRef, useState, type CSSProperties } from "react";
 import type { Layout } from "react-resizable-panels";
 import { Toaster } from "sonner";
 import { cn } from "../../shared/cn";
@@ -51,17 +51,40 @@ function usePaneGrowth() {
   return { element, onLayoutChange };
 }
 
+type Sidebar = "left" | "right";
+
+/**
+ * The sidebar whose border is being dragged, from the press on its handle to the release. The
+ * library hands what a pane cannot give up on to the next pane along; a handle is to move only
+ * the border between its two neighbours, so the other sidebar is held (disabled) meanwhile.
+ */
+function useDraggedBorder() {
+  const [dragged, setDragged] = useState<Sidebar | null>(null);
+  useEffect(() => {
+    if (dragged === null) return;
+    const release = () => setDragged(null);
+    window.addEventListener("pointerup", release);
+    window.addEventListener("pointercancel", release);
+    return () => {
+      window.removeEventListener("pointerup", release);
+      window.removeEventListener("pointercancel", release);
+    };
+  }, [dragged]);
+  return { dragged, press: setDragged };
+}
+
 /**
  * A transparent 1-pixel border between two panes with a 4-pixel grab area centred on it. A
  * hidden sidebar's handle stays in the group, undisplayed.
  */
-function PaneHandle({ hidden }: { hidden: boolean }) {
+function PaneHandle({ hidden, onPress }: { hidden: boolean; onPress: () => void }) {
   return (
     <ResizableHandle
       className={cn(
         "bg-transparent after:absolute after:inset-y-0 after:left-1/2 after:w-1 after:-translate-x-1/2",
         hidden && "hidden",
       )}
+      onPointerDown={onPress}
     />
   );
 }
@@ -80,6 +103,7 @@ export function MainLayout() {
   const leftVisible = useUIStore((state) => state.leftSidebarVisible);
   const rightVisible = useUIStore((state) => state.rightSidebarVisible);
   const growth = usePaneGrowth();
+  const border = useDraggedBorder();
 
   return (
     <TooltipProvider>
@@ -96,19 +120,21 @@ export function MainLayout() {
               id="left"
               data-pane="left"
               data-pane-hidden={leftVisible ? undefined : ""}
+              disabled={border.dragged === "right"}
               {...PANE_SIZES.left}
             >
               <SidebarPane />
             </ResizablePanel>
-            <PaneHandle hidden={!leftVisible} />
+            <PaneHandle hidden={!leftVisible} onPress={() => border.press("left")} />
             <ResizablePanel id="main" data-pane="main" {...PANE_SIZES.main}>
               <ViewPane />
             </ResizablePanel>
-            <PaneHandle hidden={!rightVisible} />
+            <PaneHandle hidden={!rightVisible} onPress={() => border.press("right")} />
             <ResizablePanel
               id="right"
               data-pane="right"
               data-pane-hidden={rightVisible ? undefined : ""}
+              disabled={border.dragged === "left"}
               {...PANE_SIZES.right}
             >
               <DetailPane />
@@ -124,7 +150,8 @@ export function MainLayout() {
           style={TOASTER_COLOURS}
           toastOptions={{
             classNames: {
-              toast: "shadow-lg",
+              // Important: the library's own shadow rule is the more specific one.
+              toast: "shadow-lg!",
               description: "text-muted-foreground!",
               actionButton: "bg-primary! text-primary-foreground!",
               cancelButton: "bg-muted! text-muted-foreground!",

@@ -55,6 +55,7 @@ import {
   reorderedIds,
   useSidebarOrderValue,
 } from "./sidebar-order";
+import { dragAccessibility } from "../tasks/drag-announcements";
 
 const NAV_ENTRIES: { id: NavView; text: string; icon: LucideIcon; iconClass: string }[] = [
   { id: "today", text: "Today", icon: Sun, iconClass: "text-icon-today" },
@@ -373,6 +374,7 @@ export function Sidebar() {
       </ul>
       <hr className="border-sidebar-border mx-2 my-2" />
       <DndContext
+        accessibility={dragAccessibility}
         sensors={sensors}
         collisionDetection={closestCenter}
         modifiers={[restrictToVerticalAxis]}

@@ -28,6 +28,7 @@ import {
 } from "./cross-list-logic";
 import { asListDragData } from "./drag-ids";
 import { HeadingDragPreview, TaskDragPreview } from "./drag-previews";
+import { dragAccessibility } from "./drag-announcements";
 
 export type DragPreview =
   | { type: "task"; taskId: string; task: Task; sourceContainerId: string }
@@ -178,6 +179,7 @@ export function CrossListDragContext({
 
   return (
     <DndContext
+      accessibility={dragAccessibility}
       sensors={sensors}
       collisionDetection={closestCenter}
       onDragStart={onDragStart}

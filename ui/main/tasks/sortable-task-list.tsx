@@ -26,6 +26,7 @@ import { taskDragId, type TaskDragData } from "./drag-ids";
 import { TaskDragPreview } from "./drag-previews";
 import { TaskListItem } from "./task-list-item";
 import { useListController, type ListEntry, type RowHandlers } from "./use-list-controller";
+import { dragAccessibility } from "./drag-announcements";
 
 export interface TaskRowCallbacks {
   onTaskTitleChange: (taskId: string, title: string) => void;
@@ -315,6 +316,7 @@ export function TaskList(props: TaskListProps) {
 
   return (
     <DndContext
+      accessibility={dragAccessibility}
       sensors={sensors}
       collisionDetection={closestCenter}
       onDragStart={onDragStart}

@@ -26,6 +26,7 @@ import {
   type KanbanDragPreview,
   type KanbanDropAction,
 } from "./board-logic";
+import { dragAccessibility } from "../drag-announcements";
 
 const PreviewContext = createContext<KanbanDragPreview | null>(null);
 
@@ -74,6 +75,7 @@ export function BoardDragContext({
 
   return (
     <DndContext
+      accessibility={dragAccessibility}
       sensors={sensors}
       collisionDetection={closestCenter}
       onDragStart={onDragStart}

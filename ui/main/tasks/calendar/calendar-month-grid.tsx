@@ -30,6 +30,7 @@ import {
 import { CalendarCard, CalendarHeader } from "./calendar-parts";
 import { cardDropsOn, pointerNearestCorners, useCalendarDnd } from "./use-calendar-dnd";
 import { useDayTaskOrder } from "./use-day-task-order";
+import { dragAccessibility } from "../drag-announcements";
 
 export interface CalendarMonthGridProps {
   /** All tasks; the grid shows those placed on its days, in this order within a day. */
@@ -123,6 +124,7 @@ export function CalendarMonthGrid({
   const dragged = dnd.dragState?.task;
   return (
     <DndContext
+      accessibility={dragAccessibility}
       sensors={dnd.sensors}
       collisionDetection={pointerNearestCorners}
       onDragStart={dnd.handleDragStart}

@@ -21,6 +21,7 @@ import {
 import { CalendarCard, CalendarHeader } from "./calendar-parts";
 import { cardDropsOn, pointerNearestCorners, useCalendarDnd } from "./use-calendar-dnd";
 import { useDayTaskOrder } from "./use-day-task-order";
+import { dragAccessibility } from "../drag-announcements";
 
 /** The names a week card shows and the ids its name leads to; each may be missing. */
 export interface TaskContext {
@@ -110,6 +111,7 @@ export function CalendarWeekGrid(props: CalendarWeekGridProps) {
   const dragged = dnd.dragState?.task;
   return (
     <DndContext
+      accessibility={dragAccessibility}
       sensors={dnd.sensors}
       collisionDetection={pointerNearestCorners}
       onDragStart={dnd.handleDragStart}
