@@ -7,12 +7,21 @@ import { MainApp } from "./app";
 import { markFirstTaskRows } from "./first-rows-mark";
 import { finishWritesBeforeClose } from "../data/pending-writes";
 import { queryClient } from "../data/query-client";
+import { areasQuery } from "../data/areas";
+import { projectsQuery } from "../data/projects";
+import { tasksQuery } from "../data/tasks";
 import { flushBeforeClose } from "../../shared/before-close";
 
 // Every close of the window waits for the last edit and the writes on their way; a reload
 // sends the editor's waiting edit at least.
 finishWritesBeforeClose().catch(() => {});
 window.addEventListener("pagehide", flushBeforeClose);
+
+// The vault's lists are asked for before the first render: their answers, the longest wait of a
+// start, travel while the shell renders and paints.
+void queryClient.prefetchQuery(tasksQuery());
+void queryClient.prefetchQuery(projectsQuery());
+void queryClient.prefetchQuery(areasQuery());
 
 const container = document.getElementById("root");
 if (container) {

@@ -1,8 +1,9 @@
-import type { ReactNode } from "react";
+import { useState, type ReactNode } from "react";
 import { cn } from "../../shared/cn";
 import { pickerDay } from "../../shared/dates/date-button";
 import { DatePickerPopover } from "../../shared/dates/date-picker-popover";
 import { formatRelativeDate } from "../../shared/dates/dates";
+import { keepInside } from "../../shared/ui/events";
 
 export interface TaskDateButtonProps {
   /** The date text as stored ("yyyy-MM-dd"), or none. */
@@ -20,6 +21,52 @@ export interface TaskDateButtonProps {
 const base =
   "inline-flex h-5 items-center gap-1 rounded-sm text-2xs font-medium whitespace-nowrap outline-none [&_svg]:size-3 [&_svg]:shrink-0";
 
+interface TriggerProps {
+  className: string;
+  title: string;
+  label: string;
+  children: ReactNode;
+}
+
+/**
+ * A card's date as a plain button until it is first pressed, when the pop-up is set up and
+ * opens: a board or a week of hundreds of cards would otherwise mount hundreds of pop-ups.
+ */
+function PickerTrigger({
+  open,
+  onOpenChange,
+  picker,
+  trigger,
+}: {
+  open: boolean;
+  onOpenChange: (open: boolean) => void;
+  picker: (trigger: TriggerProps) => ReactNode;
+  trigger: TriggerProps;
+}) {
+  const [used, setUsed] = useState(false);
+  if (used || open) return picker(trigger);
+  return (
+    <button
+      type="button"
+      data-slot="popover-trigger"
+      aria-haspopup="dialog"
+      aria-expanded={false}
+      className={cn("cursor-pointer", trigger.className)}
+      title={trigger.title}
+      aria-label={trigger.label}
+      onClick={(event) => {
+        keepInside(event);
+        setUsed(true);
+        onOpenChange(true);
+      }}
+      onDoubleClick={keepInside}
+      onPointerDown={keepInside}
+    >
+      {trigger.children}
+    </button>
+  );
+}
+
 /** A task item's scheduled or due date in relative words, opening the date picker. */
 export function TaskDateButton({
   date,
@@ -33,24 +80,38 @@ export function TaskDateButton({
 }: TaskDateButtonProps) {
   if (!date && !canEdit) return null;
 
+  const picker = (value: Date | null, showClearButton: boolean) => (trigger: TriggerProps) => (
+    <DatePickerPopover
+      open={open}
+      onOpenChange={onOpenChange}
+      value={value}
+      placeholder={label}
+      showClearButton={showClearButton}
+      onCommit={onSelect}
+      triggerTitle={trigger.title}
+      triggerLabel={trigger.label}
+      triggerClassName={trigger.className}
+    >
+      {trigger.children}
+    </DatePickerPopover>
+  );
+
   if (!date) {
     return (
-      <DatePickerPopover
+      <PickerTrigger
         open={open}
         onOpenChange={onOpenChange}
-        value={null}
-        placeholder={label}
-        showClearButton={false}
-        onCommit={onSelect}
-        triggerTitle={label}
-        triggerLabel={label}
-        triggerClassName={cn(
-          base,
-          "text-muted-foreground/40 hover:text-foreground focus-visible:text-foreground transition-colors",
-        )}
-      >
-        {icon}
-      </DatePickerPopover>
+        picker={picker(null, false)}
+        trigger={{
+          title: label,
+          label,
+          className: cn(
+            base,
+            "text-muted-foreground/40 hover:text-foreground focus-visible:text-foreground transition-colors",
+          ),
+          children: icon,
+        }}
+      />
     );
   }
 
@@ -76,18 +137,16 @@ export function TaskDateButton({
   }
 
   return (
-    <DatePickerPopover
+    <PickerTrigger
       open={open}
       onOpenChange={onOpenChange}
-      value={pickerDay(date)}
-      placeholder={label}
-      showClearButton
-      onCommit={onSelect}
-      triggerTitle={label}
-      triggerLabel={`${label}: ${text}`}
-      triggerClassName={cn(base, colour, "hover:text-foreground transition-colors")}
-    >
-      {content}
-    </DatePickerPopover>
+      picker={picker(pickerDay(date), true)}
+      trigger={{
+        title: label,
+        label: `${label}: ${text}`,
+        className: cn(base, colour, "hover:text-foreground transition-colors"),
+        children: content,
+      }}
+    />
   );
 }

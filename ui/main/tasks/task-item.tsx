@@ -254,7 +254,7 @@ function FullTaskItem({
         )}
       </div>
       <div className={cn("flex flex-wrap items-center gap-x-2 gap-y-1", finished && "opacity-60")}>
-        <StatusSelect status={task.status} onStatusChange={onStatusChange} />
+        <StatusSelect status={task.status} onStatusChange={onStatusChange} lazy />
         <TaskDateButton
           date={task.scheduled}
           icon={<CalendarIcon aria-hidden="true" />}

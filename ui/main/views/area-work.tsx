@@ -20,6 +20,7 @@ import { looseTasksContainer } from "../tasks/drag-ids";
 import { ProjectTaskGroup } from "../tasks/project-task-group";
 import { TaskSection } from "../tasks/task-section";
 import { useMoveTask } from "../tasks/use-moves";
+import { useRevealedCount } from "../tasks/progressive";
 import { useTaskRowCallbacks } from "../tasks/use-task-row-callbacks";
 import { useCardCallbacks } from "./board-callbacks";
 import { insertAfter, useAreaTaskOrder } from "./order-resolvers";
@@ -169,6 +170,26 @@ export interface AreaWorkListProps {
   projectMenus: boolean;
 }
 
+/** About the rows a view shows at once (and more than its region's height holds). */
+const ROWS_AT_ONCE = 60;
+/** A long list renders only the rows near view, whatever its length. */
+const LOOSE_ROWS_AT_MOST = 30;
+
+/**
+ * How many project groups fill the first render: those whose rows, after the loose tasks, fit in
+ * about a screenful and a half (at least one); the others follow after the first paint.
+ */
+export function groupsAtOnce(looseCount: number, groupSizes: readonly number[]): number {
+  let rows = Math.min(looseCount, LOOSE_ROWS_AT_MOST) + 1;
+  let groups = 0;
+  for (const size of groupSizes) {
+    rows += size + 1;
+    if (groups > 0 && rows > ROWS_AT_ONCE) break;
+    groups += 1;
+  }
+  return groups;
+}
+
 /** The list mode: "Loose Tasks", then one group per project, in one drag context. */
 export function AreaWorkList({
   work,
@@ -182,6 +203,14 @@ export function AreaWorkList({
   const navigate = useNavigationStore((s) => s.navigate);
   const { reorder, createIn, looseContainerId } = work;
   const createLoose = work.createLoose;
+  const shownGroups = useRevealedCount(
+    projects.length,
+    groupsAtOnce(
+      work.looseTasks.length,
+      projects.map((project) => work.orderedByProject[project.id]?.length ?? 0),
+    ),
+    4,
+  );
   return (
     <CrossListDragContext
       tasksByProject={work.containers}
@@ -202,7 +231,7 @@ export function AreaWorkList({
           onAutoEditConsumed={onAutoEditConsumed}
           {...rows}
         />
-        {projects.map((project) => (
+        {projects.slice(0, shownGroups).map((project) => (
           <ProjectTaskGroup
             key={project.id}
             project={project}

@@ -1,4 +1,5 @@
 import { ChevronDown } from "lucide-react";
+import { useState } from "react";
 import type { TaskStatus } from "../bindings";
 import { cn } from "../cn";
 import { keepInside } from "../ui/events";
@@ -23,6 +24,11 @@ export interface StatusSelectProps {
   className?: string;
   open?: boolean;
   onOpenChange?: (open: boolean) => void;
+  /**
+   * The menu is set up on the first press of the pill, not before: a board of hundreds of cards
+   * would otherwise mount hundreds of menus that are never opened.
+   */
+  lazy?: boolean;
 }
 
 const pill =
@@ -39,10 +45,44 @@ export function StatusSelect({
   className,
   open,
   onOpenChange,
+  lazy = false,
 }: StatusSelectProps) {
+  const [used, setUsed] = useState(!lazy);
   const current = displayOf(status);
   if (!onStatusChange) {
     return <span className={cn(pill, current.color, className)}>{current.label}</span>;
+  }
+  const triggerClassName = cn(
+    pill,
+    current.color,
+    "cursor-pointer outline-none transition-opacity hover:opacity-80 focus-visible:ring-2 focus-visible:ring-ring/50",
+    className,
+  );
+  const triggerContent = (
+    <>
+      {current.label}
+      <ChevronDown className="size-3" aria-hidden="true" />
+    </>
+  );
+  if (!used) {
+    return (
+      <button
+        type="button"
+        data-slot="dropdown-menu-trigger"
+        aria-haspopup="menu"
+        aria-expanded={false}
+        className={triggerClassName}
+        onClick={(event) => {
+          keepInside(event);
+          setUsed(true);
+          onOpenChange?.(true);
+        }}
+        onDoubleClick={keepInside}
+        onPointerDown={keepInside}
+      >
+        {triggerContent}
+      </button>
+    );
   }
 
   const entry = (item: TaskStatus) => {
@@ -71,20 +111,19 @@ export function StatusSelect({
   };
 
   return (
-    <DropdownMenu open={open} onOpenChange={onOpenChange && ((next) => onOpenChange(next))}>
+    <DropdownMenu
+      // Set up by a press of the stand-in pill, the menu opens at once.
+      defaultOpen={lazy && open === undefined}
+      open={open}
+      onOpenChange={onOpenChange && ((next) => onOpenChange(next))}
+    >
       <DropdownMenuTrigger
-        className={cn(
-          pill,
-          current.color,
-          "cursor-pointer outline-none transition-opacity hover:opacity-80 focus-visible:ring-2 focus-visible:ring-ring/50",
-          className,
-        )}
+        className={triggerClassName}
         onClick={keepInside}
         onDoubleClick={keepInside}
         onPointerDown={keepInside}
       >
-        {current.label}
-        <ChevronDown className="size-3" aria-hidden="true" />
+        {triggerContent}
       </DropdownMenuTrigger>
       <DropdownMenuContent
         align="start"

@@ -22,6 +22,7 @@ import { CalendarCard, CalendarHeader } from "./calendar-parts";
 import { cardDropsOn, pointerNearestCorners, useCalendarDnd } from "./use-calendar-dnd";
 import { useDayTaskOrder } from "./use-day-task-order";
 import { dragAccessibility } from "../drag-announcements";
+import { useRevealedCount } from "../progressive";
 
 /** The names a week card shows and the ids its name leads to; each may be missing. */
 export interface TaskContext {
@@ -164,6 +165,10 @@ export function CalendarWeekGrid(props: CalendarWeekGridProps) {
   );
 }
 
+/** More cards than a day's column shows in the view's height. */
+const CARDS_AT_ONCE = 10;
+const CARDS_PER_STEP = 20;
+
 const WeekDayColumn = memo(function WeekDayColumn({
   day,
   date,
@@ -192,6 +197,8 @@ const WeekDayColumn = memo(function WeekDayColumn({
   const data = useMemo<CalendarDayData>(() => ({ type: "day", date: day }), [day]);
   const { setNodeRef } = useDroppable({ id: dayDropId(day), data });
   const weekend = isWeekend(date);
+  // A full day's cards reach far below the view: those in sight come first.
+  const shownCards = useRevealedCount(tasks.length, CARDS_AT_ONCE, CARDS_PER_STEP);
   return (
     <div
       ref={setNodeRef}
@@ -222,7 +229,7 @@ const WeekDayColumn = memo(function WeekDayColumn({
         </span>
       </div>
       <div className="flex min-w-0 flex-1 flex-col gap-1.5 p-1.5">
-        {tasks.map((task) => (
+        {tasks.slice(0, shownCards).map((task) => (
           <WeekCard
             key={task.id}
             day={day}

@@ -1,0 +1,26 @@
+import { startTransition, useEffect, useState } from "react";
+
+const afterPaint = (run: () => void) => {
+  let timer: ReturnType<typeof setTimeout> | undefined;
+  const frame = requestAnimationFrame(() => {
+    timer = setTimeout(run);
+  });
+  return () => {
+    cancelAnimationFrame(frame);
+    if (timer !== undefined) clearTimeout(timer);
+  };
+};
+
+/**
+ * How many of `total` items to render: `first` at once, then `step` more after each paint until
+ * all are. A long view so shows what is in sight first, and no single render of its remainder
+ * holds the page for long.
+ */
+export function useRevealedCount(total: number, first: number, step: number): number {
+  const [limit, setLimit] = useState(first);
+  useEffect(() => {
+    if (limit >= total) return;
+    return afterPaint(() => startTransition(() => setLimit((shown) => shown + step)));
+  }, [limit, total, step]);
+  return Math.min(total, limit);
+}
