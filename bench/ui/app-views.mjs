@@ -72,15 +72,6 @@ export async function discover(app, floor, only = undefined) {
 
 export const appShow = (app, i) => inPage(app, 'return window.__app.show(args[0]);', i);
 
-// Index of the entry named `name` (of `kind` when given).
-export function find(views, name, kind = undefined) {
-  const i = views.findIndex(
-    (view) => view && view.name === name && (kind === undefined || view.kind === kind),
-  );
-  if (i < 0) throw new Error(`no sidebar entry ${name}`);
-  return i;
-}
-
 // First render of each target from `from`, alternated app / floor, ROUNDS rounds after one
 // warm-up. Answers { target: { app: [...], floor: [...] } }.
 export async function firstRenders(app, floor, from, targets) {
