@@ -10,7 +10,7 @@ import { onBeforeClose, STORAGE_SETTLE_MS } from "../../shared/before-close";
 import { useDisplayOrderStore } from "../stores/display-order-store";
 import { createQueryClient } from "./query-client";
 import { finishPendingWrites, finishWritesBeforeClose } from "./pending-writes";
-import { appendTaskToCache } from "./cache";
+import { appendTaskToCache, replaceTaskInCache } from "./cache";
 import { describeVaultError } from "./errors";
 import { vaultKeys } from "./keys";
 import { createEntityLookups, useVaultData } from "./lookups";
@@ -20,6 +20,8 @@ import {
   taskUpdate,
   useCreateTask,
   useDeleteTask,
+  useTask,
+  useTaskRow,
   useTasks,
   useUpdateTask,
 } from "./tasks";
@@ -137,6 +139,43 @@ describe("vault data layer", () => {
 
   const hook = <T,>(fn: () => T) => renderHook(fn, { wrapper: queryWrapper(client) });
   const cachedTasks = () => client.getQueryData<Task[]>(vaultKeys.tasks());
+
+  it.each([
+    ["body", "Typed notes", false],
+    ["updatedAt", "2025-03-02T08:30:00Z", false],
+    ["title", "Renamed", true],
+    ["status", "done", true],
+    ["due", "2025-04-01", true],
+    ["project", "[[Launch]]", true],
+  ] as const)(
+    "a change of %s to %j re-renders the rows: %s; the task itself always follows",
+    async (field, value, rowsChange) => {
+      const before = [task("a", { body: "Old notes" }), task("b")];
+      client.setQueryData(vaultKeys.tasks(), before);
+      let renders = 0;
+      const { result } = hook(() => {
+        renders += 1;
+        return { rows: useVaultData().tasks, row: useTaskRow("a"), task: useTask("a") };
+      });
+      await waitFor(() => expect(result.current.rows).toHaveLength(2));
+      const shown = result.current;
+      const rendersBefore = renders;
+
+      act(() => replaceTaskInCache({ ...before[0], [field]: value }, client));
+      await waitFor(() => expect(result.current.task?.[field]).toBe(value));
+      expect(cachedTasks()?.[0][field]).toBe(value);
+      expect(result.current.rows === shown.rows).toBe(!rowsChange);
+      expect(result.current.row === shown.row).toBe(!rowsChange);
+      if (rowsChange) expect(result.current.rows[0][field]).toBe(value);
+      // Only the fresh task's observer had something new to show.
+      expect(renders - rendersBefore).toBe(1);
+
+      // A later change of what rows show brings the whole new list, the body included.
+      act(() => replaceTaskInCache({ ...cachedTasks()![0], area: "[[Home]]" }, client));
+      await waitFor(() => expect(result.current.rows[0].area).toBe("[[Home]]"));
+      expect(result.current.rows[0][field]).toBe(value);
+    },
+  );
 
   it("loads the lists and reports a failed load with a toast per attempt", async () => {
     vi.useFakeTimers({ shouldAdvanceTime: true });

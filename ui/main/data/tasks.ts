@@ -1,5 +1,5 @@
 import { useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
-import { useCallback } from "react";
+import { useCallback, useRef } from "react";
 import {
   commands,
   type CreateTaskOptions,
@@ -15,8 +15,75 @@ import { applyClearable, createUpdateLines, keep } from "./optimistic";
 export const tasksQuery = () =>
   listQuery<Task>(vaultKeys.tasks(), commands.listTasks, "Loading tasks");
 
+/** What no task row shows: a change of only these leaves every row as it was. */
+const UNSHOWN_IN_ROWS: ReadonlySet<string> = new Set<keyof Task>(["body", "updatedAt"]);
+
+/** Whether `next` shows as `shown` does in a row (it may differ in body and update time). */
+export function sameRow(shown: Task, next: Task): boolean {
+  if (shown === next) return true;
+  const keys = Object.keys(next) as (keyof Task)[];
+  if (keys.length !== Object.keys(shown).length) return false;
+  return keys.every((key) => UNSHOWN_IN_ROWS.has(key) || shown[key] === next[key]);
+}
+
+/** Whether two lists show the same rows: the same tasks in the same order, each `sameRow`. */
+export function sameRows(shown: readonly Task[], next: readonly Task[]): boolean {
+  if (shown === next) return true;
+  if (shown.length !== next.length) return false;
+  for (let index = 0; index < next.length; index++) {
+    if (!sameRow(shown[index], next[index])) return false;
+  }
+  return true;
+}
+
+/**
+ * A selection from the tasks list that keeps what it gave last while `same` says the new one
+ * shows alike, so its component does not render again.
+ */
+function useSteadySelection<T>(pick: (list: Task[]) => T, same: (shown: T, next: T) => boolean) {
+  const last = useRef<{ value: T } | null>(null);
+  const select = useCallback(
+    (list: Task[]) => {
+      const next = pick(list);
+      if (last.current && same(last.current.value, next)) return last.current.value;
+      last.current = { value: next };
+      return next;
+    },
+    [pick, same],
+  );
+  return useQuery({ ...tasksQuery(), select });
+}
+
+const wholeList = (list: Task[]) => list;
+
+/**
+ * The tasks list for what shows rows. A change of only bodies or update times (typing in a note)
+ * keeps the list given before, so no list renders again; read those fields with `useTask`.
+ */
 export function useTasks() {
-  return useQuery(tasksQuery());
+  return useSteadySelection(wholeList, sameRows);
+}
+
+const sameTask = (shown: Task | undefined, next: Task | undefined) => shown === next;
+const sameTaskRow = (shown: Task | undefined, next: Task | undefined) =>
+  shown === next || (shown !== undefined && next !== undefined && sameRow(shown, next));
+
+function useListedTask(id: string | null, same: typeof sameTask): Task | undefined {
+  const pick = useCallback(
+    (list: Task[]) => (id === null ? undefined : list.find((task) => task.id === id)),
+    [id],
+  );
+  return useSteadySelection(pick, same).data;
+}
+
+/** The listed task with the id as the cache holds it now, body included. */
+export function useTask(id: string | null): Task | undefined {
+  return useListedTask(id, sameTask);
+}
+
+/** The listed task with the id, kept as it was while only its body or update time change. */
+export function useTaskRow(id: string | null): Task | undefined {
+  return useListedTask(id, sameTaskRow);
 }
 
 /** A `TaskUpdate` that changes the given fields and keeps every other (all nine keys sent). */

@@ -7,8 +7,10 @@
 import { useIsMutating } from "@tanstack/react-query";
 import { CalendarIcon, CircleDot, Flag, FolderOpen, Snowflake } from "lucide-react";
 import {
+  useCallback,
   useEffect,
   useLayoutEffect,
+  useMemo,
   useRef,
   useState,
   type KeyboardEvent,
@@ -24,7 +26,7 @@ import { StatusSelect } from "../../shared/widgets/status-select";
 import { getCommandContext } from "../commands/context";
 import { openTaskContextMenu } from "../commands/context-menu";
 import { useEntityLookups, useVaultData } from "../data/lookups";
-import { taskUpdate, useUpdateTask } from "../data/tasks";
+import { taskUpdate, useTask, useTaskRow, useUpdateTask } from "../data/tasks";
 import { useTaskDetailStore, type FocusField } from "../stores/task-detail-store";
 import { findReferenced, fileName, referenceOptions } from "./detail-fields";
 import { MarkdownEditorLoader } from "./editor-loader";
@@ -36,8 +38,9 @@ export function TaskDetailPanel() {
   const openTaskId = useTaskDetailStore((state) => state.openTaskId);
   const pendingFocusField = useTaskDetailStore((state) => state.pendingFocusField);
   const clearPendingFocus = useTaskDetailStore((state) => state.clearPendingFocus);
-  const { tasks } = useVaultData();
-  const task = openTaskId === null ? undefined : tasks.find((entry) => entry.id === openTaskId);
+  // The fields follow the cache; typing in the note changes only the body and the update time,
+  // which the editor and the footer follow themselves, so the fields do not render again.
+  const task = useTaskRow(openTaskId);
   const [openField, setOpenField] = useState<OpenField | null>(null);
   const titleRef = useRef<HTMLTextAreaElement>(null);
 
@@ -92,7 +95,6 @@ function TaskDetails({ task, openField, setOpenField, titleRef }: TaskDetailsPro
   const area = findReferenced(areas, task.area);
   const projectOptions = referenceOptions(lookups.getActiveProjects(), project);
   const areaOptions = referenceOptions(lookups.getActiveAreas(), area);
-  const body = useBodyForEditor(task);
 
   // One pop-up editor open at a time; a closing one clears the field only while it is the open one.
   const fieldState = (field: OpenField) => ({
@@ -185,12 +187,7 @@ function TaskDetails({ task, openField, setOpenField, titleRef }: TaskDetailsPro
       </div>
 
       <div className="bg-background min-h-0 flex-1 overflow-hidden rounded-lg border">
-        <MarkdownEditorLoader
-          editorKey={task.id}
-          defaultValue={body}
-          // The last edits of a task can arrive after another one opened: the key names theirs.
-          onChange={(body, id) => update(taskUpdate(id, { body }))}
-        />
+        <TaskBody task={task} />
       </div>
 
       <TaskFooter task={task} />
@@ -255,6 +252,32 @@ function TaskTitle({
   );
 }
 
+/**
+ * The note of the task. It follows the cached body and the body writes on its own, so that the
+ * writes of each keystroke render this part alone, and the editor itself only when the body it
+ * is given changes.
+ */
+function TaskBody({ task }: { task: Task }) {
+  const current = useTask(task.id) ?? task;
+  const body = useBodyForEditor(current);
+  const { mutate: update } = useUpdateTask();
+  const onChange = useCallback(
+    (text: string, id: string) => update(taskUpdate(id, { body: text })),
+    [update],
+  );
+  return useMemo(
+    () => (
+      <MarkdownEditorLoader
+        editorKey={current.id}
+        defaultValue={body}
+        // The last edits of a task can arrive after another one opened: the key names theirs.
+        onChange={onChange}
+      />
+    ),
+    [current.id, body, onChange],
+  );
+}
+
 const isBodyWriteOf = (id: string, variables: unknown) => {
   const update = variables as TaskUpdate | undefined;
   return update?.id === id && update.body !== null && update.body !== undefined;
@@ -279,7 +302,8 @@ function useBodyForEditor(task: Task): string {
   return given.body;
 }
 
-function TaskFooter({ task }: { task: Task }) {
+function TaskFooter({ task: shown }: { task: Task }) {
+  const task = useTask(shown.id) ?? shown;
   // The file keeps the completion time of a reopened task; it is shown only while finished.
   const stamps = [
     ["Created", task.createdAt],
