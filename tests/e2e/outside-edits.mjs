@@ -67,8 +67,9 @@ async function notesEditor(s, mode) {
 
 const shownNotes = (s, mode) =>
   mode === 'source'
-    ? s.execute(`return document.querySelector("${panel} textarea:not([aria-label])").value;`)
-    : s.execute(`return document.querySelector("${panel} .ProseMirror").innerText;`);
+    ? s.execute(`return document.querySelector("${panel} textarea:not([aria-label])")?.value ?? "";`)
+    : // The rendered editor is built anew for a loaded text: for a moment there is none.
+      s.execute(`return document.querySelector("${panel} .ProseMirror")?.innerText ?? "";`);
 
 const notice = (s) =>
   s.execute(
@@ -118,7 +119,10 @@ for (const mode of ['source', 'rendered']) {
       );
       await sleep(500);
       assert.equal(readEntityFile(file(s, 'shared.md')).body.trimEnd(), expected);
-      assert.ok((await shownNotes(s, mode)).includes(OUTSIDE));
+      await waitUntil(
+        async () => (await shownNotes(s, mode)).includes(OUTSIDE),
+        'the outside text on screen',
+      );
     });
   }
 }
