@@ -58,6 +58,7 @@ if [[ -z "${2:-}" ]]; then
     timeout --kill-after=10 600 node "$here/task-list.mjs" "$build"
     timeout --kill-after=10 300 node "$here/preferences.mjs" "$build"
     timeout --kill-after=10 300 node "$here/detail-panel.mjs" "$build"
+    timeout --kill-after=10 300 node "$here/notes-as-typed.mjs" "$build"
     timeout --kill-after=10 300 node "$here/calendar.mjs" "$build"
     timeout --kill-after=10 300 node "$here/board.mjs" "$build"
     timeout --kill-after=10 300 node "$here/durability.mjs" "$build"

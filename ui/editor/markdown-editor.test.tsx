@@ -153,6 +153,20 @@ describe("a new text for the same document", () => {
     expect(screen.queryByRole("status")).toBeNull();
   });
 
+  it("in source mode: its own echoes leave the typed text, one from outside replaces it", async () => {
+    const user = userEvent.setup({ delay: null });
+    const { rerender } = renderEditor({ editorKey: "a", defaultValue: "x", defaultMode: "source" });
+    const area = screen.getByRole("textbox");
+    await user.type(area, "yz");
+    rerender({ editorKey: "a", defaultValue: "xy" });
+    expect(screen.getByRole("textbox")).toBe(area);
+    expect(area).toHaveValue("xyz");
+    rerender({ editorKey: "a", defaultValue: "from elsewhere" });
+    expect(screen.getByRole("textbox")).toHaveValue("from elsewhere");
+    await user.type(screen.getByRole("textbox"), "!");
+    expect(screen.getByRole("textbox")).toHaveValue("from elsewhere!");
+  });
+
   it("from outside while an edit waits keeps the user's text and offers the other", async () => {
     const user = userEvent.setup({ delay: null });
     const { container, onChange, rerender } = renderEditor({ editorKey: "a", defaultValue: "x" });

@@ -148,6 +148,14 @@ export function MarkdownEditor({
 
   useImperativeHandle(ref, () => ({ flush: () => milkdown.current?.flush() }), []);
 
+  // A text given from outside (another document, the outside version) replaces what the source
+  // field shows; what was typed there is the text already.
+  const sourceArea = useRef<HTMLTextAreaElement>(null);
+  useLayoutEffect(() => {
+    const area = sourceArea.current;
+    if (area && area.value !== current.text) area.value = current.text;
+  }, [current.text, current.counter, mode]);
+
   const choose = (next: EditorMode) => {
     if (next === mode) return;
     milkdown.current?.flush();
@@ -193,7 +201,10 @@ export function MarkdownEditor({
           </Suspense>
         ) : (
           <textarea
-            value={current.text}
+            ref={sourceArea}
+            // Not controlled: the field holds what is typed, and a controlled one would also
+            // rewrite its default text (the whole note, as a new text node) on every keystroke.
+            defaultValue={current.text}
             placeholder={placeholder}
             spellCheck={false}
             onChange={(event) => receive(event.target.value, editorKey)}

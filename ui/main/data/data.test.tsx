@@ -1,4 +1,5 @@
 import { act, renderHook, waitFor } from "@testing-library/react";
+import type { ReactNode } from "react";
 import { MutationObserver, type QueryClient } from "@tanstack/react-query";
 import { toast } from "sonner";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
@@ -13,7 +14,12 @@ import { finishPendingWrites, finishWritesBeforeClose } from "./pending-writes";
 import { appendTaskToCache, replaceTaskInCache } from "./cache";
 import { describeVaultError } from "./errors";
 import { vaultKeys } from "./keys";
-import { createEntityLookups, useVaultData } from "./lookups";
+import {
+  createEntityLookups,
+  EntityLookupsProvider,
+  useEntityLookups,
+  useVaultData,
+} from "./lookups";
 import { useUpdateProject } from "./projects";
 import {
   applyTaskUpdate,
@@ -119,6 +125,31 @@ describe("entity lookups", () => {
     expect(lookups.getProjectCompletion("p4")).toBe(0);
     expect(lookups.getProjectCompletion("missing")).toBe(0);
     expect(lookups.getTaskCounts("missing")).toEqual({ taskCount: 0, completedTaskCount: 0 });
+  });
+
+  it("are made once per change of the lists for every part inside the provider", async () => {
+    const client = createQueryClient();
+    client.setQueryData(vaultKeys.tasks(), tasks);
+    client.setQueryData(vaultKeys.projects(), projects);
+    client.setQueryData(vaultKeys.areas(), areas);
+    const Query = queryWrapper(client);
+    const wrapper = ({ children }: { children: ReactNode }) => (
+      <Query>
+        <EntityLookupsProvider>{children}</EntityLookupsProvider>
+      </Query>
+    );
+    const { result, rerender } = renderHook(() => [useEntityLookups(), useEntityLookups()], {
+      wrapper,
+    });
+    const [first, second] = result.current;
+    expect(second).toBe(first);
+    rerender();
+    expect(result.current[0]).toBe(first);
+    act(() => client.setQueryData(vaultKeys.tasks(), tasks.slice(1)));
+    await waitFor(() => expect(result.current[0]).not.toBe(first));
+    expect(result.current[1]).toBe(result.current[0]);
+    expect(ids(result.current[0].getTasksByProjectId("p1"))).toEqual(["t2", "t3", "t5"]);
+    client.clear();
   });
 });
 

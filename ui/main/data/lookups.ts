@@ -1,5 +1,5 @@
 import { useQuery } from "@tanstack/react-query";
-import { useMemo } from "react";
+import { createContext, createElement, useContext, useMemo, type ReactNode } from "react";
 import type { Area, Project, Task } from "../../shared/bindings";
 import { areasQuery, useAreas } from "./areas";
 import { projectsQuery, useProjects } from "./projects";
@@ -143,8 +143,30 @@ export function createEntityLookups(
 
 export type EntityLookups = ReturnType<typeof createEntityLookups>;
 
-/** The lookups over the cached lists, made again only when one of the lists changes. */
-export function useEntityLookups(): EntityLookups {
+const SharedLookups = createContext<EntityLookups | null>(null);
+
+/**
+ * Makes one set of lookups for everything inside, made again only when one of the cached lists
+ * changes: a view that mounts, or a sidebar that renders again, reuses its groupings.
+ */
+export function EntityLookupsProvider({ children }: { children: ReactNode }) {
   const { tasks, projects, areas } = useVaultData();
-  return useMemo(() => createEntityLookups(tasks, projects, areas), [tasks, projects, areas]);
+  const lookups = useMemo(
+    () => createEntityLookups(tasks, projects, areas),
+    [tasks, projects, areas],
+  );
+  return createElement(SharedLookups.Provider, { value: lookups }, children);
+}
+
+/**
+ * The lookups over the cached lists: the shared ones of the `EntityLookupsProvider` around,
+ * else (a part rendered alone) its own, made again only when one of the lists changes.
+ */
+export function useEntityLookups(): EntityLookups {
+  const shared = useContext(SharedLookups);
+  const { tasks, projects, areas } = useVaultData();
+  return useMemo(
+    () => shared ?? createEntityLookups(tasks, projects, areas),
+    [shared, tasks, projects, areas],
+  );
 }

@@ -4,6 +4,7 @@ import { AppErrorBoundary } from "./error-boundary";
 import { chooseLanguage } from "./language";
 import { defaultStartupParts, type StartupParts } from "./startup-parts";
 import { ThemeProvider } from "./theme-provider";
+import { EntityLookupsProvider } from "../data/lookups";
 import { useVaultSync } from "../data/sync";
 
 export const UPDATE_CHECK_DELAY_MS = 5_000;
@@ -37,7 +38,9 @@ export function MainApp({ parts = defaultStartupParts }: { parts?: StartupParts 
   return (
     <AppErrorBoundary>
       <ThemeProvider>
-        <Layout />
+        <EntityLookupsProvider>
+          <Layout />
+        </EntityLookupsProvider>
       </ThemeProvider>
     </AppErrorBoundary>
   );
