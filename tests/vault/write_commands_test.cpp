@@ -887,7 +887,8 @@ TEST_F(WriteCommands, AFailedDirectoryFlushIsTheErrorAndTheCacheHoldsWhatTheFile
   auto made_on_disk = parse_task_file(made);
   ASSERT_TRUE(made_on_disk.has_value());
   EXPECT_EQ(get_task(manager_, made_on_disk->id), made_on_disk);
-  EXPECT_FALSE(write_flag());
+  EXPECT_FALSE(own_writes_of(manager_)->is_writing(task.path));
+  EXPECT_FALSE(own_writes_of(manager_)->is_writing(made));
 }
 
 }  // namespace
