@@ -46,7 +46,7 @@ describe("texts", () => {
     const placeholders = new Set(
       Object.values(en).flatMap((text) => [...text.matchAll(/\{\{(\w+)\}\}/g)].map((m) => m[1])),
     );
-    expect([...placeholders].sort()).toEqual(["appName", "day", "message"]);
+    expect([...placeholders].sort()).toEqual(["appName", "day", "message", "path"]);
   });
 
   it("offers English alone", () => {
