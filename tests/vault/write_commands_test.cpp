@@ -889,6 +889,9 @@ TEST_F(WriteCommands, AFailedDirectoryFlushIsTheErrorAndTheCacheHoldsWhatTheFile
   EXPECT_EQ(get_task(manager_, made_on_disk->id), made_on_disk);
   EXPECT_FALSE(own_writes_of(manager_)->is_writing(task.path));
   EXPECT_FALSE(own_writes_of(manager_)->is_writing(made));
+  // What is in place is known as written here: its echo is no outside change.
+  EXPECT_TRUE(own_echo(task.path));
+  EXPECT_TRUE(own_echo(made));
 }
 
 }  // namespace
