@@ -4,7 +4,7 @@
 // leaves the panel empty instead of opening its neighbour.
 //   node notes-as-typed.mjs BUILD_DIR
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
+import { execFileSync, spawn } from 'node:child_process';
 import { readFileSync, unlinkSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { runTests, sleep, startSession, waitUntil } from './lib.mjs';
@@ -116,7 +116,14 @@ async function paste(s, text) {
   });
   owner.stdin.end(text);
   try {
-    await sleep(300);
+    await waitUntil(() => {
+      try {
+        const held = execFileSync('xclip', ['-o', '-selection', 'clipboard'], { timeout: 2000 });
+        return held.toString() === text;
+      } catch {
+        return false;
+      }
+    }, 'the clipboard holding the text');
     await s.press('Ctrl+V');
     await sleep(300);
   } finally {

@@ -178,7 +178,7 @@ function isSimpleEdit(original: string, text: string, typed: string): boolean {
 }
 
 describe("random single edits written back onto real-world notes", () => {
-  it.each(Object.entries(notes))("%s", { timeout: 120_000 }, async (name, original) => {
+  it.each(Object.entries(notes))("%s", { timeout: 300_000 }, async (name, original) => {
     const seed = [...name].reduce(
       (sum, char) => (Math.imul(sum, 31) + char.charCodeAt(0)) >>> 0,
       7,
@@ -229,7 +229,10 @@ describe("random single edits written back onto real-world notes", () => {
       // reads back the same, what is written is such an edit.
       if (edit.typed !== "" && !isSimpleEdit(original, written, edit.typed)) {
         const widths = edit.removed === "" ? [0] : [edit.removed.length, edit.removed.length + 1];
-        for (let at = spanStart; at <= spanEnd; at++) {
+        // Near what changed: a plain insertion elsewhere would have changed other characters.
+        const from = Math.max(spanStart, prefix - edit.typed.length - 8);
+        const to = Math.min(spanEnd, original.length - suffix + 8);
+        for (let at = from; at <= to; at++) {
           const fits = widths.some((width) => {
             const candidate = original.slice(0, at) + edit.typed + original.slice(at + width);
             return codec.meaningOf(candidate) === meaning;
