@@ -13,7 +13,7 @@ import {
   type ParsedShortcut,
   type ShortcutKeyEvent,
   type ShortcutPlatform,
-  type ShortcutSpec,
+  type ShortcutChord,
 } from "../shared/shortcuts/shortcuts";
 import type { SearchableSelectOption } from "../shared/widgets/searchable-select";
 
@@ -110,7 +110,7 @@ export type KeyAction =
  * The form's keys, in the order they are tried; the date and status pickers open with the main
  * window's chords for the same fields.
  */
-export const QUICK_PANE_SHORTCUTS: readonly { action: KeyAction; shortcut: ShortcutSpec }[] = [
+export const QUICK_PANE_SHORTCUTS: readonly { action: KeyAction; shortcut: ShortcutChord }[] = [
   { action: { kind: "scheduleToday" }, shortcut: TASK_FIELD_SHORTCUTS.scheduleToday },
   { action: { kind: "open", popover: "scheduled" }, shortcut: TASK_FIELD_SHORTCUTS.scheduled },
   { action: { kind: "open", popover: "due" }, shortcut: TASK_FIELD_SHORTCUTS.due },

@@ -52,8 +52,8 @@ const platforms: [ShortcutPlatform, 1 | 2][] = [
   ["other", 2],
 ];
 
-function shown(spec: Parameters<typeof shortcutOn>[0], platform: ShortcutPlatform) {
-  const text = shortcutOn(spec, platform);
+function shown(chord: Parameters<typeof shortcutOn>[0], platform: ShortcutPlatform) {
+  const text = shortcutOn(chord, platform);
   return text === undefined ? null : formatShortcut(text, platform);
 }
 

@@ -12,7 +12,7 @@ import { commands, type Task } from "../../shared/bindings";
 import { todayValue } from "../../shared/dates/dates";
 import { t, type TextKey } from "../../shared/i18n/i18n";
 import { TASK_FIELD_SHORTCUTS } from "../../shared/shortcuts/chords";
-import type { ShortcutSpec } from "../../shared/shortcuts/shortcuts";
+import type { ShortcutChord } from "../../shared/shortcuts/shortcuts";
 import { referenceTitle } from "../data/references";
 import { taskUpdate } from "../data/tasks";
 import { canRunTaskCommand, getTargetTask } from "./availability";
@@ -35,7 +35,7 @@ function fieldCommand(
   stem: string,
   field: PickerField,
   icon: LucideIcon,
-  shortcut: ShortcutSpec,
+  shortcut: ShortcutChord,
   keywords: string[],
 ): CommandDefinition {
   return {

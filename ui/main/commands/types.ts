@@ -1,7 +1,7 @@
 import type { LucideIcon } from "lucide-react";
 import type { Area, Project, Task } from "../../shared/bindings";
 import type { TextKey } from "../../shared/i18n/i18n";
-import type { ShortcutSpec } from "../../shared/shortcuts/shortcuts";
+import type { ShortcutChord } from "../../shared/shortcuts/shortcuts";
 import type { NavView } from "../stores/navigation-store";
 import type { FocusField } from "../stores/task-detail-store";
 
@@ -43,7 +43,7 @@ export interface CommandDefinition {
   /** Surfaces that group commands treat a missing group as "other". */
   group?: CommandGroup;
   /** An accelerator text ("CmdOrCtrl+K"), or one per platform class where they must differ. */
-  shortcut?: ShortcutSpec;
+  shortcut?: ShortcutChord;
   /** Extra lower-case search words. */
   keywords?: readonly string[];
   surfaces?: CommandSurfaces;

@@ -1,6 +1,6 @@
 import { t, type TextKey } from "../../shared/i18n/i18n";
 import { getCurrentWindow, type WindowHandle } from "../../shared/platform/window";
-import type { ShortcutSpec } from "../../shared/shortcuts/shortcuts";
+import type { ShortcutChord } from "../../shared/shortcuts/shortcuts";
 import type { CommandContext, CommandDefinition } from "./types";
 
 // The shell refuses with a text of its own (not an Error): that text is the message to show.
@@ -20,7 +20,7 @@ function windowCommand(
   descriptionKey: TextKey,
   failureKey: TextKey,
   act: (window: WindowHandle, context: CommandContext) => Promise<void>,
-  shortcut?: ShortcutSpec,
+  shortcut?: ShortcutChord,
 ): CommandDefinition {
   return {
     id,

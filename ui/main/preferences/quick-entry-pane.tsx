@@ -4,7 +4,7 @@ import { i18n } from "../../shared/i18n/i18n";
 import { getPlatform, type Platform } from "../../shared/platform/os";
 import { TASK_FIELD_SHORTCUTS } from "../../shared/shortcuts/chords";
 import { ShortcutRecorder } from "../../shared/shortcuts/shortcut-recorder";
-import { shortcutKeys, shortcutOn, type ShortcutSpec } from "../../shared/shortcuts/shortcuts";
+import { shortcutKeys, shortcutOn, type ShortcutChord } from "../../shared/shortcuts/shortcuts";
 import { Kbd, KbdGroup } from "../../shared/ui/fields";
 import { useIsSavingPreferences, usePreferences } from "../data/preferences";
 import {
@@ -18,7 +18,7 @@ export function paneShortcuts(
   platform: Platform,
 ): readonly { keys: readonly string[]; description: TextKey }[] {
   const kind = platform === "macos" ? "mac" : "other";
-  const keys = (spec: ShortcutSpec) => shortcutKeys(shortcutOn(spec, kind) ?? "", kind);
+  const keys = (chord: ShortcutChord) => shortcutKeys(shortcutOn(chord, kind) ?? "", kind);
   return [
     { keys: keys("CmdOrCtrl+Enter"), description: "preferences.quickEntry.shortcutSave" },
     {

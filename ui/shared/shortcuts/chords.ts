@@ -4,7 +4,7 @@
  * (Control, Shift and Command with D) would be the due chord: there it is Alt+Shift+D, which no
  * common desktop takes (Control with Alt belongs to the desktop, Alt alone to menu mnemonics).
  */
-import type { ShortcutSpec } from "./shortcuts";
+import type { ShortcutChord } from "./shortcuts";
 
 export const TASK_FIELD_SHORTCUTS = {
   scheduleToday: "CmdOrCtrl+T",
@@ -12,4 +12,4 @@ export const TASK_FIELD_SHORTCUTS = {
   due: "Shift+CmdOrCtrl+D",
   defer: { mac: "Ctrl+Shift+CmdOrCtrl+D", other: "Alt+Shift+D" },
   status: "CmdOrCtrl+S",
-} as const satisfies Record<string, ShortcutSpec>;
+} as const satisfies Record<string, ShortcutChord>;

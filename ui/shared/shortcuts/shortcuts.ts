@@ -5,7 +5,7 @@
  * - `formatShortcut` shows it as the platform writes shortcuts ("⇧⌘D" on macOS, "Ctrl+Shift+D"
  *   elsewhere), `shortcutKeys` as key caps;
  * - `matchesShortcut` tells whether a key press is that shortcut;
- * - `shortcutOn` picks a platform's text of a `ShortcutSpec`.
+ * - `shortcutOn` picks a platform's text of a `ShortcutChord`.
  *
  * Modifier words, compared without regard to case: "CmdOrCtrl", "Cmd" and "Command" name the
  * platform's primary modifier (Command on macOS, Control elsewhere); "Ctrl" and "Control" the
@@ -31,15 +31,15 @@ export interface PlatformShortcut {
 }
 
 /** A shortcut as commands declare it: one text for every platform, or one per platform class. */
-export type ShortcutSpec = string | PlatformShortcut;
+export type ShortcutChord = string | PlatformShortcut;
 
-/** The accelerator text of `spec` on `platform`, or undefined when it has none there. */
+/** The accelerator text of `chord` on `platform`, or undefined when it has none there. */
 export function shortcutOn(
-  spec: ShortcutSpec | undefined,
+  chord: ShortcutChord | undefined,
   platform: ShortcutPlatform = detectShortcutPlatform(),
 ): string | undefined {
-  if (spec === undefined || typeof spec === "string") return spec;
-  return platform === "mac" ? spec.mac : spec.other;
+  if (chord === undefined || typeof chord === "string") return chord;
+  return platform === "mac" ? chord.mac : chord.other;
 }
 
 export interface ParsedShortcut {
