@@ -4,6 +4,14 @@
 // tools/run-benchmarks.sh can print every row again as one table at the end.
 import { appendFileSync, existsSync, readFileSync } from 'node:fs';
 
+// A script benchmark runs under tests/e2e/run.sh, which ends it after 600 s: on a busy machine
+// its rounds stop once BENCH_BUDGET_S seconds (default 420) have passed since the script
+// started, after at least `least` rounds; each row says how many runs it holds.
+const started = Date.now();
+export function overBudget(done, least = 3) {
+  return done >= least && Date.now() - started > Number(process.env.BENCH_BUDGET_S ?? 420) * 1000;
+}
+
 // The value below which `share` of the sorted values lie (nearest rank).
 function rank(sorted, share) {
   return sorted[Math.min(sorted.length - 1, Math.max(0, Math.ceil(sorted.length * share) - 1))];

@@ -2,7 +2,8 @@
 // paints (its first contentful paint) and, for the application on a vault of 10,000 tasks, has
 // its first task rows in the document (the page marks "first-task-rows"), against a bare
 // WebKitGTK view's first paint (bench_startup_bare_view) under the same WebDriver and Xvfb,
-// alternated run by run. Run through bench_startup; STARTUP_RUNS sets the rounds (default 10),
+// alternated run by run. Run through bench_startup; STARTUP_RUNS sets the rounds (default 10;
+// fewer when they outlast the time budget, see report.mjs),
 // STARTUP_APP and STARTUP_BARE other binaries to time, STARTUP_BASELINE an earlier build of the
 // application to time in the same rounds.
 import { execFileSync } from 'node:child_process';
@@ -13,7 +14,7 @@ import { fileURLToPath } from 'node:url';
 
 import { startSession } from '../../tests/e2e/lib.mjs';
 import { writePreferences } from '../../tests/e2e/vault.mjs';
-import { report, stats } from '../common/report.mjs';
+import { overBudget, report, stats } from '../common/report.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const build = resolve(process.argv[2] ?? 'build');
@@ -79,7 +80,7 @@ const samples = new Map(kinds.map((kind) => [kind.name, []]));
 try {
   // One warm-up of each, not counted: the first start of a binary reads it from disk.
   for (const kind of kinds) await once(kind.binary, kind.vault);
-  for (let round = 0; round < rounds; round++) {
+  for (let round = 0; round < rounds && !overBudget(round); round++) {
     for (const kind of kinds) samples.get(kind.name).push(await once(kind.binary, kind.vault));
   }
 } finally {

@@ -1,6 +1,7 @@
 // What the view benchmarks share: in the application's page, the sidebar's entries and what
 // each view shows once settled (a first visit), and the timed switches to them, alternated with
 // the same switches on the floor page (bench/common/window.mjs).
+import { overBudget } from '../common/report.mjs';
 import { floorSwitch, inPage, setFloorViews } from '../common/window.mjs';
 
 export const ROUNDS = Number(process.env.BENCH_ROUNDS ?? 20);
@@ -73,10 +74,10 @@ export async function discover(app, floor, only = undefined) {
 export const appShow = (app, i) => inPage(app, 'return window.__app.show(args[0]);', i);
 
 // First render of each target from `from`, alternated app / floor, ROUNDS rounds after one
-// warm-up. Answers { target: { app: [...], floor: [...] } }.
+// warm-up (fewer past the time budget). Answers { target: { app: [...], floor: [...] } }.
 export async function firstRenders(app, floor, from, targets) {
   const times = Object.fromEntries(targets.map((t) => [t, { app: [], floor: [] }]));
-  for (let round = 0; round <= ROUNDS; round++) {
+  for (let round = 0; round <= ROUNDS && !overBudget(round - 1); round++) {
     for (const target of targets) {
       await appShow(app, from);
       const a = await appShow(app, target);

@@ -7,7 +7,7 @@
 import { resolve } from 'node:path';
 
 import { benchVault } from '../common/fixture.mjs';
-import { report, stats } from '../common/report.mjs';
+import { overBudget, report, stats } from '../common/report.mjs';
 import { FLOOR_PAGE, floorSwitch, startApp, startFloor } from '../common/window.mjs';
 import { FLOOR, appPrepare, appShow, discover } from './app-views.mjs';
 
@@ -27,7 +27,7 @@ try {
   );
   // Every entry in turn, as a user walks down the sidebar.
   const switches = { app: [], floor: [], byKind: {} };
-  for (let k = 0; k < SWITCHES + 1; k++) {
+  for (let k = 0; k < SWITCHES + 1 && !overBudget(k - 1, 20); k++) {
     const i = k % views.length;
     const a = await appShow(app, i);
     const f = await floorSwitch(floor, i);
@@ -40,7 +40,7 @@ try {
     .map(([kind, values]) => `${kind} ${stats(values).median.toFixed(0)}`)
     .join(', ');
   report(
-    `view switch, all ${views.length} sidebar entries in turn (${SWITCHES} switches)`,
+    `view switch, all ${views.length} sidebar entries in turn (${switches.app.length} switches)`,
     switches.app,
     switches.floor,
     {
