@@ -8,6 +8,7 @@ import { execFileSync, spawn } from 'node:child_process';
 import { readFileSync, unlinkSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { runTests, sleep, startSession, waitUntil } from './lib.mjs';
+import { chooseInInbox, TITLE_SHOWN } from './panel.mjs';
 import { readEntityFile } from './vault.mjs';
 
 const buildDir = resolve(process.argv[2] ?? 'build');
@@ -47,24 +48,7 @@ const vault = {
 const taskFile = (s, name) => join(s.vault.tasks, name);
 const bodyOf = (s, name) => readEntityFile(taskFile(s, name)).body;
 
-async function choose(s, title) {
-  const rows = '[data-slot=task-list] [data-task-id]';
-  if (!(await s.execute('return document.querySelector(arguments[0]) !== null;', rows))) {
-    await s.waitFor('return document.querySelector("[data-slot=sidebar]") !== null;', 'sidebar');
-    await s.click({ role: 'button', name: 'Inbox' });
-  }
-  const row = await s.waitFor(
-    'return [...document.querySelectorAll(arguments[0])].find((row) => row.textContent.includes(arguments[1])) ?? null;',
-    `the row of ${title}`,
-    { args: [rows, title] },
-  );
-  await s.click(row);
-  await s.waitFor(
-    'return document.querySelector("[data-slot=task-detail-panel] textarea")?.value === arguments[0];',
-    `the panel showing ${title}`,
-    { args: [title] },
-  );
-}
+const choose = (s, title) => chooseInInbox(s, title, TITLE_SHOWN);
 
 async function editorShowing(s, text) {
   await s.waitFor(

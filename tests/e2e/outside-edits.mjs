@@ -7,6 +7,7 @@ import assert from 'node:assert/strict';
 import { readFileSync, writeFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { runTests, sleep, startSession, waitUntil } from './lib.mjs';
+import { chooseInInbox } from './panel.mjs';
 import { frontMatter, readEntityFile } from './vault.mjs';
 
 const buildDir = resolve(process.argv[2] ?? 'build');
@@ -33,22 +34,13 @@ const rows = '[data-slot=task-list] [data-task-id]';
 const file = (s, name) => join(s.vault.tasks, name);
 const read = (s, name) => readFileSync(file(s, name), 'utf8');
 
-async function choose(s, title) {
-  if (!(await s.execute('return document.querySelector(arguments[0]) !== null;', rows))) {
-    await s.waitFor('return document.querySelector("[data-slot=sidebar]") !== null;', 'sidebar');
-    await s.click({ role: 'button', name: 'Inbox' });
-  }
-  const row = await s.waitFor(
-    'return [...document.querySelectorAll(arguments[0])].find((row) => row.textContent.includes(arguments[1])) ?? null;',
-    `the row of ${title}`,
-    { args: [rows, title] },
-  );
-  await s.click(row);
-  await s.waitFor(
+const choose = (s, title) =>
+  chooseInInbox(
+    s,
+    title,
     `return document.querySelector("${panel} .ProseMirror") !== null;`,
     `the notes of ${title}`,
   );
-}
 
 // The element the user types the notes into, in the mode asked for, with the cursor at the end.
 async function notesEditor(s, mode) {
