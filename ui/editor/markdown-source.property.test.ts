@@ -26,7 +26,7 @@ const notes: Record<string, string> = {
   ].join("\n"),
   "ordered and star lists": "1) first\n2) second [[x]]\n\n* star\n* bullet #t\n  + plus\n",
   table:
-    "| Task | Owner | Due |\n|------|:-----:|----:|\n| Write [[Spec]] | @me | 2024-05-01 |\n" +
+    "| Task | Owner | Due |\n|------|:-----:|----:|\n| Write [[Plan]] | @me | 2024-05-01 |\n" +
     "| Review | [[Eve]] | #soon |\n",
   "code fences":
     "Before\n\n```ts\nconst x = a_b * c; // [[not a link]] #nope\n```\n\n" +
