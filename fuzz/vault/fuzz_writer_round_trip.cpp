@@ -4,7 +4,8 @@
 // written it again, in a layout that a second write keeps byte for byte. An update of a file
 // changes only the keys it names (and "updated-at", "completed-at"), and keeps the body's bytes
 // unless it replaces the body: a new body then reads back exactly as sent (any text the reader
-// can give), and over an empty body it is written byte for byte.
+// can give), and over an empty body it is written byte for byte. The same update made again
+// changes no byte.
 //
 // The reader changes only the body, by design:
 //   - CRLF line ends read back as LF (a carriage return not followed by a line feed stays);
@@ -30,6 +31,7 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -421,6 +423,16 @@ void update_round_trip(std::string_view rest) {
   const yaml::Value* updated_at = find_key(now_mapping, yaml::Value("updated-at"));
   if (!updated_at || !updated_at->as_string() || *updated_at->as_string() != format_timestamp(now))
     fail("an update did not set updated-at", after);
+  // Lines are written only where a value changes: the same update again changes no byte. (A
+  // body that is not UTF-8 makes the file unreadable to a second update, as before; an update
+  // naming a key twice removes and adds it again, which moves it to the end.)
+  std::set<std::string> named;
+  for (const FieldUpdate& update : updates)
+    named.insert(update.key == "project" ? "projects" : update.key);
+  if (named.size() == updates.size() &&
+      rewrite_entity_file(path.string(), updates, std::nullopt, [now] { return now; }) &&
+      read_file(path) != after)
+    fail("the same update again changed the file", read_file(path));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "base/errno_text.h"
 #include "base/files.h"
 #include "src/vault/body_frame.h"
+#include "src/vault/frontmatter_edit.h"
 #include "src/vault/reader.h"
 #include "src/vault/yaml_text.h"
 
@@ -285,6 +286,47 @@ void apply_field_updates(yaml::Mapping& frontmatter, std::span<const FieldUpdate
   }
 }
 
+// The file with only the changed entries of its front matter written again, when its block
+// allows that and the result reads back as `after`.
+std::optional<std::string> edited_in_place(std::string_view head, const yaml::Mapping& before,
+                                           const yaml::Mapping& after, std::string_view body) {
+  if (before.empty()) {
+    return std::nullopt;
+  }
+  // `head` is the opening line, the block's lines and the closing line.
+  const std::size_t opening_end = head.find('\n') + 1;
+  const std::size_t feed_before_closing =
+      head.ends_with('\n') ? head.rfind('\n', head.size() - 2) : head.rfind('\n');
+  if (opening_end == 0 || feed_before_closing == std::string_view::npos ||
+      feed_before_closing + 1 < opening_end) {
+    return std::nullopt;
+  }
+  const std::size_t closing_start = feed_before_closing + 1;
+  auto emit = [](const yaml::Entry& entry, bool last) -> std::expected<std::string, std::string> {
+    Emitter emitter;
+    if (auto written = emitter.mapping(yaml::Mapping{entry}, 0, last); !written) {
+      return std::unexpected(written.error());
+    }
+    return emitter.take();
+  };
+  auto lines = edit_frontmatter_lines(head.substr(opening_end, closing_start - opening_end), before,
+                                      after, emit);
+  if (!lines) {
+    return std::nullopt;
+  }
+  std::string text;
+  text.reserve(head.size() + lines->size() + body.size());
+  text += head.substr(0, opening_end);
+  text += *lines;
+  text += head.substr(closing_start);
+  text += body;
+  auto reread = parse_frontmatter(text);
+  if (!reread || reread->frontmatter != after || body_bytes(text) != body) {
+    return std::nullopt;
+  }
+  return text;
+}
+
 // Reads the file and edits its front matter when `edit_fields`: the whole new text.
 std::expected<std::string, VaultError> rewritten_text(const std::string& path,
                                                       std::span<const FieldUpdate> updates,
@@ -311,7 +353,11 @@ std::expected<std::string, VaultError> rewritten_text(const std::string& path,
     return std::string(head) + new_body;
   }
   if (edit_fields) {
+    const yaml::Mapping before = head.empty() ? yaml::Mapping{} : document->frontmatter;
     apply_field_updates(document->frontmatter, updates, clock);
+    if (auto text = edited_in_place(head, before, document->frontmatter, new_body)) {
+      return std::move(*text);
+    }
   }
   auto yaml_text = serialize_frontmatter(document->frontmatter);
   if (!yaml_text) {

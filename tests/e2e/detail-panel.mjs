@@ -51,8 +51,28 @@ const BETA = [
   'Beta notes stay as they are.',
 ].join('\n');
 
+// Front matter as a person or another tool writes it: CRLF line ends, comments, a flow list,
+// quoted and block values, keys in their own order.
+const GAMMA = [
+  '---',
+  '# written by hand',
+  'title: "Gamma"',
+  'tags: [home, "errands"]',
+  'status: inbox   # to sort',
+  'updated-at: 2025-01-12T09:00:00Z',
+  'notes-for-me: |',
+  '  two',
+  '  lines',
+  '',
+  '# the end',
+  '---',
+  '',
+  'Gamma notes.',
+  '',
+].join('\r\n');
+
 const vault = {
-  tasks: { 'alpha.md': ALPHA, 'beta.md': BETA },
+  tasks: { 'alpha.md': ALPHA, 'beta.md': BETA, 'gamma.md': GAMMA },
   projects: { 'project-alpha.md': '---\ntitle: Project Alpha\nstatus: in-progress\n---\n' },
   areas: { 'work.md': '---\ntitle: Work\nstatus: active\n---\n' },
 };
@@ -259,6 +279,27 @@ test('the status chosen in the panel is written to the file', async (s) => {
     'the status in the file',
   );
   assert.equal(readEntityFile(taskFile(s, 'beta.md')).body, BETA.split('\n---\n')[1]);
+});
+
+test('a status chosen in the panel changes only its own lines of a hand-written front matter', async (s) => {
+  await choose(s, 'Gamma');
+  const panel = await s.find({ css: '[data-slot=task-detail-panel]' });
+  await s.click(await s.find({ role: 'button', name: 'Inbox' }, { within: panel }));
+  await s.click({ role: 'menuitem', name: 'Blocked' });
+  const after = await fileSettles(
+    s,
+    'gamma.md',
+    () => readEntityFile(taskFile(s, 'gamma.md')).fields.status === 'blocked',
+    'the status in the file',
+  );
+  const before = GAMMA.split('\r\n');
+  const lines = after.split('\r\n');
+  assert.equal(lines.length, before.length, 'every line still ends in CRLF');
+  for (const [index, line] of before.entries()) {
+    if (line.startsWith('status:')) assert.equal(lines[index], 'status: blocked');
+    else if (line.startsWith('updated-at:')) assert.match(lines[index], /^updated-at: \S+$/);
+    else assert.equal(lines[index], line, `line ${index + 1}`);
+  }
 });
 
 test('the panel, looked at, wide and narrow', async (s) => {

@@ -320,7 +320,7 @@ TEST_F(WriteCommands, UpdateTaskWithFieldsAndBodyReplacesTheFileAndTheCacheEntry
   auto updated = update_task(manager_, update, fixed_clock());
   ASSERT_TRUE(updated.has_value()) << vault_error_display(updated.error());
   EXPECT_EQ(read_file(task.path),
-            "---\ntitle: Chores, renamed\nstatus: done\ntags:\n- home\narea: '[[Home]]'\n"
+            "---\ntitle: Chores, renamed\nstatus: done\ntags: [home]\narea: '[[Home]]'\n"
             "due: 2024-02-01\nupdated-at: 2024-01-15T10:30:00Z\n"
             "completed-at: 2024-01-15T10:30:00Z\n---\nNew body\nsecond line\n")
       << "the old body's final line ending stays";
@@ -379,10 +379,8 @@ TEST_F(WriteCommands, FieldsAndBodyTogetherWriteWhatTwoStepsWrote) {
     const fs::path copy = root_.path() / name;
     write_file(copy, read_file(task.path));
     ASSERT_TRUE(update_frontmatter_fields(copy.string(), fields, fixed_clock()));
-    auto document = parse_frontmatter(read_file(copy));
-    ASSERT_TRUE(document.has_value());
-    const std::string two_steps =
-        compose_markdown(serialize_frontmatter(document->frontmatter).value(), "new\nbody\n");
+    ASSERT_TRUE(rewrite_entity_file(copy.string(), {}, std::string("new\nbody"), fixed_clock()));
+    const std::string two_steps = read_file(copy);
 
     TaskUpdate update;
     update.id = task.id;
@@ -427,7 +425,7 @@ TEST_F(WriteCommands, KeyOnlyUpdatesKeepTheBodyBytes) {
       ASSERT_TRUE(updated.has_value()) << vault_error_display(updated.error());
       EXPECT_EQ(updated->body, c.body);
       std::string text = read_file(task.path);
-      EXPECT_TRUE(text.starts_with("---\ntitle: T" + std::to_string(round) + "\n")) << text;
+      EXPECT_TRUE(text.starts_with("---\r\ntitle: T" + std::to_string(round) + "\r\n")) << text;
       EXPECT_EQ(body_bytes(text), c.body_bytes) << "round " << round;
     }
   }

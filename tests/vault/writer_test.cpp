@@ -585,24 +585,65 @@ TEST_F(UpdateFields, TitleIsSetEvenWhenEmptyAndNeverRemoved) {
   EXPECT_EQ(task->title, "NaN");
 }
 
-TEST_F(UpdateFields, FrontMatterIsRewrittenAndTheBodyKeepsItsBytes) {
+// A key change writes only the lines of the entries it changes: comments, blank lines, quoting,
+// list styles and line endings elsewhere keep their bytes, new entries follow the last one with
+// the block's line endings, and the body keeps its bytes. Blocks whose form a line edit cannot
+// keep are written anew in the writer's form.
+TEST_F(UpdateFields, KeyChangesRewriteOnlyTheLinesTheyChange) {
   struct Case {
+    const char* name;
     std::string text;
+    std::vector<FieldUpdate> updates;
     std::string expected;
   };
+  const std::string stamp = "updated-at: 2024-01-15T10:30:00Z";
   const std::vector<Case> cases = {
-      {"---\r\ntitle: T\r\nstatus: inbox\r\n# a comment\r\ntags: [a, b]\r\n"
+      {"CRLF with a comment, flow list and mapping",
+       "---\r\ntitle: T\r\nstatus: inbox\r\n# a comment\r\ntags: [a, b]\r\n"
        "meta: {x: 1}\r\n---\r\n\r\nLine one\r\nLine two\r\n",
-       "---\ntitle: T\nstatus: ready\ntags:\n- a\n- b\nmeta:\n  x: 1\n"
-       "updated-at: 2024-01-15T10:30:00Z\n---\n\r\nLine one\r\nLine two\r\n"},
-      {"---\ntitle: T\nstatus: inbox\n---  \n\nBody\n\n\n",
-       "---\ntitle: T\nstatus: ready\nupdated-at: 2024-01-15T10:30:00Z\n---\n\nBody\n\n\n"},
-      {"Plain notes\nsecond line\n",
-       "---\nstatus: ready\nupdated-at: 2024-01-15T10:30:00Z\n---\nPlain notes\nsecond line\n"},
+       {{"status", "ready"}},
+       "---\r\ntitle: T\r\nstatus: ready\r\n# a comment\r\ntags: [a, b]\r\nmeta: {x: 1}\r\n" +
+           stamp + "\r\n---\r\n\r\nLine one\r\nLine two\r\n"},
+      {"blanks after the closing line",
+       "---\ntitle: T\nstatus: inbox\n---  \n\nBody\n\n\n",
+       {{"status", "ready"}},
+       "---\ntitle: T\nstatus: ready\n" + stamp + "\n---  \n\nBody\n\n\n"},
+      {"no front matter: one is added",
+       "Plain notes\nsecond line\n",
+       {{"status", "ready"}},
+       "---\nstatus: ready\n" + stamp + "\n---\nPlain notes\nsecond line\n"},
+      {"quoting, numbers and a stamp replaced in place",
+       "---\ntitle: \"Quoted: yes\"\nratio: 1.50\nupdated-at: old\nstatus: inbox # why\n---\n",
+       {{"status", "ready"}},
+       "---\ntitle: \"Quoted: yes\"\nratio: 1.50\n" + stamp + "\nstatus: ready\n---\n"},
+      {"a block list replaced, a removed key's lines go, comments between stay",
+       "---\ntitle: T\nprojects:\n  - '[[Old]]'\n  - '[[Other]]'\n# due next\ndue: 2024-01-01\n"
+       "notes: |\n  two\n  lines\n\n# end\n---\n",
+       {{"project", "New"}, {"due", ""}},
+       "---\ntitle: T\nprojects:\n- '[[New]]'\n# due next\nnotes: |\n  two\n  lines\n\n" + stamp +
+           "\n# end\n---\n"},
+      {"a multi-line title replaced whole",
+       "---\ntitle: a long\n  title\nstatus: inbox\n---\n",
+       {{"title", "Short"}},
+       "---\ntitle: Short\nstatus: inbox\n" + stamp + "\n---\n"},
+      {"an empty value set",
+       "---\ntitle: T\ndue:\nstatus: inbox\n---\n",
+       {{"due", "2024-02-02"}},
+       "---\ntitle: T\ndue: 2024-02-02\nstatus: inbox\n" + stamp + "\n---\n"},
+      {"a flow mapping is written anew",
+       "---\n{title: T, status: inbox}\n---\n",
+       {{"status", "ready"}},
+       "---\ntitle: T\nstatus: ready\n" + stamp + "\n---\n"},
+      {"a changed entry an alias points to is written anew",
+       "---\ntitle: &t T\nalso: *t\nstatus: inbox\n---\n",
+       {{"title", "U"}},
+       "---\ntitle: U\nalso: T\nstatus: inbox\n" + stamp + "\n---\n"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.text);
-    EXPECT_EQ(update(file(c.text), {{"status", "ready"}}), c.expected);
+    SCOPED_TRACE(c.name);
+    const std::string written = update(file(c.text), c.updates);
+    EXPECT_EQ(written, c.expected);
+    EXPECT_EQ(body_bytes(written), body_bytes(c.text));
   }
 }
 
@@ -650,7 +691,7 @@ TEST_F(UpdateFields, NewBodyKeepsTheFrameOfTheOldAndReadsBackAsSent) {
   }
 }
 
-// With key changes the front matter is written in the writer's form, and the body still keeps
+// With key changes the front matter changes only in those keys' lines, and the body still keeps
 // its frame.
 TEST_F(UpdateFields, KeysAndANewBodyTogether) {
   const fs::path path = file("---\r\ntitle: T\r\nstatus: inbox\r\n---\r\n\r\nOld\r\n");
@@ -658,7 +699,7 @@ TEST_F(UpdateFields, KeysAndANewBodyTogether) {
                                      std::string("New\nlines"), fixed_clock());
   ASSERT_TRUE(written.has_value());
   EXPECT_EQ(read_file(path),
-            "---\ntitle: T\nstatus: ready\nupdated-at: 2024-01-15T10:30:00Z\n---\n"
+            "---\r\ntitle: T\r\nstatus: ready\r\nupdated-at: 2024-01-15T10:30:00Z\r\n---\r\n"
             "\r\nNew\r\nlines\r\n");
 }
 
