@@ -61,7 +61,11 @@ RecordDesc vault_error() {
        {"parseError", doc({"Failed to parse frontmatter"}), text_fields({"path", "message"})},
        {"validationError", doc({"Validation failed"}), text_fields({"field", "message"})},
        {"watcherError", doc({"File watcher error"}), text_fields({"message"})},
-       {"internal", doc({"Internal error"}), text_fields({"message"})}});
+       {"internal", doc({"Internal error"}), text_fields({"message"})},
+       {"changedOutside",
+        doc({"The note changed on disk since the text the update was made from; nothing was",
+             "written, and `body` is what the file's body holds now"}),
+        text_fields({"path", "body"})}});
 }
 
 RecordDesc recovery_error() {

@@ -9,12 +9,12 @@
 namespace quorla::vault {
 namespace {
 
-constexpr std::array<std::string_view, 9> kTags = {
+constexpr std::array<std::string_view, 10> kTags = {
     "notConfigured", "fileNotFound",    "entityNotFound", "readError", "writeError",
-    "parseError",    "validationError", "watcherError",   "internal"};
-constexpr std::array<std::string_view, 9> kNames = {
+    "parseError",    "validationError", "watcherError",   "internal",  "changedOutside"};
+constexpr std::array<std::string_view, 10> kNames = {
     "NotConfigured", "FileNotFound",    "EntityNotFound", "ReadError", "WriteError",
-    "ParseError",    "ValidationError", "WatcherError",   "Internal"};
+    "ParseError",    "ValidationError", "WatcherError",   "Internal",  "ChangedOutside"};
 
 using Field = std::pair<std::string_view, const std::string*>;
 
@@ -33,6 +33,8 @@ std::vector<Field> fields_of(const VaultError& error) {
           return {{"path", &e.path}, {"message", &e.message}};
         } else if constexpr (std::is_same_v<E, VaultError::ValidationError>) {
           return {{"field", &e.field}, {"message", &e.message}};
+        } else if constexpr (std::is_same_v<E, VaultError::ChangedOutside>) {
+          return {{"path", &e.path}, {"body", &e.body}};
         } else {
           return {{"message", &e.message}};
         }
@@ -116,6 +118,8 @@ std::string vault_error_display(const VaultError& error) {
           return "Validation error (" + e.field + "): " + e.message;
         } else if constexpr (std::is_same_v<E, VaultError::WatcherError>) {
           return "Watcher error: " + e.message;
+        } else if constexpr (std::is_same_v<E, VaultError::ChangedOutside>) {
+          return "Changed outside (" + e.path + ")";
         } else {
           return "Internal error: " + e.message;
         }
@@ -133,6 +137,11 @@ std::string vault_error_debug(const VaultError& error) {
     first = false;
     out += name;
     out += ": ";
+    // A note can be long and is the user's own writing: logs get its size only.
+    if (error.kind() == VaultError::Kind::ChangedOutside && name == "body") {
+      out += fmt::format("<{} bytes>", value->size());
+      continue;
+    }
     append_quoted(out, *value);
   }
   out += " }";

@@ -56,10 +56,17 @@ class VaultError {
     std::string message;
     bool operator==(const Internal&) const = default;
   };
+  // A body update was made from a text the file no longer holds: another program changed the
+  // body meanwhile. Nothing was written; `body` is the body the file holds now, as read.
+  struct ChangedOutside {
+    std::string path;
+    std::string body;
+    bool operator==(const ChangedOutside&) const = default;
+  };
 
   // Alternatives in declaration order; the index is the variant's kind.
   using Variant = std::variant<NotConfigured, FileNotFound, EntityNotFound, ReadError, WriteError,
-                               ParseError, ValidationError, WatcherError, Internal>;
+                               ParseError, ValidationError, WatcherError, Internal, ChangedOutside>;
 
   enum class Kind : std::uint8_t {
     NotConfigured,
@@ -71,6 +78,7 @@ class VaultError {
     ValidationError,
     WatcherError,
     Internal,
+    ChangedOutside,
   };
 
   template <typename Alternative>

@@ -37,6 +37,9 @@ struct TaskUpdate {
   std::optional<std::string> due;
   std::optional<std::string> defer_until;
   std::optional<std::string> body;
+  // The text `body` was edited from (body_base.h): given, the body is written only while the file
+  // still holds that text.
+  std::optional<std::string> body_base;
   bool operator==(const TaskUpdate&) const = default;
 };
 
@@ -128,6 +131,9 @@ struct RecordTraits<vault::TaskUpdate> {
       entity_field<&T::defer_until>("defer_until", "deferUntil", "defer-until", Need::optional,
                                     " New defer-until date (if provided, empty string to clear)"),
       field<&T::body>("body", "body", Need::optional, " New body content (if provided)"),
+      field<&T::body_base>("body_base", "bodyBase", Need::optional,
+                           " Token of the text the new body was edited from (if provided, the body"
+                           " is written only while the file still holds that text)"),
   };
 };
 

@@ -139,12 +139,13 @@ std::vector<FieldUpdate> field_updates(const Update& update) {
 template <typename Entity>
 std::expected<Entity, VaultError> update_entity_file(
     VaultManager& manager, const std::string& path, const std::vector<FieldUpdate>& updates,
-    const std::optional<std::string>& body, const Clock& clock,
+    const std::optional<std::string>& body, const std::optional<std::string>& body_base,
+    const Clock& clock,
     std::expected<Entity, VaultError> (*parse_text)(std::string_view, std::string_view),
     std::expected<Entity, VaultError> (*parse)(std::string_view),
     void (*insert)(VaultCache&, Entity)) {
   if (!updates.empty() || body) {
-    auto text = rewritten_entity_text(path, updates, body, clock);
+    auto text = rewritten_entity_text(path, updates, body, clock, body_base);
     if (!text) {
       if (updates.empty() && text.error().kind() == VaultError::Kind::FileNotFound) {
         return std::unexpected(read_error(path, errno_text(ENOENT)));
@@ -186,8 +187,13 @@ std::expected<Entity, VaultError> apply_update(
   if (!cached) {
     return std::unexpected(cached.error());
   }
-  auto entity = update_entity_file<Entity>(manager, cached->entity.path, field_updates(update),
-                                           update.body, clock, parse_text, parse, insert);
+  std::optional<std::string> body_base;
+  if constexpr (requires { update.body_base; }) {
+    body_base = update.body_base;
+  }
+  auto entity =
+      update_entity_file<Entity>(manager, cached->entity.path, field_updates(update), update.body,
+                                 body_base, clock, parse_text, parse, insert);
   if (!entity) {
     return entity;
   }

@@ -35,8 +35,10 @@ std::expected<Project, VaultError> create_project(VaultManager& manager,
                                                   const BeforePublish& before_publish = {});
 
 // Changes the given fields of the cached entity's file and, when one is given, replaces its body,
-// in one atomic write; a body that is not given keeps its bytes. A text that would not read back
-// as the entity is refused before anything is written. The file keeps its name and so
+// in one atomic write; a body that is not given keeps its bytes. A body given with its base is
+// refused with ChangedOutside, nothing written, when the file's body is no longer the text the
+// base names. A text that would not read back as the entity is refused before anything is
+// written. The file keeps its name and so
 // the entity its id.
 std::expected<Task, VaultError> update_task(VaultManager& manager, const TaskUpdate& update,
                                             const Clock& clock = system_clock());

@@ -2,6 +2,7 @@
 
 #include "base/errno_text.h"
 #include "base/files.h"
+#include "src/vault/body_base.h"
 #include "src/vault/body_frame.h"
 #include "src/vault/frontmatter_edit.h"
 #include "src/vault/reader.h"
@@ -328,14 +329,19 @@ std::optional<std::string> edited_in_place(std::string_view head, const yaml::Ma
 }
 
 // Reads the file and edits its front matter when `edit_fields`: the whole new text.
-std::expected<std::string, VaultError> rewritten_text(const std::string& path,
-                                                      std::span<const FieldUpdate> updates,
-                                                      bool edit_fields,
-                                                      const std::optional<std::string>& body,
-                                                      const Clock& clock) {
+std::expected<std::string, VaultError> rewritten_text(
+    const std::string& path, std::span<const FieldUpdate> updates, bool edit_fields,
+    const std::optional<std::string>& body, const Clock& clock,
+    const std::optional<std::string>& body_base = std::nullopt) {
   auto content = read_entity_file(path);
   if (!content) {
     return std::unexpected(content.error());
+  }
+  if (body && body_base) {
+    std::string current = split_frontmatter(*content).body;
+    if (body_base_of(current) != *body_base) {
+      return std::unexpected(VaultError::ChangedOutside{path, std::move(current)});
+    }
   }
   auto document = parse_frontmatter(*content);
   if (!document) {
@@ -393,11 +399,11 @@ std::expected<void, VaultError> rewrite_entity_file(const std::string& path,
   return rewrite(path, updates, /*edit_fields=*/!updates.empty(), body, clock);
 }
 
-std::expected<std::string, VaultError> rewritten_entity_text(const std::string& path,
-                                                             std::span<const FieldUpdate> updates,
-                                                             const std::optional<std::string>& body,
-                                                             const Clock& clock) {
-  return rewritten_text(path, updates, /*edit_fields=*/!updates.empty(), body, clock);
+std::expected<std::string, VaultError> rewritten_entity_text(
+    const std::string& path, std::span<const FieldUpdate> updates,
+    const std::optional<std::string>& body, const Clock& clock,
+    const std::optional<std::string>& body_base) {
+  return rewritten_text(path, updates, /*edit_fields=*/!updates.empty(), body, clock, body_base);
 }
 
 bool is_temporary_file_name(std::string_view name) {

@@ -70,11 +70,14 @@ std::expected<void, VaultError> rewrite_entity_file(const std::string& path,
                                                     const Clock& clock = system_clock());
 
 // The whole text rewrite_entity_file would write, read from the file and edited, without
-// writing it: a caller checks it before anything on disk changes.
-std::expected<std::string, VaultError> rewritten_entity_text(const std::string& path,
-                                                             std::span<const FieldUpdate> updates,
-                                                             const std::optional<std::string>& body,
-                                                             const Clock& clock = system_clock());
+// writing it: a caller checks it before anything on disk changes. With a new body and its
+// `body_base` (body_base.h), a file whose body is no longer the text the new one was made from
+// gives ChangedOutside with the body it holds now, judged on the very bytes the new text is made
+// from.
+std::expected<std::string, VaultError> rewritten_entity_text(
+    const std::string& path, std::span<const FieldUpdate> updates,
+    const std::optional<std::string>& body, const Clock& clock = system_clock(),
+    const std::optional<std::string>& body_base = std::nullopt);
 
 // The temporary files of write_file_atomic are named ".tmp-" and a new random version-4 UUID in
 // its lower-case hyphenated form.

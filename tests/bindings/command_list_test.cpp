@@ -99,7 +99,7 @@ TEST(CommandList, RegistryHoldsEachRecordOnceWithNestedOnes) {
                                    "DummyVaultPaths", "VaultError", "Task", "TaskStatus", "Project",
                                    "ProjectStatus", "Area", "AreaStatus", "CreateTaskOptions",
                                    "CreateProjectOptions", "TaskUpdate", "ProjectUpdate"}));
-  EXPECT_EQ(list.records.at("VaultError").variants.size(), 9u);
+  EXPECT_EQ(list.records.at("VaultError").variants.size(), 10u);
   EXPECT_EQ(list.records.at("Task").fields.size(), 13u);
   EXPECT_EQ(list.records.at("AppPreferences").fields.size(), 9u);
 }

@@ -50,6 +50,10 @@ TEST(VaultError, JsonDisplayAndDebugFormsOfEveryVariant) {
        R"({"message":"Failed to serialize YAML: e","type":"internal"})",
        "Internal error: Failed to serialize YAML: e",
        R"(Internal { message: "Failed to serialize YAML: e" })"},
+      // The body goes to the page whole and to logs by its size only.
+      {VaultError::ChangedOutside{"/v/a.md", "Their \"text\"\nline"},
+       R"({"body":"Their \"text\"\nline","path":"/v/a.md","type":"changedOutside"})",
+       "Changed outside (/v/a.md)", R"(ChangedOutside { path: "/v/a.md", body: <17 bytes> })"},
   };
   for (const ErrorCase& c : cases) {
     SCOPED_TRACE(c.display);

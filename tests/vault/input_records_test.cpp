@@ -72,14 +72,16 @@ TEST(InputRecords, ProjectRecords) {
 }
 
 TEST(InputRecords, ArraysGiveEveryFieldByPosition) {
-  auto update = task_update_from_json(
-      json::parse(R"(["id1", "T", "ready", null, null, null, "2024-02-02", null, null])"));
+  auto update = task_update_from_json(json::parse(
+      R"(["id1", "T", "ready", null, null, null, "2024-02-02", null, "B", "0a1b2c3d"])"));
   ASSERT_TRUE(update.has_value()) << update.error();
   EXPECT_EQ(update->id, "id1");
   EXPECT_EQ(update->title, "T");
   EXPECT_EQ(update->status, TaskStatus::Ready);
   EXPECT_EQ(update->due, "2024-02-02");
   EXPECT_FALSE(update->project.has_value());
+  EXPECT_EQ(update->body, "B");
+  EXPECT_EQ(update->body_base, "0a1b2c3d");
 }
 
 TEST(InputRecords, BadRecordsFailWithTheReadersText) {
@@ -102,9 +104,9 @@ TEST(InputRecords, BadRecordsFailWithTheReadersText) {
        "`blocked`, `dropped`, `done`"},
       {R"({"id": "a", "status": 3})", "invalid type: integer `3`, expected enum TaskStatus"},
       {R"({"id": "a", "status": {"done": 1}})", "invalid type: map, expected enum TaskStatus"},
-      {R"(["a", "T"])", "invalid length 2, expected struct TaskUpdate with 9 elements"},
-      {R"(["a", null, null, null, null, null, null, null, null, null])",
-       "invalid length 10, expected struct TaskUpdate with 9 elements"},
+      {R"(["a", "T"])", "invalid length 2, expected struct TaskUpdate with 10 elements"},
+      {R"(["a", null, null, null, null, null, null, null, null, null, null])",
+       "invalid length 11, expected struct TaskUpdate with 10 elements"},
       {R"("a")", "invalid type: string \"a\", expected struct TaskUpdate"},
       {R"(null)", "invalid type: null, expected struct TaskUpdate"},
   };

@@ -15,6 +15,7 @@
 #include <filesystem>
 
 #include "base/log.h"
+#include "src/vault/body_base.h"
 #include "src/vault/reader.h"
 #include "tests/vault/test_support.h"
 #include "tests/vault/writer_support.h"
@@ -729,6 +730,109 @@ TEST_F(WriteCommands, RefusedUpdatesWriteNothing) {
   EXPECT_EQ(std::ranges::count_if(task_files(),
                                   [](const std::string& name) { return name.starts_with(".tmp"); }),
             0);
+}
+
+// A body sent with the base of the text it was edited from is written only while the file still
+// holds that text: the page's keystroke never lands over a change it has not loaded yet.
+TEST_F(WriteCommands, BodyUpdatesWithABaseWriteOnlyOverTheTextTheyWereMadeFrom) {
+  struct Case {
+    std::string name;
+    std::string body_bytes;             // the file's body when the update comes
+    std::optional<std::string> edited;  // the text the page edited from (none: no base sent)
+    bool with_title;                    // a key changes too
+    bool written;
+  };
+  const std::vector<Case> cases = {
+      {"the body as read", "Old body\n", "Old body", false, true},
+      {"CRLF, leading blank lines and final breaks", "\r\n\r\nOne\r\nTwo\r\n\r\n", "One\nTwo\n",
+       false, true},
+      {"an empty body", "", "", true, true},
+      {"no base: written as before", "Changed elsewhere\n", std::nullopt, false, true},
+      {"changed outside since", "Their text\n", "Old body", false, false},
+      {"changed outside, with a key", "Their text\n", "Old body", true, false},
+      {"a line added outside", "Old body\nmore\n", "Old body", false, false},
+      {"emptied outside", "", "Old body", false, false},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string name = "based-" + std::to_string(n++) + ".md";
+    const std::string head = "---\ntitle: T\nstatus: inbox\n---\n";
+    Task task = existing_task(name, head + c.body_bytes);
+    const std::string before = read_file(task.path);
+    struct stat before_stat {};
+    ASSERT_EQ(::stat(task.path.c_str(), &before_stat), 0);
+
+    TaskUpdate update;
+    update.id = task.id;
+    update.body = "Mine";
+    if (c.with_title)
+      update.title = "Renamed";
+    if (c.edited)
+      update.body_base = body_base_of(*c.edited);
+    auto updated = update_task(manager_, update, fixed_clock());
+    if (c.written) {
+      ASSERT_TRUE(updated.has_value()) << vault_error_display(updated.error());
+      EXPECT_EQ(updated->body, "Mine");
+      EXPECT_TRUE(own_echo(task.path));
+      continue;
+    }
+    ASSERT_FALSE(updated.has_value());
+    EXPECT_EQ(updated.error(),
+              VaultError(VaultError::ChangedOutside{task.path, std::string(task.body)}));
+    EXPECT_EQ(read_file(task.path), before);
+    struct stat after_stat {};
+    ASSERT_EQ(::stat(task.path.c_str(), &after_stat), 0);
+    EXPECT_EQ(after_stat.st_ino, before_stat.st_ino) << "the file was replaced";
+    EXPECT_EQ(get_task(manager_, task.id), task);
+    expect_nothing_recorded(task.path);
+  }
+}
+
+// Keystrokes in a row: the base of each is the text the one before sent, so our own writes never
+// count as a change from outside, while one from outside between two of them stops the next.
+TEST_F(WriteCommands, SuccessiveBodyUpdatesAreBasedOnWhatTheOneBeforeSent) {
+  Task task =
+      existing_task("typing.md", "---\r\ntitle: T\r\nstatus: inbox\r\n---\r\n\r\nA\r\n\r\n");
+  std::string sent = task.body;
+  for (const std::string next : {"AB", "AB\n", "AB\n\nC", "\nAB\n\nC\n"}) {
+    TaskUpdate update{.id = task.id, .body = next, .body_base = body_base_of(sent)};
+    auto updated = update_task(manager_, update, fixed_clock());
+    ASSERT_TRUE(updated.has_value()) << next << ": " << vault_error_display(updated.error());
+    sent = next;
+  }
+  EXPECT_EQ(body_bytes(read_file(task.path)), "\r\n\r\nAB\r\n\r\nC\r\n\r\n");
+
+  const std::string theirs = "---\ntitle: T\nstatus: inbox\n---\nTheirs\n";
+  write_file(task.path, theirs);
+  TaskUpdate stale{.id = task.id, .body = "AB\n\nCD", .body_base = body_base_of(sent)};
+  auto refused = update_task(manager_, stale, fixed_clock());
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error(), VaultError(VaultError::ChangedOutside{task.path, "Theirs"}));
+  EXPECT_EQ(read_file(task.path), theirs);
+
+  // Made from the text the refusal handed back, the same body is written.
+  stale.body_base = body_base_of(refused.error().get_if<VaultError::ChangedOutside>()->body);
+  auto kept = update_task(manager_, stale, fixed_clock());
+  ASSERT_TRUE(kept.has_value()) << vault_error_display(kept.error());
+  EXPECT_EQ(read_file(task.path), "---\ntitle: T\nstatus: inbox\n---\nAB\n\nCD\n");
+}
+
+// The page computes the same token: these are XXH32's published values for "" and "abc".
+TEST(BodyBase, IsXxh32OfTheTextWithLineFeedsAndNoBreaksAtTheEnds) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"", "02cc5d05"},
+      {"\n\r\n", "02cc5d05"},
+      {"abc", "32d153ff"},
+      {"\r\n\nabc\r", "32d153ff"},
+      {"a\r\nb", body_base_of("a\nb")},
+      {"a\rb", body_base_of("a\nb")},
+  };
+  for (const auto& [text, token] : cases) {
+    EXPECT_EQ(body_base_of(text), token) << text;
+  }
+  EXPECT_NE(body_base_of("a\nb"), body_base_of("ab"));
+  EXPECT_NE(body_base_of("a\n\nb"), body_base_of("a\nb"));
 }
 
 TEST_F(WriteCommands, UpdateOfAnUnknownIdTouchesNothing) {

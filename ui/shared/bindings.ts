@@ -387,7 +387,12 @@ export type VaultError =
   /**
    * Internal error
    */
-  | { type: "internal"; message: string };
+  | { type: "internal"; message: string }
+  /**
+   * The note changed on disk since the text the update was made from; nothing was
+   * written, and `body` is what the file's body holds now
+   */
+  | { type: "changedOutside"; path: string; body: string };
 
 /**
  * A task as handed to the user interface's typed client.
@@ -624,6 +629,10 @@ export type TaskUpdate = {
    * New body content (if provided)
    */
   body?: string | null;
+  /**
+   * Token of the text the new body was edited from (if provided, the body is written only while the file still holds that text)
+   */
+  bodyBase?: string | null;
 };
 
 /**
