@@ -818,7 +818,8 @@ TEST_F(WriteCommands, SuccessiveBodyUpdatesAreBasedOnWhatTheOneBeforeSent) {
   EXPECT_EQ(read_file(task.path), "---\ntitle: T\nstatus: inbox\n---\nAB\n\nCD\n");
 }
 
-// The page computes the same token: these are XXH32's published values for "" and "abc".
+// The page computes the same token (its tests hold the same values): XXH32's published values
+// for "" and "abc", and a text beyond ASCII.
 TEST(BodyBase, IsXxh32OfTheTextWithLineFeedsAndNoBreaksAtTheEnds) {
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"", "02cc5d05"},
@@ -827,6 +828,8 @@ TEST(BodyBase, IsXxh32OfTheTextWithLineFeedsAndNoBreaksAtTheEnds) {
       {"\r\n\nabc\r", "32d153ff"},
       {"a\r\nb", body_base_of("a\nb")},
       {"a\rb", body_base_of("a\nb")},
+      // Over the UTF-8 bytes, as the page's hash of the same text gives.
+      {"Ünïcode ✓ 🙂\r\nשלום\n", "e0046660"},
   };
   for (const auto& [text, token] : cases) {
     EXPECT_EQ(body_base_of(text), token) << text;

@@ -11,11 +11,17 @@ type Change = [markdown: string, key: string];
 
 function renderEditor(props: { editorKey: string; defaultValue: string; defaultMode?: "source" }) {
   const onChange = vi.fn<(markdown: string, key: string) => void>();
+  // Each change with the base it was sent with.
+  const based = vi.fn<(markdown: string, key: string, base?: string) => void>();
+  const report = (markdown: string, key: string, base?: string) => {
+    based(markdown, key, base);
+    onChange(markdown, key);
+  };
   const handle: { current: MarkdownEditorHandle | null } = { current: null };
-  const view = render(<MarkdownEditor {...props} onChange={onChange} ref={handle} />);
+  const view = render(<MarkdownEditor {...props} onChange={report} ref={handle} />);
   const rerender = (next: { editorKey: string; defaultValue: string }) =>
-    view.rerender(<MarkdownEditor {...props} {...next} onChange={onChange} ref={handle} />);
-  return { ...view, onChange, handle, rerender };
+    view.rerender(<MarkdownEditor {...props} {...next} onChange={report} ref={handle} />);
+  return { ...view, onChange, based, handle, rerender };
 }
 
 beforeEach(() => {
@@ -194,6 +200,126 @@ describe("a new text for the same document", () => {
     expect(screen.queryByRole("status")).toBeNull();
     expect(container.querySelector(".ProseMirror")?.textContent).toBe("xy");
   });
+});
+
+describe("the base of each change", () => {
+  it("is the text loaded, then each one reported, then an outside text once it is loaded", async () => {
+    const user = userEvent.setup({ delay: null });
+    const { based, rerender } = renderEditor({
+      editorKey: "a",
+      defaultValue: "x",
+      defaultMode: "source",
+    });
+    await user.type(screen.getByRole("textbox"), "yz");
+    rerender({ editorKey: "a", defaultValue: "from elsewhere" });
+    await user.type(screen.getByRole("textbox"), "!");
+    rerender({ editorKey: "b", defaultValue: "other" });
+    await user.type(screen.getByRole("textbox"), "?");
+    expect(based.mock.calls).toEqual([
+      ["xy", "a", "x"],
+      ["xyz", "a", "xy"],
+      ["from elsewhere!", "a", "from elsewhere"],
+      ["other?", "b", "other"],
+    ]);
+  });
+
+  it("in the rendered editor is the text before the pause", async () => {
+    const { container, based, handle } = renderEditor({ editorKey: "a", defaultValue: "x" });
+    const element = await editable(container);
+    await typeAtEnd(element, "yz");
+    act(() => handle.current!.flush());
+    await typeAtEnd(element, "!");
+    act(() => handle.current!.flush());
+    expect(based.mock.calls).toEqual([
+      ["xyz", "a", "x"],
+      ["xyz!", "a", "xyz"],
+    ]);
+  });
+});
+
+describe("a refused write", () => {
+  async function refusedInSource() {
+    const user = userEvent.setup({ delay: null });
+    const editor = renderEditor({ editorKey: "a", defaultValue: "x", defaultMode: "source" });
+    const area = screen.getByRole("textbox");
+    await user.type(area, "y");
+    act(() => editor.handle.current!.refused("a", "theirs"));
+    return { ...editor, user, area };
+  }
+
+  it.each([
+    ["Keep mine", ["xy!", "a", "theirs"], "xy!"],
+    ["Use outside version", ["theirs", "a", "theirs"], "theirs"],
+  ] as const)(
+    "keeps the user's text under the notice until %s writes %j",
+    async (choice, sentLast, shown) => {
+      const { user, area, based, rerender } = await refusedInSource();
+      expect(await screen.findByRole("status")).toHaveTextContent("Your text is kept");
+      // Typing goes on from the user's text, still based on the older one.
+      await user.type(area, "!");
+      expect(based.mock.calls.at(-1)).toEqual(["xy!", "a", "xy"]);
+      // The file's text reaching the cache later changes nothing more.
+      rerender({ editorKey: "a", defaultValue: "theirs" });
+      expect(screen.getByRole("textbox")).toHaveValue("xy!");
+
+      await user.click(screen.getByRole("button", { name: choice }));
+      expect(based.mock.calls.at(-1)).toEqual(sentLast);
+      expect(screen.getByRole("textbox")).toHaveValue(shown);
+      expect(screen.queryByRole("status")).toBeNull();
+      await user.type(screen.getByRole("textbox"), "?");
+      expect(based.mock.calls.at(-1)).toEqual([shown + "?", "a", shown]);
+    },
+  );
+
+  it("offers a newer outside text while the notice shows, and never replaces the user's", async () => {
+    const { rerender } = await refusedInSource();
+    rerender({ editorKey: "a", defaultValue: "theirs, again" });
+    expect(screen.getByRole("textbox")).toHaveValue("xy");
+    await userEvent
+      .setup({ delay: null })
+      .click(screen.getByRole("button", { name: "Use outside version" }));
+    expect(screen.getByRole("textbox")).toHaveValue("theirs, again");
+  });
+
+  it.each([
+    ["the file already holds the user's text", "a", "\nxy\n"],
+    ["it is another document's", "b", "theirs"],
+  ])("shows nothing when %s", async (_, key, text) => {
+    const user = userEvent.setup({ delay: null });
+    const { based, handle } = renderEditor({
+      editorKey: "a",
+      defaultValue: "x",
+      defaultMode: "source",
+    });
+    await user.type(screen.getByRole("textbox"), "y");
+    act(() => handle.current!.refused(key, text));
+    expect(screen.queryByRole("status")).toBeNull();
+    await user.type(screen.getByRole("textbox"), "z");
+    expect(based.mock.calls.at(-1)).toEqual(["xyz", "a", key === "a" ? text : "xy"]);
+  });
+
+  it.each([
+    ["Keep mine", "xy!"],
+    ["Use outside version", "theirs"],
+  ])(
+    "in the rendered editor keeps the waiting edit under the notice; %s sends %j last",
+    async (choice, chosen) => {
+      const user = userEvent.setup({ delay: null });
+      const { container, based, handle } = renderEditor({ editorKey: "a", defaultValue: "x" });
+      const element = await editable(container);
+      await typeAtEnd(element, "y");
+      act(() => handle.current!.flush());
+      act(() => handle.current!.refused("a", "theirs"));
+      await typeAtEnd(element, "!");
+      expect(await screen.findByRole("status")).toBeInTheDocument();
+      await user.click(screen.getByRole("button", { name: choice }));
+      await waitFor(() =>
+        expect(container.querySelector(".ProseMirror")?.textContent).toBe(chosen),
+      );
+      await new Promise((resolve) => setTimeout(resolve, 300));
+      expect(based.mock.calls.at(-1)).toEqual([chosen, "a", "theirs"]);
+    },
+  );
 });
 
 describe("the rendered editor", () => {

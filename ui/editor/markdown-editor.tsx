@@ -17,6 +17,7 @@ import {
   type Ref,
 } from "react";
 import { cn } from "../shared/cn";
+import { normaliseBody } from "../shared/note-body";
 import { Button } from "../shared/ui/button";
 import type { MilkdownEditorHandle } from "./milkdown";
 import { EditorSkeleton } from "./skeletons";
@@ -30,6 +31,11 @@ export type EditorMode = "preview" | "source";
 export interface MarkdownEditorHandle {
   /** Reports an edit of the rendered editor that is still waiting for its pause, now. */
   flush(): void;
+  /**
+   * A write of the document's text was refused: its file holds `current`, which the text was not
+   * edited from. The user's text stays, unsent, and the "changed outside" notice offers `current`.
+   */
+  refused(editorKey: string, current: string): void;
 }
 
 export interface MarkdownEditorProps {
@@ -40,9 +46,12 @@ export interface MarkdownEditorProps {
   /**
    * Called with the whole Markdown text after each change, and the key of the document it
    * belongs to. The last edits of a document can arrive after the key changed (they are written
-   * when the editor switches): send them to the document their key names.
+   * when the editor switches): send them to the document their key names. `base` is the text
+   * the new one was edited from (the one the editor last loaded or reported for the key), for the
+   * vault to check that the file still holds it; absent once the editor has moved to another
+   * document.
    */
-  onChange: (markdown: string, editorKey: string) => void;
+  onChange: (markdown: string, editorKey: string, base?: string) => void;
   defaultMode?: EditorMode;
   showToggle?: boolean;
   placeholder?: string;
@@ -73,9 +82,11 @@ function rememberText(known: KnownTexts, key: string, text: string): void {
     known.texts.splice(1, known.texts.length - REMEMBERED_TEXTS);
 }
 
-/** Text as the vault gives it back: line feeds only, none at either end. */
-export function normaliseBody(text: string): string {
-  return text.replace(/\r\n?/g, "\n").replace(/^\n+|\n+$/g, "");
+export { normaliseBody };
+
+interface Base {
+  key: string;
+  text: string;
 }
 
 export function MarkdownEditor({
@@ -102,6 +113,12 @@ export function MarkdownEditor({
   // The texts this editor loaded or sent for its document: when the cache gives one of them
   // back (an echo of a write, an older answer arriving), that is no change from outside.
   const known = useRef<KnownTexts>({ key: editorKey, texts: [normaliseBody(defaultValue)] });
+  // The text the shown one was edited from: loaded, or last reported. While the "changed
+  // outside" notice shows it stays the older one, so the vault refuses the user's text until the
+  // user chooses.
+  const base = useRef<Base>({ key: editorKey, text: defaultValue });
+  // The text the editor shows, as last rendered.
+  const shownText = useRef(defaultValue);
 
   useLayoutEffect(() => {
     onChangeRef.current = onChange;
@@ -114,13 +131,21 @@ export function MarkdownEditor({
     setSession(current);
     setOutside(null);
   }
+  useLayoutEffect(() => {
+    shownText.current = current.text;
+  });
 
   const receive = useCallback((text: string, key: string) => {
     if (key === keyRef.current) {
       rememberText(known.current, key, text);
       setSession((now) => (now.key === key ? { ...now, text } : now));
     }
-    onChangeRef.current(text, key);
+    let from: string | undefined;
+    if (base.current.key === key) {
+      from = base.current.text;
+      base.current = { key, text };
+    }
+    onChangeRef.current(text, key, from);
   }, []);
 
   // The rendered editor of each key reports to that key.
@@ -132,21 +157,44 @@ export function MarkdownEditor({
   useEffect(() => {
     if (known.current.key !== editorKey) {
       known.current = { key: editorKey, texts: [normaliseBody(defaultValue)] };
+      base.current = { key: editorKey, text: defaultValue };
       return;
     }
     const incoming = normaliseBody(defaultValue);
     if (known.current.texts.includes(incoming)) return;
     rememberText(known.current, editorKey, defaultValue);
-    const waiting = mode === "preview" && (milkdown.current?.hasPendingChanges() ?? false);
+    // A notice already showing means the user's text is unsent: it stays, whatever comes.
+    const waiting =
+      outside !== null || (mode === "preview" && (milkdown.current?.hasPendingChanges() ?? false));
     if (waiting) {
       setOutside(defaultValue);
       return;
     }
     setOutside(null);
+    base.current = { key: editorKey, text: defaultValue };
     setSession((now) => ({ ...now, text: defaultValue, counter: now.counter + 1 }));
-  }, [defaultValue, editorKey, mode]);
+  }, [defaultValue, editorKey, mode, outside]);
 
-  useImperativeHandle(ref, () => ({ flush: () => milkdown.current?.flush() }), []);
+  useImperativeHandle(
+    ref,
+    () => ({
+      flush: () => milkdown.current?.flush(),
+      refused: (key: string, text: string) => {
+        if (key !== keyRef.current || base.current.key !== key) return;
+        rememberText(known.current, key, text);
+        const unchanged =
+          !(milkdown.current?.hasPendingChanges() ?? false) &&
+          normaliseBody(text) === normaliseBody(shownText.current);
+        if (unchanged) {
+          // The file already holds what the user wrote.
+          base.current = { key, text };
+          return;
+        }
+        setOutside(text);
+      },
+    }),
+    [],
+  );
 
   // A text given from outside (another document, the outside version) replaces what the source
   // field shows; what was typed there is the text already.
@@ -165,9 +213,22 @@ export function MarkdownEditor({
 
   const useOutsideVersion = () => {
     if (outside === null) return;
+    // An edit still waiting goes first, from its own base, so that it cannot land after the
+    // chosen text when the rendered editor starts over.
+    milkdown.current?.flush();
     setSession((now) => ({ ...now, text: outside, counter: now.counter + 1 }));
     setOutside(null);
+    base.current = { key: editorKey, text: outside };
     receive(outside, editorKey);
+  };
+
+  // The user's text goes over the outside version, which the user has now seen.
+  const keepMine = () => {
+    if (outside === null) return;
+    setOutside(null);
+    base.current = { key: editorKey, text: outside };
+    if (milkdown.current?.hasPendingChanges()) milkdown.current.flush();
+    else receive(current.text, editorKey);
   };
 
   return (
@@ -183,7 +244,7 @@ export function MarkdownEditor({
           <Button variant="outline" size="xs" onClick={useOutsideVersion}>
             Use outside version
           </Button>
-          <Button variant="ghost" size="xs" onClick={() => setOutside(null)}>
+          <Button variant="ghost" size="xs" onClick={keepMine}>
             Keep mine
           </Button>
         </div>

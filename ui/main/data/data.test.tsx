@@ -11,6 +11,7 @@ import { onBeforeClose, STORAGE_SETTLE_MS } from "../../shared/before-close";
 import { useDisplayOrderStore } from "../stores/display-order-store";
 import { createQueryClient } from "./query-client";
 import { finishPendingWrites, finishWritesBeforeClose } from "./pending-writes";
+import { onBodyRefused } from "./body-refusals";
 import { appendTaskToCache, replaceTaskInCache } from "./cache";
 import { describeVaultError } from "./errors";
 import { vaultKeys } from "./keys";
@@ -56,6 +57,10 @@ describe("describeVaultError", () => {
     ],
     [{ type: "watcherError", message: "gone" }, "File watcher error: gone"],
     [{ type: "internal", message: "oops" }, "Internal error: oops"],
+    [
+      { type: "changedOutside", path: "/t/a.md", body: "theirs" },
+      "Changed outside the app: /t/a.md",
+    ],
     [{ type: "somethingNew", message: "?" }, "Unknown error occurred"],
     ["invalid args `id` for command `get_task`", "Unknown error occurred"],
     [null, "Unknown error occurred"],
@@ -317,6 +322,28 @@ describe("vault data layer", () => {
       expect(client.getQueryData(vaultKeys.task("a"))).toEqual(before);
     },
   );
+
+  it("a body refused as changed outside is told to the task's editor at once, rolled back, not retried, not toasted", async () => {
+    const before = task("a", { body: "mine" });
+    client.setQueryData(vaultKeys.tasks(), [before]);
+    const refusal = { type: "changedOutside", path: before.path, body: "theirs" };
+    ipc.on("update_task", () => Promise.reject(refusal));
+    const told: [string, boolean][] = [];
+    const { result } = hook(() => useUpdateTask());
+    const stop = onBodyRefused(client, "a", (body) => told.push([body, client.isMutating() > 0]));
+    const other = vi.fn();
+    const stopOther = onBodyRefused(client, "b", other);
+    act(() => result.current.mutate(taskUpdate("a", { body: "mine!", bodyBase: "0badbase" })));
+    await waitFor(() => expect(result.current.isError).toBe(true));
+    // Told while the write was still pending: before the cache can hand the editor a text.
+    expect(told).toEqual([["theirs", true]]);
+    expect(other).not.toHaveBeenCalled();
+    expect(ipc.callsOf("update_task")).toHaveLength(1);
+    expect(toastError).not.toHaveBeenCalled();
+    expect(cachedTasks()).toEqual([before]);
+    stop();
+    stopOther();
+  });
 
   it.each([
     ["succeeds on its retry", 1, { title: "Second", status: "done" }],

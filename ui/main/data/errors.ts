@@ -1,5 +1,5 @@
 import { toast } from "sonner";
-import type { Result } from "../../shared/bindings";
+import type { Result, VaultError } from "../../shared/bindings";
 
 function field(error: Record<string, unknown>, name: string): string {
   return String(error[name]);
@@ -28,6 +28,8 @@ export function describeVaultError(error: unknown): string {
       return `File watcher error: ${field(record, "message")}`;
     case "internal":
       return `Internal error: ${field(record, "message")}`;
+    case "changedOutside":
+      return `Changed outside the app: ${field(record, "path")}`;
     default:
       return "Unknown error occurred";
   }
@@ -68,4 +70,20 @@ export function unwrapOrThrow<T>(result: Result<T, unknown>): T {
  */
 export function reportMutationError(error: unknown, action: string): void {
   reportVaultError(error instanceof VaultCommandError ? error.error : error, action);
+}
+
+/**
+ * Whether a command's error (or the `VaultCommandError` carrying it) is a body write the vault
+ * refused because the file changed outside since the text was loaded: the editor shows it, so it
+ * is neither retried nor toasted.
+ */
+export function isChangedOutside(
+  error: unknown,
+): error is Extract<VaultError, { type: "changedOutside" }> | VaultCommandError {
+  const record = error instanceof VaultCommandError ? error.error : error;
+  return (
+    typeof record === "object" &&
+    record !== null &&
+    (record as { type?: unknown }).type === "changedOutside"
+  );
 }

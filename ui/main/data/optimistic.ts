@@ -1,6 +1,7 @@
 import type { QueryClient, QueryKey } from "@tanstack/react-query";
 import type { Result } from "../../shared/bindings";
-import { reportMutationError, unwrapOrThrow } from "./errors";
+import { tellBodyRefused } from "./body-refusals";
+import { isChangedOutside, reportMutationError, unwrapOrThrow } from "./errors";
 
 interface OptimisticTarget {
   listKey: QueryKey;
@@ -116,7 +117,8 @@ export function createUpdateLines<T extends { id: string }, U extends { id: stri
 
     /**
      * The options of the mutation that sends updates through `send`: shown at once, sent in
-     * line, undone when they fail for good, and then reported under `action` once.
+     * line, undone when they fail for good, and then reported under `action` once. A body the
+     * vault refuses as changed outside is told to its editor instead, and not tried again.
      */
     mutation(
       client: QueryClient,
@@ -126,20 +128,30 @@ export function createUpdateLines<T extends { id: string }, U extends { id: stri
       return {
         mutationFn: async (update: U) => {
           await lines.turn(client, update);
-          return unwrapOrThrow(await send(update));
+          const result = await send(update);
+          if (result.status === "error") tellBodyRefused(client, update.id, result.error);
+          return unwrapOrThrow(result);
         },
+        retry: (failures: number, error: Error) =>
+          !isChangedOutside(error) && failures < defaultRetries(client),
         onMutate: (update: U) => lines.begin(client, update),
         onSuccess: (answer: T, update: U) => {
           lines.confirm(client, update, answer);
         },
         onError: (error: Error, update: U) => {
           lines.fail(client, update);
-          reportMutationError(error, action);
+          if (!isChangedOutside(error)) reportMutationError(error, action);
         },
       };
     },
   };
   return lines;
+}
+
+/** How many times the client's mutations are tried again by default. */
+function defaultRetries(client: QueryClient): number {
+  const retry = client.getDefaultOptions().mutations?.retry;
+  return typeof retry === "number" ? retry : retry === true ? Infinity : 0;
 }
 
 /** An optional text of an update: null keeps the value, the empty text clears it. */

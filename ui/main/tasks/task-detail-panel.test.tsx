@@ -1,8 +1,10 @@
 import { act, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import type { QueryClient } from "@tanstack/react-query";
+import { toast } from "sonner";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { Area, Project, Task, TaskUpdate } from "../../shared/bindings";
+import { bodyBase } from "../../shared/note-body";
 import { resetPlatformForTests } from "../../shared/platform/os";
 import { installFakeIpc, type FakeIpc } from "../../test/fake-ipc";
 import { area, project, task } from "../../test/fixtures";
@@ -72,14 +74,31 @@ beforeEach(() => {
   ipc.on("update_task", (args) => {
     const update = args.update as TaskUpdate;
     const answer = () => {
-      const next = applyTaskUpdate(files.get(update.id)!, update);
+      const file = files.get(update.id)!;
+      // As the vault does: a body made from a text the file no longer holds is not written.
+      if (
+        typeof update.body === "string" &&
+        update.bodyBase &&
+        bodyBase(file.body) !== update.bodyBase
+      )
+        throw { type: "changedOutside", path: file.path, body: file.body };
+      const next = applyTaskUpdate(file, update);
       files.set(update.id, next);
       return next;
     };
     if (!held) return answer();
-    return new Promise<Task>((resolve) => held!.push(() => resolve(answer())));
+    return new Promise<Task>((resolve, reject) =>
+      held!.push(() => {
+        try {
+          resolve(answer());
+        } catch (error) {
+          reject(error);
+        }
+      }),
+    );
   });
   vi.mocked(openTaskContextMenu).mockClear();
+  vi.mocked(toast.error).mockClear();
 });
 
 afterEach(() => {
@@ -327,7 +346,9 @@ describe("the body", () => {
     const { container } = renderPanel("a");
     await typeAtEnd(await editable(container), " more");
     await waitFor(() => expect(lastBodyOf("a")).toBe("Notes [[A]] more"));
-    expect(sentTo("a").at(-1)).toEqual(taskUpdate("a", { body: "Notes [[A]] more" }));
+    expect(sentTo("a").at(-1)).toEqual(
+      taskUpdate("a", { body: "Notes [[A]] more", bodyBase: bodyBase("Notes [[A]]") }),
+    );
   });
 
   it("200 characters typed fast, then another task: the first gets them whole, the second nothing", async () => {
@@ -358,7 +379,7 @@ describe("the body", () => {
     if (how === "unmount") unmount();
     else act(() => useTaskDetailStore.getState().closeTask());
     await waitFor(() => expect(files.get("a")?.body).toBe("xyz"));
-    expect(sent()).toEqual([taskUpdate("a", { body: "xyz" })]);
+    expect(sent()).toEqual([taskUpdate("a", { body: "xyz", bodyBase: bodyBase("x") })]);
   });
 
   it("loads a body changed from outside when no edit is waiting", async () => {
@@ -381,7 +402,63 @@ describe("the body", () => {
     expect(await screen.findByRole("status")).toHaveTextContent("changed outside the editor");
     await waitFor(() => expect(lastBodyOf("a")).toBe("mine!"));
     expect(element.textContent).toBe("mine!");
+    // Sent from the text before, it is refused: the other text stays until the user chooses.
+    expect(files.get("a")?.body).toBe("theirs");
+    expect(toast.error).not.toHaveBeenCalled();
   });
+
+  // The file changed on disk, and the page sends a keystroke before it has loaded the change.
+  it.each([
+    ["rendered", "Keep mine", "mine!"],
+    ["rendered", "Use outside version", "theirs"],
+    ["source", "Keep mine", "mine!"],
+    ["source", "Use outside version", "theirs"],
+  ] as const)(
+    "in %s mode, a keystroke before an outside change is loaded writes nothing; %s then writes %j",
+    async (mode, choice, chosen) => {
+      const user = userEvent.setup({ delay: null });
+      seed([task("a", { body: "mine" })]);
+      const { container } = renderPanel("a");
+      const rendered = await editable(container);
+      const shown = () =>
+        mode === "source"
+          ? container.querySelector<HTMLTextAreaElement>("textarea:not([aria-label])")!.value
+          : rendered.textContent;
+      if (mode === "source") await user.click(screen.getByRole("button", { name: "Source mode" }));
+      files.set("a", { ...files.get("a")!, body: "theirs" });
+
+      if (mode === "source")
+        await user.type(container.querySelector("textarea:not([aria-label])")!, "!");
+      else await typeAtEnd(rendered, "!");
+      expect(await screen.findByRole("status")).toHaveTextContent("Your text is kept");
+      expect(lastBodyOf("a")).toBe("mine!");
+      expect(files.get("a")?.body).toBe("theirs");
+      expect(shown()).toBe("mine!");
+      expect(toast.error).not.toHaveBeenCalled();
+
+      // The list catches up with the file: the notice stays, and so does the user's text.
+      changeOutside("a", { body: "theirs" });
+      await new Promise((resolve) => setTimeout(resolve, 50));
+      expect(screen.getByRole("status")).toBeInTheDocument();
+      expect(shown()).toBe("mine!");
+
+      await user.click(screen.getByRole("button", { name: choice }));
+      await waitFor(() => expect(files.get("a")?.body).toBe(chosen));
+      expect(screen.queryByRole("status")).toBeNull();
+      if (mode === "source") expect(shown()).toBe(chosen);
+      else
+        await waitFor(() =>
+          expect(container.querySelector(".ProseMirror")?.textContent).toBe(chosen),
+        );
+
+      // Typing goes on from the chosen text and is written.
+      if (mode === "source")
+        await user.type(container.querySelector("textarea:not([aria-label])")!, "?");
+      else await typeAtEnd(await editable(container), "?");
+      await waitFor(() => expect(files.get("a")?.body).toBe(chosen + "?"));
+      expect(screen.queryByRole("status")).toBeNull();
+    },
+  );
 
   it("in source mode, answers to older keystrokes arriving late leave the text as typed", async () => {
     const user = userEvent.setup({ delay: null });

@@ -4,7 +4,7 @@
  * and the body the editor was last given; it answers the store's focus requests and opens the
  * task's context menu on a right-click.
  */
-import { useIsMutating } from "@tanstack/react-query";
+import { useIsMutating, useQueryClient } from "@tanstack/react-query";
 import { CalendarIcon, CircleDot, Flag, FolderOpen, Snowflake } from "lucide-react";
 import {
   useCallback,
@@ -18,13 +18,16 @@ import {
   type RefObject,
 } from "react";
 import type { Task, TaskUpdate } from "../../shared/bindings";
+import type { MarkdownEditorHandle } from "../../editor/markdown-editor";
 import { DateButton } from "../../shared/dates/date-button";
 import { formatShortDate } from "../../shared/dates/dates";
+import { bodyBase } from "../../shared/note-body";
 import { isFinishedStatus, toggledStatus } from "../../shared/status/status-config";
 import { SearchableSelect } from "../../shared/widgets/searchable-select";
 import { StatusSelect } from "../../shared/widgets/status-select";
 import { getCommandContext } from "../commands/context";
 import { openTaskContextMenu } from "../commands/context-menu";
+import { onBodyRefused } from "../data/body-refusals";
 import { useEntityLookups, useVaultData } from "../data/lookups";
 import { taskUpdate, useTask, useTaskRow, useUpdateTask } from "../data/tasks";
 import { useTaskDetailStore, type FocusField } from "../stores/task-detail-store";
@@ -255,19 +258,29 @@ function TaskTitle({
 /**
  * The note of the task. It follows the cached body and the body writes on its own, so that the
  * writes of each keystroke render this part alone, and the editor itself only when the body it
- * is given changes.
+ * is given changes. Each body goes with the base of the text it was edited from; a write the
+ * vault refuses because the file changed meanwhile goes back to the editor with the file's text.
  */
 function TaskBody({ task }: { task: Task }) {
   const current = useTask(task.id) ?? task;
   const body = useBodyForEditor(current);
   const { mutate: update } = useUpdateTask();
+  const client = useQueryClient();
+  const editor = useRef<MarkdownEditorHandle>(null);
   const onChange = useCallback(
-    (text: string, id: string) => update(taskUpdate(id, { body: text })),
+    (text: string, id: string, base?: string) =>
+      update(taskUpdate(id, { body: text, bodyBase: base === undefined ? null : bodyBase(base) })),
     [update],
+  );
+  const id = current.id;
+  useEffect(
+    () => onBodyRefused(client, id, (file) => editor.current?.refused(id, file)),
+    [client, id],
   );
   return useMemo(
     () => (
       <MarkdownEditorLoader
+        ref={editor}
         editorKey={current.id}
         defaultValue={body}
         // The last edits of a task can arrive after another one opened: the key names theirs.
