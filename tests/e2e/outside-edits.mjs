@@ -1,8 +1,10 @@
 // End-to-end tests of changes that other programs make to the vault while the window writes it:
 // an outside change right after the app's own write reaches the page (loaded, or kept under the
 // "changed outside" notice) and is never written over; a task file made outside right after a
-// page write shows in its view; and a body edit changes only the edited line of a CRLF file.
+// page write shows in its view; a keystroke sent before the page has loaded an outside change
+// writes nothing over it; and a body edit changes only the edited line of a CRLF file.
 //   node outside-edits.mjs BUILD_DIR
+// E2E_SHOTS=DIR keeps the screenshots taken on the way.
 import assert from 'node:assert/strict';
 import { readFileSync, writeFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
@@ -11,6 +13,7 @@ import { chooseInInbox } from './panel.mjs';
 import { frontMatter, readEntityFile } from './vault.mjs';
 
 const buildDir = resolve(process.argv[2] ?? 'build');
+const shots = process.env.E2E_SHOTS;
 const app = `${buildDir}/quorla-desktop`;
 
 const NOTES = 'Notes typed here.';
@@ -117,6 +120,32 @@ for (const mode of ['source', 'rendered']) {
       );
     });
   }
+}
+
+for (const mode of ['source', 'rendered']) {
+  test(`${mode} mode: a keystroke right after an outside change, before the page has it, writes nothing over it`, async (s) => {
+    await choose(s, 'Shared notes');
+    const editor = await notesEditor(s, mode);
+    const theirs = read(s, 'shared.md').replace(NOTES, OUTSIDE);
+    // No pause between the two: the key reaches the app before the watcher has told the page.
+    writeFileSync(file(s, 'shared.md'), theirs);
+    await s.type(editor, ' mine');
+
+    await waitUntil(() => notice(s), 'the changed-outside notice');
+    await sleep(500);
+    assert.equal(read(s, 'shared.md'), theirs, 'the outside text stays on disk as it was written');
+    assert.ok((await shownNotes(s, mode)).includes(`${NOTES} mine`), 'the typing stays on screen');
+    assert.ok(await notice(s), 'the notice stays');
+    if (shots) await s.screenshot(join(shots, `outside-edit-notice-${mode}.png`));
+
+    // The user's choice is what gets written.
+    await s.click({ role: 'button', name: 'Keep mine' });
+    await waitUntil(
+      () => readEntityFile(file(s, 'shared.md')).body.trimEnd() === `${NOTES} mine`,
+      'the kept text in the file',
+    );
+    assert.equal(await notice(s), false);
+  });
 }
 
 test('a task file made outside right after a page write shows in the Inbox within 2 s', async (s) => {
