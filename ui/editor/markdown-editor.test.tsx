@@ -5,7 +5,7 @@ import { flushBeforeClose } from "../shared/before-close";
 import { resetPlatformForTests } from "../shared/platform/os";
 import { installFakeIpc } from "../test/fake-ipc";
 import { editable, typeAtEnd } from "../test/prosemirror";
-import { MarkdownEditor, type MarkdownEditorHandle } from "./markdown-editor";
+import { MarkdownEditor, normaliseBody, type MarkdownEditorHandle } from "./markdown-editor";
 
 type Change = [markdown: string, key: string];
 
@@ -320,6 +320,74 @@ describe("a refused write", () => {
       expect(based.mock.calls.at(-1)).toEqual([chosen, "a", "theirs"]);
     },
   );
+});
+
+describe("leaving a document while its notice is unanswered", () => {
+  type Based = [markdown: string, key: string, base?: string];
+  // What the file of "a" holds after the writes sent, as the vault takes them: a body goes in
+  // only when its base is the file's text (a write without a base always does).
+  const fileAfter = (calls: Based[], file: string) =>
+    calls
+      .filter(([, key]) => key === "a")
+      .reduce(
+        (held, [text, , base]) =>
+          base === undefined || normaliseBody(base) === normaliseBody(held) ? text : held,
+        file,
+      );
+
+  it.each([
+    ["source", "another document opens"],
+    ["source", "the editor goes"],
+    ["source", "the page is about to close"],
+    ["rendered", "another document opens"],
+    ["rendered", "the editor goes"],
+    ["rendered", "the page is about to close"],
+  ] as const)("in %s mode when %s keeps the user's text", async (mode, how) => {
+    const user = userEvent.setup({ delay: null });
+    const editor = renderEditor({
+      editorKey: "a",
+      defaultValue: "x",
+      ...(mode === "source" ? { defaultMode: "source" as const } : {}),
+    });
+    const { container, based, handle, rerender, unmount } = editor;
+    if (mode === "source") {
+      await user.type(screen.getByRole("textbox"), "y");
+    } else {
+      await typeAtEnd(await editable(container), "y");
+      act(() => handle.current!.flush());
+    }
+    act(() => handle.current!.refused("a", "theirs"));
+    // Typed after the refusal: still waiting in the rendered editor.
+    if (mode === "source") await user.type(screen.getByRole("textbox"), "!");
+    else await typeAtEnd(container.querySelector<HTMLElement>(".ProseMirror")!, "!");
+    expect(await screen.findByRole("status")).toBeInTheDocument();
+    const beforeLeaving = based.mock.calls.length;
+    expect(fileAfter(based.mock.calls, "theirs")).toBe("theirs");
+
+    if (how === "another document opens") rerender({ editorKey: "b", defaultValue: "other" });
+    else if (how === "the editor goes") unmount();
+    else act(() => flushBeforeClose());
+
+    expect(based.mock.calls.length).toBeGreaterThan(beforeLeaving);
+    expect(fileAfter(based.mock.calls, "theirs")).toBe("xy!");
+  });
+
+  it("sends nothing more once the user has chosen", async () => {
+    const user = userEvent.setup({ delay: null });
+    const { based, handle, rerender } = renderEditor({
+      editorKey: "a",
+      defaultValue: "x",
+      defaultMode: "source",
+    });
+    await user.type(screen.getByRole("textbox"), "y");
+    act(() => handle.current!.refused("a", "theirs"));
+    await user.click(await screen.findByRole("button", { name: "Use outside version" }));
+    const calls = based.mock.calls.length;
+    rerender({ editorKey: "b", defaultValue: "other" });
+    act(() => flushBeforeClose());
+    expect(based.mock.calls.length).toBe(calls);
+    expect(fileAfter(based.mock.calls, "theirs")).toBe("theirs");
+  });
 });
 
 describe("the rendered editor", () => {

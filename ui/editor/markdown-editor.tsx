@@ -16,6 +16,7 @@ import {
   type ReactNode,
   type Ref,
 } from "react";
+import { onBeforeClose } from "../shared/before-close";
 import { cn } from "../shared/cn";
 import { normaliseBody } from "../shared/note-body";
 import { Button } from "../shared/ui/button";
@@ -119,6 +120,11 @@ export function MarkdownEditor({
   const base = useRef<Base>({ key: editorKey, text: defaultValue });
   // The text the editor shows, as last rendered.
   const shownText = useRef(defaultValue);
+  // The text last reported, for whichever document.
+  const lastReported = useRef<Base | null>(null);
+  // What the notice offers, for the document it belongs to: kept past a switch, so that leaving
+  // the document without a choice can still keep the user's text.
+  const offered = useRef<Base | null>(null);
 
   useLayoutEffect(() => {
     onChangeRef.current = onChange;
@@ -135,11 +141,17 @@ export function MarkdownEditor({
     shownText.current = current.text;
   });
 
+  const offer = useCallback((key: string, text: string | null) => {
+    offered.current = text === null ? null : { key, text };
+    setOutside(text);
+  }, []);
+
   const receive = useCallback((text: string, key: string) => {
     if (key === keyRef.current) {
       rememberText(known.current, key, text);
       setSession((now) => (now.key === key ? { ...now, text } : now));
     }
+    lastReported.current = { key, text };
     let from: string | undefined;
     if (base.current.key === key) {
       from = base.current.text;
@@ -167,13 +179,13 @@ export function MarkdownEditor({
     const waiting =
       outside !== null || (mode === "preview" && (milkdown.current?.hasPendingChanges() ?? false));
     if (waiting) {
-      setOutside(defaultValue);
+      offer(editorKey, defaultValue);
       return;
     }
-    setOutside(null);
+    offer(editorKey, null);
     base.current = { key: editorKey, text: defaultValue };
     setSession((now) => ({ ...now, text: defaultValue, counter: now.counter + 1 }));
-  }, [defaultValue, editorKey, mode, outside]);
+  }, [defaultValue, editorKey, mode, outside, offer]);
 
   useImperativeHandle(
     ref,
@@ -190,11 +202,33 @@ export function MarkdownEditor({
           base.current = { key, text };
           return;
         }
-        setOutside(text);
+        offer(key, text);
       },
     }),
-    [],
+    [offer],
   );
+
+  // Leaving a document (another one opens, the editor goes, the window closes) while its notice
+  // still offers the outside version keeps the user's text, as the notice says: it is sent over
+  // the offered text, and an edit still waiting follows it.
+  const leave = useCallback((key: string) => {
+    const offer = offered.current;
+    if (offer?.key !== key || base.current.key !== key) return;
+    offered.current = null;
+    base.current = { key, text: offer.text };
+    const last = lastReported.current;
+    if (last?.key !== key) return;
+    base.current = { key, text: last.text };
+    onChangeRef.current(last.text, key, offer.text);
+  }, []);
+  useEffect(() => {
+    const key = editorKey;
+    const unregister = onBeforeClose(() => leave(key));
+    return () => {
+      unregister();
+      leave(key);
+    };
+  }, [editorKey, leave]);
 
   // A text given from outside (another document, the outside version) replaces what the source
   // field shows; what was typed there is the text already.
@@ -217,7 +251,7 @@ export function MarkdownEditor({
     // chosen text when the rendered editor starts over.
     milkdown.current?.flush();
     setSession((now) => ({ ...now, text: outside, counter: now.counter + 1 }));
-    setOutside(null);
+    offer(editorKey, null);
     base.current = { key: editorKey, text: outside };
     receive(outside, editorKey);
   };
@@ -225,7 +259,7 @@ export function MarkdownEditor({
   // The user's text goes over the outside version, which the user has now seen.
   const keepMine = () => {
     if (outside === null) return;
-    setOutside(null);
+    offer(editorKey, null);
     base.current = { key: editorKey, text: outside };
     if (milkdown.current?.hasPendingChanges()) milkdown.current.flush();
     else receive(current.text, editorKey);
