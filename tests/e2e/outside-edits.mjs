@@ -122,8 +122,12 @@ for (const mode of ['source', 'rendered']) {
   }
 }
 
-for (const mode of ['source', 'rendered']) {
-  test(`${mode} mode: a keystroke right after an outside change, before the page has it, writes nothing over it`, async (s) => {
+for (const [mode, ending] of [
+  ['source', 'Keep mine'],
+  ['rendered', 'Keep mine'],
+  ['rendered', 'another task opened'],
+]) {
+  test(`${mode} mode: a keystroke right after an outside change, before the page has it, writes nothing over it; ${ending}`, async (s) => {
     await choose(s, 'Shared notes');
     const editor = await notesEditor(s, mode);
     const theirs = read(s, 'shared.md').replace(NOTES, OUTSIDE);
@@ -136,10 +140,14 @@ for (const mode of ['source', 'rendered']) {
     assert.equal(read(s, 'shared.md'), theirs, 'the outside text stays on disk as it was written');
     assert.ok((await shownNotes(s, mode)).includes(`${NOTES} mine`), 'the typing stays on screen');
     assert.ok(await notice(s), 'the notice stays');
-    if (shots) await s.screenshot(join(shots, `outside-edit-notice-${mode}.png`));
+    if (shots && ending === 'Keep mine') {
+      await s.screenshot(join(shots, `outside-edit-notice-${mode}.png`));
+    }
 
-    // The user's choice is what gets written.
-    await s.click({ role: 'button', name: 'Keep mine' });
+    // The user's choice is what gets written; leaving the note without one keeps the user's
+    // text, as the notice says.
+    if (ending === 'Keep mine') await s.click({ role: 'button', name: 'Keep mine' });
+    else await choose(s, 'Windows notes');
     await waitUntil(
       () => readEntityFile(file(s, 'shared.md')).body.trimEnd() === `${NOTES} mine`,
       'the kept text in the file',
