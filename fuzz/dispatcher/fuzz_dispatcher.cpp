@@ -16,6 +16,7 @@
 #include <fcntl.h>
 #include <spdlog/sinks/null_sink.h>
 #include <spdlog/spdlog.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <tbb/global_control.h>
 #include <unistd.h>
@@ -112,54 +113,132 @@ constexpr FixtureFile kFixture[] = {
 
 constexpr const char* kVaultDirectories[] = {"tasks", "projects", "areas"};
 
-// The fixture as it was last written, and how to put back what an input changed. After every
-// input that may have changed files, each tree is listed and each fixture file looked at: what
-// an input made goes, and only a fixture file that is not the one written last (another inode,
-// size, mode or time) is written again. The vault's three directories stay: a vault initialised
-// before watches them.
+// The fixture as it was last written, and how to put back what an input changed. The
+// kernel's change notes on every fixture directory say which directories an input touched:
+// only those are listed, what an input made there goes, and only a fixture file there that is
+// not the one written last (another inode, size, mode or time) is written again. An input that
+// touched nothing costs one read of the notes. When the notes cannot tell (a fixture directory
+// itself removed or moved, or more notes than the kernel keeps), every tree is put back and
+// watched anew. The vault's three directories stay: a vault initialised before watches them.
 class Fixture {
  public:
+  ~Fixture() {
+    if (notes_ >= 0)
+      ::close(notes_);
+  }
+
   void restore() {
-    const Sandbox& box = sandbox();
-    if (directories_.empty()) {
-      for (const fs::path& dir : {box.vault(), box.home(), box.data(), box.trash()})
-        directories_.push_back(dir);
-      for (const char* dir : kVaultDirectories)
-        directories_.push_back(box.vault() / dir);
-      for (const FixtureFile& file : kFixture) {
-        fs::path path = (box.vault() / file.path).lexically_normal();
-        files_.push_back({path, file.text, {}});
-        for (fs::path dir = path.parent_path();
-             dir != box.root && std::ranges::find(directories_, dir) == directories_.end();
-             dir = dir.parent_path())
-          directories_.push_back(dir);
-      }
-      for (const fs::path& dir : directories_)
-        directory_names_.insert(dir.native());
-      for (const Written& file : files_)
-        file_names_.insert(file.path.native());
+    if (directories_.empty())
+      describe();
+    bool whole = notes_ < 0;
+    std::vector<bool> touched(directories_.size(), false);
+    if (!whole)
+      whole = !read_notes(touched);
+    if (whole) {
+      restore_all();
+      return;
     }
-    for (const fs::path& dir : {box.vault(), box.home(), box.data(), box.trash()})
-      remove_strangers(dir.native());
-    for (const fs::path& dir : directories_)
-      fs::create_directories(dir);
-    for (Written& file : files_) {
-      struct stat now {};
-      if (::lstat(file.path.c_str(), &now) == 0 && same(now, file.last))
+    bool any = false;
+    for (std::size_t i = 0; i < directories_.size(); ++i) {
+      if (!touched[i])
         continue;
-      fs::remove_all(file.path);
-      std::ofstream(file.path, std::ios::binary) << file.text;
-      if (::lstat(file.path.c_str(), &file.last) != 0)
-        fail("cannot write the fixture file " + file.path.string());
+      any = true;
+      remove_strangers(directories_[i].native(), false);
+      for (Written& file : files_) {
+        if (file.directory == i)
+          put_back(file);
+      }
     }
+    // The notes of what was just put back.
+    if (any && !read_notes(touched))
+      restore_all();
   }
 
  private:
   struct Written {
     fs::path path;
     const char* text;
+    std::size_t directory;  // index in directories_
     struct stat last;
   };
+
+  void describe() {
+    const Sandbox& box = sandbox();
+    for (const fs::path& dir : {box.vault(), box.home(), box.data(), box.trash()})
+      directories_.push_back(dir);
+    for (const char* dir : kVaultDirectories)
+      directories_.push_back(box.vault() / dir);
+    for (const FixtureFile& file : kFixture) {
+      fs::path path = (box.vault() / file.path).lexically_normal();
+      for (fs::path dir = path.parent_path();
+           dir != box.root && std::ranges::find(directories_, dir) == directories_.end();
+           dir = dir.parent_path())
+        directories_.push_back(dir);
+      auto dir = std::ranges::find(directories_, path.parent_path());
+      files_.push_back({path, file.text, static_cast<std::size_t>(dir - directories_.begin()), {}});
+    }
+    for (const fs::path& dir : directories_)
+      directory_names_.insert(dir.native());
+    for (const Written& file : files_)
+      file_names_.insert(file.path.native());
+  }
+
+  // Every tree listed and every fixture file looked at, then watched from now on.
+  void restore_all() {
+    const Sandbox& box = sandbox();
+    if (notes_ >= 0)
+      ::close(notes_);
+    notes_ = -1;
+    for (const fs::path& dir : {box.vault(), box.home(), box.data(), box.trash()})
+      remove_strangers(dir.native(), true);
+    for (const fs::path& dir : directories_)
+      fs::create_directories(dir);
+    for (Written& file : files_)
+      put_back(file);
+    notes_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (notes_ < 0)
+      fail("cannot watch the fixture");
+    watches_.clear();
+    for (const fs::path& dir : directories_) {
+      int watch = ::inotify_add_watch(notes_, dir.c_str(), kNoted);
+      if (watch < 0)
+        fail("cannot watch the fixture directory " + dir.string());
+      watches_.push_back(watch);
+    }
+  }
+
+  void put_back(Written& file) {
+    struct stat now {};
+    if (::lstat(file.path.c_str(), &now) == 0 && same(now, file.last))
+      return;
+    fs::remove_all(file.path);
+    std::ofstream(file.path, std::ios::binary) << file.text;
+    if (::lstat(file.path.c_str(), &file.last) != 0)
+      fail("cannot write the fixture file " + file.path.string());
+  }
+
+  // Marks the directories that notes name; false when the notes cannot tell what changed.
+  bool read_notes(std::vector<bool>& touched) {
+    alignas(inotify_event) char buffer[16384];
+    for (;;) {
+      ssize_t got = ::read(notes_, buffer, sizeof buffer);
+      if (got < 0) {
+        if (errno == EINTR)
+          continue;
+        return errno == EAGAIN;
+      }
+      for (ssize_t at = 0; at < got;) {
+        const auto* note = reinterpret_cast<const inotify_event*>(buffer + at);
+        at += static_cast<ssize_t>(sizeof(inotify_event) + note->len);
+        if (note->mask & (IN_Q_OVERFLOW | IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF))
+          return false;
+        auto watch = std::ranges::find(watches_, note->wd);
+        if (watch == watches_.end())
+          return false;
+        touched[static_cast<std::size_t>(watch - watches_.begin())] = true;
+      }
+    }
+  }
 
   static bool same(const struct stat& a, const struct stat& b) {
     return a.st_ino == b.st_ino && a.st_dev == b.st_dev && a.st_size == b.st_size &&
@@ -168,9 +247,9 @@ class Fixture {
            a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
   }
 
-  // Removes what the fixture does not hold under `dir`, descending into its own directories.
-  // Listed by name (this build is unoptimised, and paths compare slowly).
-  void remove_strangers(const std::string& dir) const {
+  // Removes what the fixture does not hold under `dir`, descending into its own directories
+  // when `inner_too`. Listed by name (paths compare slowly).
+  void remove_strangers(const std::string& dir, bool inner_too) const {
     std::vector<std::string> strangers;
     std::vector<std::string> inner;
     if (DIR* listing = ::opendir(dir.c_str())) {
@@ -188,14 +267,23 @@ class Fixture {
     }
     for (const std::string& path : strangers)
       fs::remove_all(path);
-    for (const std::string& path : inner)
-      remove_strangers(path);
+    if (inner_too) {
+      for (const std::string& path : inner)
+        remove_strangers(path, true);
+    }
   }
+
+  // Whatever makes, removes, renames or changes an entry, or the watched directory itself.
+  static constexpr std::uint32_t kNoted = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO |
+                                          IN_MODIFY | IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF |
+                                          IN_DONT_FOLLOW | IN_ONLYDIR;
 
   std::vector<fs::path> directories_;
   std::vector<Written> files_;
   std::unordered_set<std::string> directory_names_;
   std::unordered_set<std::string> file_names_;
+  int notes_ = -1;
+  std::vector<int> watches_;  // of directories_, in its order
 };
 
 // Inside the vault's directory once "." and ".." are resolved (nothing there is a link).
@@ -213,7 +301,6 @@ constexpr std::string_view kRefused = "Permission denied";
 
 struct Answers {
   int count = 0;
-  std::string last;
   // False once the input itself has sent the refusal's words, which answers may echo.
   bool refusal_means_escape = true;
 };
@@ -222,9 +309,9 @@ class CheckedResponder : public bindings::Responder {
  public:
   explicit CheckedResponder(std::shared_ptr<Answers> answers) : answers_(std::move(answers)) {}
   void resolve(std::string json_text) override {
-    if (json::parse(json_text, nullptr, false).is_discarded())
+    if (!json::accept(json_text))
       fail("an answer is not JSON: " + json_text);
-    record(std::move(json_text));
+    record(json_text);
   }
   void reject(json error) override {
     if (error.is_object()) {
@@ -234,16 +321,16 @@ class CheckedResponder : public bindings::Responder {
     } else if (!error.is_string()) {
       fail("an error is neither a text nor a typed error: " + error.dump());
     }
+    // Dumped strictly: an error the page could not decode stops the run too.
     record(error.dump());
   }
 
  private:
-  void record(std::string text) {
+  void record(std::string_view text) {
     // A change outside the sandbox, refused by the kernel, surfaces as this system error.
-    if (answers_->refusal_means_escape && text.find(kRefused) != std::string::npos)
-      fail("a command tried to change a file outside its directory: " + text);
+    if (answers_->refusal_means_escape && text.find(kRefused) != std::string_view::npos)
+      fail("a command tried to change a file outside its directory: " + std::string(text));
     ++answers_->count;
-    answers_->last = std::move(text);
   }
   std::shared_ptr<Answers> answers_;
 };
@@ -347,34 +434,83 @@ class FakeQuickPaneHost : public commands::QuickPaneHost {
   std::shared_ptr<commands::Panel> panel_ = std::make_shared<FakePanel>();
 };
 
-// The names the first byte of a request chooses from: the table's, then near misses.
-const std::vector<std::string>& command_names() {
-  static const std::vector<std::string> names = [] {
-    std::vector<std::string> all;
+// What the first byte of a request chooses: a command of the table, then near misses; with the
+// request's text up to its arguments and the keys of its arguments, written once.
+struct CommandChoice {
+  std::string name;
+  std::string message_start;
+  std::vector<std::string> keys;  // each as JSON text and a colon
+};
+
+CommandChoice command_choice(std::string name, const bindings::CommandDesc* desc) {
+  CommandChoice choice{name, "{\"cmd\":" + json(name).dump() + ",\"page\":\"fuzz-page-1\"", {}};
+  for (std::size_t i = 0; desc && i < desc->args.size(); ++i)
+    choice.keys.push_back(json(desc->args[i].key).dump() + ':');
+  return choice;
+}
+
+const std::vector<CommandChoice>& command_choices() {
+  static const std::vector<CommandChoice> choices = [] {
+    std::vector<CommandChoice> all;
     for (const auto& desc : bindings::command_descriptions())
-      all.push_back(desc.name);
+      all.push_back(command_choice(desc.name, &desc));
     for (const char* miss : {"", "List_tasks", "list_tasks ", "greet\n", "init", "unknown"})
-      all.emplace_back(miss);
+      all.push_back(command_choice(miss, nullptr));
     return all;
   }();
-  return names;
+  return choices;
 }
 
-// The d-th id of a kind in path order, when there is one.
-template <typename Entity>
-std::optional<std::string> nth_id(const std::expected<std::vector<Entity>, vault::VaultError>& all,
-                                  unsigned digit) {
-  if (!all || all->empty())
-    return std::nullopt;
-  std::vector<const Entity*> sorted;
-  for (const Entity& entity : *all)
-    sorted.push_back(&entity);
-  std::ranges::sort(sorted, {}, [](const Entity* e) { return e->path; });
-  return sorted[digit % sorted.size()]->id;
+const CommandChoice& command_named(std::string_view name) {
+  const auto& choices = command_choices();
+  return *std::ranges::find(choices, name, &CommandChoice::name);
 }
 
-std::string expand_placeholders(std::string_view text, const vault::VaultManager& manager) {
+// The ids of the cached entities of each kind in path order, taken from the cache when a
+// placeholder first asks and kept until a request may have changed the cache.
+class CachedIds {
+ public:
+  void forget() { known_ = false; }
+
+  std::optional<std::string> nth(const vault::VaultManager& manager, char kind, unsigned digit) {
+    if (!known_) {
+      manager.read_state([&](const vault::VaultState& state) {
+        in_path_order(state.cache.task_paths, tasks_);
+        in_path_order(state.cache.project_paths, projects_);
+        in_path_order(state.cache.area_paths, areas_);
+      });
+      known_ = true;
+    }
+    const std::vector<std::string>& ids = kind == 'T' ? tasks_ : kind == 'P' ? projects_ : areas_;
+    if (ids.empty())
+      return std::nullopt;
+    return ids[digit % ids.size()];
+  }
+
+ private:
+  static void in_path_order(const std::unordered_map<std::string, std::string>& paths,
+                            std::vector<std::string>& ids) {
+    std::vector<const std::pair<const std::string, std::string>*> sorted;
+    sorted.reserve(paths.size());
+    for (const auto& entry : paths)
+      sorted.push_back(&entry);
+    std::ranges::sort(sorted, {}, [](const auto* entry) { return entry->first; });
+    ids.clear();
+    for (const auto* entry : sorted)
+      ids.push_back(entry->second);
+  }
+
+  bool known_ = false;
+  std::vector<std::string> tasks_;
+  std::vector<std::string> projects_;
+  std::vector<std::string> areas_;
+};
+
+std::string expand_placeholders(std::string_view text, const vault::VaultManager& manager,
+                                CachedIds& ids) {
   std::string out;
+  if (text.find('$') == std::string_view::npos)
+    return std::string(text);
   for (std::size_t i = 0; i < text.size(); ++i) {
     char next = i + 1 < text.size() ? text[i + 1] : '\0';
     if (text[i] != '$' || next == '\0') {
@@ -382,21 +518,14 @@ std::string expand_placeholders(std::string_view text, const vault::VaultManager
       continue;
     }
     if (next == 'V') {
-      out += sandbox().vault().string();
+      out += sandbox().vault().native();
       ++i;
       continue;
     }
     char digit = i + 2 < text.size() ? text[i + 2] : '\0';
     std::optional<std::string> id;
-    if (digit >= '0' && digit <= '9') {
-      unsigned d = static_cast<unsigned>(digit - '0');
-      if (next == 'T')
-        id = nth_id(vault::list_tasks(manager), d);
-      else if (next == 'P')
-        id = nth_id(vault::list_projects(manager), d);
-      else if (next == 'A')
-        id = nth_id(vault::list_areas(manager), d);
-    }
+    if (digit >= '0' && digit <= '9' && (next == 'T' || next == 'P' || next == 'A'))
+      id = ids.nth(manager, next, static_cast<unsigned>(digit - '0'));
     if (!id) {
       out += text[i];
       continue;
@@ -407,26 +536,33 @@ std::string expand_placeholders(std::string_view text, const vault::VaultManager
   return out;
 }
 
-// The argument object of "=v1<0x1F>v2...": the values under the command's keys in order.
-std::string keyed_arguments(const std::string& name, std::string_view values) {
-  const auto& commands = bindings::command_descriptions();
-  auto command = std::ranges::find(commands, name, &bindings::CommandDesc::name);
-  json object = json::object();
-  for (std::size_t i = 0; command != commands.end() && i < command->args.size(); ++i) {
+// The argument object of "=v1<0x1F>v2...": the values under the command's keys in order, each
+// value's own text when it is JSON.
+std::string keyed_arguments(const CommandChoice& command, std::string_view values) {
+  std::string object = "{";
+  for (std::size_t i = 0; i < command.keys.size(); ++i) {
     std::size_t end = values.find('\x1f');
     std::string_view text = values.substr(0, end);
-    json value = json::parse(text, nullptr, false);
-    object[command->args[i].key] = value.is_discarded() ? json(std::string(text)) : value;
+    if (i > 0)
+      object += ',';
+    object += command.keys[i];
+    if (json::accept(text))
+      object += text;
+    else
+      // Bytes that are not UTF-8 reach the page interface as U+FFFD, as from any page.
+      object += json(std::string(text)).dump(-1, ' ', false, json::error_handler_t::replace);
     if (end == std::string_view::npos)
       break;
     values.remove_prefix(end + 1);
   }
-  // Bytes that are not UTF-8 reach the page interface as U+FFFD, as from any page.
-  return object.dump(-1, ' ', false, json::error_handler_t::replace);
+  object += '}';
+  return object;
 }
 
-std::string message_text(const std::string& name, std::string_view args) {
-  std::string text = "{\"cmd\":" + json(name).dump() + ",\"page\":\"fuzz-page-1\"";
+std::string message_text(const CommandChoice& command, std::string_view args) {
+  std::string text;
+  text.reserve(command.message_start.size() + args.size() + 9);
+  text += command.message_start;
   if (!args.empty()) {
     text += ",\"args\":";
     text += args;
@@ -449,15 +585,28 @@ bool stays_in_sandbox(const shell::Message& message) {
   return true;
 }
 
+// Whether a text of the value, a key or a string, holds the refusal's words.
+bool mentions_refusal(const json& value) {
+  switch (value.type()) {
+    case json::value_t::string:
+      return value.get_ref<const std::string&>().find(kRefused) != std::string::npos;
+    case json::value_t::object:
+      for (const auto& [key, inner] : value.items()) {
+        if (key.find(kRefused) != std::string::npos || mentions_refusal(inner))
+          return true;
+      }
+      return false;
+    case json::value_t::array:
+      return std::ranges::any_of(value, [](const json& inner) { return mentions_refusal(inner); });
+    default:
+      return false;
+  }
+}
+
 bool is_one_of(std::string_view name, std::span<const std::string_view> names) {
   return std::ranges::find(names, name) != names.end();
 }
 
-// The commands that may change files; after one of them the fixture is written again.
-constexpr std::string_view kChangingFiles[] = {
-    "save_preferences",  "save_emergency_data", "cleanup_old_recovery_files",
-    "open_app_data_dir", "create_task",         "create_project",
-    "update_task",       "update_project",      "delete_task"};
 // The commands that may change the vault's cache.
 constexpr std::string_view kChangingTheCache[] = {"refresh_vault",  "create_task",
                                                   "create_project", "update_task",
@@ -496,10 +645,8 @@ class Harness {
   }
 
   void begin(bool initialised) {
-    if (files_changed_) {
-      fixture_.restore();
-      files_changed_ = false;
-    }
+    fixture_.restore();
+    ids_.forget();
     services_->trash = std::make_shared<SandboxTrash>();
     services_->quick_pane = std::make_shared<FakeQuickPaneHost>();
     // The accepted shortcut is process-wide; every input starts without one.
@@ -524,7 +671,7 @@ class Harness {
                  {"projectsDir", vault + "/projects"},
                  {"areasDir", vault + "/areas"},
                  {"ignore", {"notes.*"}}};
-    send("init_vault", args.dump());
+    send(command_named("init_vault"), args.dump());
     if (!vault::is_vault_configured(*services_->vault_manager))
       fail("the fixture vault does not initialise");
     initialised_vault_ = services_->vault_manager;
@@ -552,11 +699,11 @@ class Harness {
     retire(std::move(services_->vault_manager));
   }
 
-  void send(const std::string& name, std::string_view args) {
-    std::string expanded = expand_placeholders(args, manager());
+  void send(const CommandChoice& command, std::string_view args) {
+    std::string expanded = expand_placeholders(args, manager(), ids_);
     if (expanded.starts_with('='))
-      expanded = keyed_arguments(name, std::string_view(expanded).substr(1));
-    auto message = shell::parse_message(message_text(name, expanded));
+      expanded = keyed_arguments(command, std::string_view(expanded).substr(1));
+    auto message = shell::parse_message(message_text(command, expanded));
     if (!message) {
       if (message.error().empty())
         fail("the shell refused a request without a reason");
@@ -564,14 +711,11 @@ class Harness {
     }
     if (!stays_in_sandbox(*message) || message->cmd.starts_with("plugin:"))
       return;
-    files_changed_ = files_changed_ || is_one_of(message->cmd, kChangingFiles);
     reinitialised_ = reinitialised_ || message->cmd == "init_vault";
-    cache_changed_ = cache_changed_ || is_one_of(message->cmd, kChangingTheCache);
+    bool changes_cache = message->cmd == "init_vault" || is_one_of(message->cmd, kChangingTheCache);
+    cache_changed_ = cache_changed_ || changes_cache;
     // Texts the input sent come back in later answers too (titles, saved documents).
-    echoed_refusal_ =
-        echoed_refusal_ ||
-        message->args.dump(-1, ' ', false, json::error_handler_t::replace).find(kRefused) !=
-            std::string::npos;
+    echoed_refusal_ = echoed_refusal_ || mentions_refusal(message->args);
     auto answers = std::make_shared<Answers>();
     answers->refusal_means_escape = !echoed_refusal_;
     bool handled = dispatcher_->invoke_handler(
@@ -582,6 +726,8 @@ class Harness {
       queued_.erase(queued_.begin());
       task();
     }
+    if (changes_cache)
+      ids_.forget();
     int expected = handled ? 1 : 0;
     if (answers->count != expected)
       fail("request " + message->cmd + " got " + std::to_string(answers->count) + " answers");
@@ -590,11 +736,16 @@ class Harness {
  private:
   const vault::VaultManager& manager() const { return *services_->vault_manager; }
 
-  // A vault's watcher takes the kernel some milliseconds to close: managers are dropped on a
-  // thread of their own while the next inputs run.
+  // A vault's watcher takes the kernel some milliseconds to close: managers that have one are
+  // dropped on a thread of their own while the next inputs run; one never initialised has none
+  // and goes at once.
   void retire(std::shared_ptr<vault::VaultManager> manager) {
     if (!manager || manager.use_count() > 1)
       return;
+    if (!vault::is_vault_configured(*manager)) {
+      manager.reset();
+      return;
+    }
     {
       std::lock_guard lock(retiring_mutex_);
       retiring_.push_back(std::move(manager));
@@ -625,12 +776,12 @@ class Harness {
   vault::VaultConfig fixture_config_;
   vault::VaultCache scanned_;
   Fixture fixture_;
+  CachedIds ids_;
   std::mutex retiring_mutex_;
   std::condition_variable retiring_wake_;
   std::vector<std::shared_ptr<vault::VaultManager>> retiring_;
   bool retiring_stop_ = false;
   std::thread retirer_;
-  bool files_changed_ = true;
   bool reinitialised_ = false;
   bool cache_changed_ = false;
   bool stale_ = false;
@@ -742,15 +893,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static Harness harness;
   harness.begin(data[0] & 1);
   std::string_view rest(reinterpret_cast<const char*>(data + 1), size - 1);
-  const auto& names = command_names();
+  const auto& choices = command_choices();
   for (std::size_t sent = 0; !rest.empty() && sent < kMaxRequests; ++sent) {
     std::size_t end = rest.find('\n');
     std::string_view line = rest.substr(0, end);
     rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
     if (line.empty())
       continue;
-    const std::string& name = names[static_cast<unsigned char>(line[0]) % names.size()];
-    harness.send(name, line.substr(1));
+    harness.send(choices[static_cast<unsigned char>(line[0]) % choices.size()], line.substr(1));
   }
   harness.end();
   return 0;
