@@ -2,7 +2,7 @@ import { useState, type ReactNode } from "react";
 import { cn } from "../../shared/cn";
 import { pickerDay } from "../../shared/dates/date-button";
 import { DatePickerPopover } from "../../shared/dates/date-picker-popover";
-import { formatRelativeDate } from "../../shared/dates/dates";
+import { formatRelativeDateCached } from "../../shared/dates/relative-date-cache";
 import { keepInside } from "../../shared/ui/events";
 
 export interface TaskDateButtonProps {
@@ -115,7 +115,7 @@ export function TaskDateButton({
     );
   }
 
-  const text = formatRelativeDate(date);
+  const text = formatRelativeDateCached(date);
   const colour = isOverdue
     ? "text-date-overdue"
     : label === "Due"

@@ -7,10 +7,10 @@ import { useCreateTask } from "../data/tasks";
 import { useNavigationStore } from "../stores/navigation-store";
 import { useViewMode } from "../stores/view-mode-store";
 import { KanbanBoard } from "../tasks/board/kanban-board";
-import { useKanbanCollapse } from "../tasks/board/use-board-collapse";
+import { useKanbanCollapse, type BoardCollapse } from "../tasks/board/use-board-collapse";
 import { dayKeyOf, type DayKey } from "../tasks/calendar/calendar-logic";
 import { CalendarWeekGrid } from "../tasks/calendar/calendar-week-grid";
-import { useCardCallbacks } from "./board-callbacks";
+import { useCardCallbacks, type CardCallbacks } from "./board-callbacks";
 import {
   entityOfReference,
   groupByStatus,
@@ -39,16 +39,6 @@ export function ThisWeekView() {
   const collapse = useKanbanCollapse();
 
   const now = useMemo(() => parseDateValue(today), [today]);
-  const groups = useMemo(() => groupByStatus(weekTasks(tasks, now)), [tasks, now]);
-  const columns = useKanbanColumnOrder("this-week", groups);
-  const boardTasks = useMemo(() => joinStatusGroups(columns.getOrderedTasksByStatus()), [columns]);
-
-  // A task added on the board without a date would never show there: it is scheduled today.
-  const createOnBoard = useCallback(
-    async (status: TaskStatus) =>
-      (await createTask({ ...NO_DATES, title: "", status, scheduled: readToday() })).id,
-    [createTask, readToday],
-  );
   const createOnDay = useCallback(
     async (day: DayKey) =>
       (await createTask({ ...NO_DATES, title: "", status: "ready", scheduled: day })).id,
@@ -58,31 +48,9 @@ export function ThisWeekView() {
     (task: Task) => weekTaskContext(task, projects, areas),
     [projects, areas],
   );
-  const projectOf = (reference: string) => entityOfReference(projects, reference);
-  const areaOf = (reference: string) => entityOfReference(areas, reference);
 
   if (viewMode === "kanban")
-    return (
-      <KanbanBoard
-        tasks={boardTasks}
-        collapsedColumns={collapse.collapsedColumns}
-        onColumnCollapseChange={collapse.toggleColumn}
-        {...cards}
-        onTasksReorder={(status, reordered) => columns.setColumnOrder(status, reordered)}
-        getTaskById={lookups.getTaskById}
-        onCreateTask={createOnBoard}
-        getProjectName={(reference) => projectOf(reference)?.title}
-        getAreaName={(reference) => areaOf(reference)?.title}
-        onProjectClick={(reference) => {
-          const project = projectOf(reference);
-          if (project) navigate({ type: "project", id: project.id });
-        }}
-        onAreaClick={(reference) => {
-          const area = areaOf(reference);
-          if (area) navigate({ type: "area", id: area.id });
-        }}
-      />
-    );
+    return <ThisWeekBoard now={now} readToday={readToday} cards={cards} collapse={collapse} />;
   return (
     <CalendarWeekGrid
       // A new week starts the grid afresh on its Monday.
@@ -99,6 +67,58 @@ export function ThisWeekView() {
       getTaskContext={getTaskContext}
       onNavigateToProject={(id) => navigate({ type: "project", id })}
       onNavigateToArea={(id) => navigate({ type: "area", id })}
+    />
+  );
+}
+
+/** The week's tasks on the status board: picked and grouped only while the board is shown. */
+function ThisWeekBoard({
+  now,
+  readToday,
+  cards,
+  collapse,
+}: {
+  now: Date;
+  readToday: () => string;
+  cards: CardCallbacks;
+  collapse: BoardCollapse;
+}) {
+  const { tasks, projects, areas } = useVaultData();
+  const lookups = useEntityLookups();
+  const navigate = useNavigationStore((s) => s.navigate);
+  const { mutateAsync: createTask } = useCreateTask();
+  const groups = useMemo(() => groupByStatus(weekTasks(tasks, now)), [tasks, now]);
+  const columns = useKanbanColumnOrder("this-week", groups);
+  const boardTasks = useMemo(() => joinStatusGroups(columns.getOrderedTasksByStatus()), [columns]);
+
+  // A task added on the board without a date would never show there: it is scheduled today.
+  const createOnBoard = useCallback(
+    async (status: TaskStatus) =>
+      (await createTask({ ...NO_DATES, title: "", status, scheduled: readToday() })).id,
+    [createTask, readToday],
+  );
+  const projectOf = (reference: string) => entityOfReference(projects, reference);
+  const areaOf = (reference: string) => entityOfReference(areas, reference);
+
+  return (
+    <KanbanBoard
+      tasks={boardTasks}
+      collapsedColumns={collapse.collapsedColumns}
+      onColumnCollapseChange={collapse.toggleColumn}
+      {...cards}
+      onTasksReorder={(status, reordered) => columns.setColumnOrder(status, reordered)}
+      getTaskById={lookups.getTaskById}
+      onCreateTask={createOnBoard}
+      getProjectName={(reference) => projectOf(reference)?.title}
+      getAreaName={(reference) => areaOf(reference)?.title}
+      onProjectClick={(reference) => {
+        const project = projectOf(reference);
+        if (project) navigate({ type: "project", id: project.id });
+      }}
+      onAreaClick={(reference) => {
+        const area = areaOf(reference);
+        if (area) navigate({ type: "area", id: area.id });
+      }}
     />
   );
 }

@@ -1,6 +1,8 @@
 // Runs west of Greenwich (Los Angeles) and far east of it (Kiritimati, UTC+14).
 import { describe, expect, it } from "vitest";
 import type { Task } from "../../../shared/bindings";
+import { isValid } from "date-fns";
+import { parseDateValue, toDateValue } from "../../../shared/dates/dates";
 import { task } from "../../../test/fixtures";
 import {
   calendarCardId,
@@ -119,6 +121,36 @@ describe("placement by local day", () => {
     expect(dayOfText("2025-03-10T00:15:00")).toBe("2025-03-10");
     expect(dayOfText("")).toBeNull();
     expect(dayOfText("tomorrow")).toBeNull();
+  });
+
+  // Texts that name no existing day roll over as the platform's dates do, like toDateValue.
+  it.each<[string, string | null]>([
+    ["2024-02-29", "2024-02-29"],
+    ["2025-02-29", "2025-03-01"],
+    ["2000-02-29", "2000-02-29"],
+    ["1900-02-29", "1900-03-01"],
+    ["2025-04-31", "2025-05-01"],
+    ["2025-13-01", "2026-01-01"],
+    ["2025-00-10", "2024-12-10"],
+    ["2025-03-00", "2025-02-28"],
+    ["0050-01-01", "1950-01-01"],
+    ["1000-01-01", "1000-01-01"],
+    ["9999-12-31", "9999-12-31"],
+    ["2025-3-1", "2025-03-01"],
+    ["not a date", null],
+  ])("reads %s as %s, as toDateValue does", (text, day) => {
+    expect(dayOfText(text)).toBe(day);
+    const date = parseDateValue(text);
+    expect(dayOfText(text)).toBe(isValid(date) ? toDateValue(date) : null);
+  });
+
+  it.each([
+    new Date(2025, 0, 5),
+    new Date(2025, 11, 31, 23, 59),
+    new Date(999, 5, 1),
+    new Date(12000, 0, 1),
+  ])("writes the day of %s as toDateValue does", (date) => {
+    expect(dayKeyOf(date)).toBe(toDateValue(date));
   });
 });
 

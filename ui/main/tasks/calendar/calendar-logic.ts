@@ -21,13 +21,37 @@ import type { TaskItemVariant } from "../task-item";
 /** A local calendar day as "yyyy-MM-dd". */
 export type DayKey = string;
 
-export const dayKeyOf = (date: Date): DayKey => toDateValue(date);
+const twoDigits = (n: number) => (n < 10 ? `0${n}` : String(n));
+
+/**
+ * The grids read the day of every task of the vault on each change of the list: this is
+ * `toDateValue` without its pattern parser for the years it writes as four plain digits.
+ */
+export function dayKeyOf(date: Date): DayKey {
+  const year = date.getFullYear();
+  if (!(year >= 1000 && year <= 9999)) return toDateValue(date);
+  return `${year}-${twoDigits(date.getMonth() + 1)}-${twoDigits(date.getDate())}`;
+}
+
+const CALENDAR_DATE = /^(\d{4})-(\d{2})-(\d{2})$/;
 
 /** The local day a date text names: a calendar date is that day; null for a text of no date. */
 export function dayOfText(text: string | null | undefined): DayKey | null {
   if (!text) return null;
+  // A calendar date that names an existing day is its own key.
+  const parts = CALENDAR_DATE.exec(text);
+  if (parts) {
+    const [year, month, day] = [Number(parts[1]), Number(parts[2]), Number(parts[3])];
+    if (year >= 1000 && month >= 1 && month <= 12 && day >= 1 && day <= daysInMonth(year, month))
+      return text;
+  }
   const date = parseDateValue(text);
   return isValid(date) ? dayKeyOf(date) : null;
+}
+
+function daysInMonth(year: number, month: number): number {
+  if (month !== 2) return [31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31][month - 1];
+  return (year % 4 === 0 && year % 100 !== 0) || year % 400 === 0 ? 29 : 28;
 }
 
 const WEEK = { weekStartsOn: 1 } as const;
