@@ -1,5 +1,13 @@
 // Runs west of Greenwich (Los Angeles) and far east of it (Kiritimati, UTC+14).
-import { act, fireEvent, render, renderHook, screen, within } from "@testing-library/react";
+import {
+  act,
+  fireEvent,
+  render,
+  renderHook,
+  screen,
+  waitFor,
+  within,
+} from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { Task } from "../../../shared/bindings";
 import { task } from "../../../test/fixtures";
@@ -126,6 +134,31 @@ function Week(props: Partial<CalendarWeekGridProps> & { tasks: Task[] }) {
 }
 
 describe("week grid", () => {
+  it("shows each day's cards in sight first and the rest of every day after one paint", async () => {
+    setToday(new Date(2025, 2, 12, 9, 0));
+    const on = (day: string, count: number, prefix: string) =>
+      Array.from({ length: count }, (_, i) =>
+        task(`${prefix}${i}`, { title: `${prefix}${i}`, status: "ready", scheduled: day }),
+      );
+    const monday: number[] = [];
+    const observer = new MutationObserver(() => {
+      const shown = titlesIn("2025-03-10").length;
+      if (monday.at(-1) !== shown) monday.push(shown);
+    });
+    observer.observe(document.body, { childList: true, subtree: true });
+    render(<Week tasks={[...on("2025-03-10", 45, "m"), ...on("2025-03-11", 12, "t")]} />);
+    expect(titlesIn("2025-03-10")).toHaveLength(10);
+    expect(titlesIn("2025-03-11")).toHaveLength(10);
+    await waitFor(() => expect(titlesIn("2025-03-10")).toHaveLength(45));
+    expect(titlesIn("2025-03-11")).toHaveLength(12);
+    // In the day's order, every task once.
+    expect(titlesIn("2025-03-10").map((text) => /^m\d+/.exec(text ?? "")?.[0])).toEqual(
+      Array.from({ length: 45 }, (_, i) => `m${i}`),
+    );
+    observer.disconnect();
+    expect(monday).toEqual([10, 45]);
+  });
+
   it("shows the week from Monday on a Sunday, its weekday names and the due list", () => {
     setToday(new Date(2025, 2, 16, 20, 0));
     const onTaskOpenDetail = vi.fn();

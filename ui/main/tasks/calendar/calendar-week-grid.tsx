@@ -51,6 +51,9 @@ export interface CalendarWeekGridProps {
   onNavigateToArea?: (areaId: string) => void;
 }
 
+/** More cards than a day's column shows in the view's height. */
+const CARDS_AT_ONCE = 10;
+
 interface ColumnHandlers {
   openDetail?: (taskId: string) => void;
   contextMenu?: (task: Task) => void;
@@ -84,6 +87,11 @@ export function CalendarWeekGrid(props: CalendarWeekGridProps) {
   });
   const [editingTaskId, setEditingTaskId] = useState<string | null>(null);
   const today = todayValue();
+  // A full day's cards reach far below the view: those in sight come first, then, after the
+  // first paint, the rest of every day at once (a render of its own for each day and step
+  // would lay the whole grid out again each time).
+  const longestDay = Math.max(...dayKeys.map((day) => tasksOfDay(day).length));
+  const shownCards = useRevealedCount(longestDay, CARDS_AT_ONCE, longestDay);
 
   const handlers: ColumnHandlers = useLatestOptionalHandlers({
     openDetail: props.onTaskOpenDetail,
@@ -143,6 +151,7 @@ export function CalendarWeekGrid(props: CalendarWeekGridProps) {
                 isOver={dnd.dragState?.currentOverDate === day}
                 cardDrops={cardDropsOn(dnd.dragState, day)}
                 tasks={shown}
+                shownCards={shownCards}
                 due={due.get(day) ?? []}
                 editingTaskId={editingTaskId}
                 canCreate={onCreateTask !== undefined}
@@ -165,10 +174,6 @@ export function CalendarWeekGrid(props: CalendarWeekGridProps) {
   );
 }
 
-/** More cards than a day's column shows in the view's height. */
-const CARDS_AT_ONCE = 10;
-const CARDS_PER_STEP = 20;
-
 const WeekDayColumn = memo(function WeekDayColumn({
   day,
   date,
@@ -177,6 +182,7 @@ const WeekDayColumn = memo(function WeekDayColumn({
   isOver,
   cardDrops,
   tasks,
+  shownCards,
   due,
   editingTaskId,
   canCreate,
@@ -189,6 +195,8 @@ const WeekDayColumn = memo(function WeekDayColumn({
   isOver: boolean;
   cardDrops: boolean;
   tasks: readonly Task[];
+  /** How many of the day's cards are rendered yet. */
+  shownCards: number;
   due: readonly Task[];
   editingTaskId: string | null;
   canCreate: boolean;
@@ -197,8 +205,6 @@ const WeekDayColumn = memo(function WeekDayColumn({
   const data = useMemo<CalendarDayData>(() => ({ type: "day", date: day }), [day]);
   const { setNodeRef } = useDroppable({ id: dayDropId(day), data });
   const weekend = isWeekend(date);
-  // A full day's cards reach far below the view: those in sight come first.
-  const shownCards = useRevealedCount(tasks.length, CARDS_AT_ONCE, CARDS_PER_STEP);
   return (
     <div
       ref={setNodeRef}
