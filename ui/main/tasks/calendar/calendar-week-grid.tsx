@@ -1,7 +1,7 @@
 import { DndContext, DragOverlay, useDroppable } from "@dnd-kit/core";
 import { addDays, format, isWeekend } from "date-fns";
 import { Flag, Plus } from "lucide-react";
-import { memo, useCallback, useMemo, useState } from "react";
+import { memo, useCallback, useEffect, useMemo, useState } from "react";
 import type { Task, TaskStatus } from "../../../shared/bindings";
 import { cn } from "../../../shared/cn";
 import { todayValue } from "../../../shared/dates/dates";
@@ -22,7 +22,6 @@ import { CalendarCard, CalendarHeader } from "./calendar-parts";
 import { cardDropsOn, pointerNearestCorners, useCalendarDnd } from "./use-calendar-dnd";
 import { useDayTaskOrder } from "./use-day-task-order";
 import { dragAccessibility } from "../drag-announcements";
-import { useRevealedCount } from "../progressive";
 
 /** The names a week card shows and the ids its name leads to; each may be missing. */
 export interface TaskContext {
@@ -53,6 +52,23 @@ export interface CalendarWeekGridProps {
 
 /** More cards than a day's column shows in the view's height. */
 const CARDS_AT_ONCE = 10;
+
+/** `first`, and after the first paint `total`. */
+function useRestAfterPaint(total: number, first: number): number {
+  const [all, setAll] = useState(false);
+  useEffect(() => {
+    if (all || total <= first) return;
+    let timer: ReturnType<typeof setTimeout> | undefined;
+    const frame = requestAnimationFrame(() => {
+      timer = setTimeout(() => setAll(true));
+    });
+    return () => {
+      cancelAnimationFrame(frame);
+      if (timer !== undefined) clearTimeout(timer);
+    };
+  }, [all, total, first]);
+  return all ? total : Math.min(total, first);
+}
 
 interface ColumnHandlers {
   openDetail?: (taskId: string) => void;
@@ -91,7 +107,7 @@ export function CalendarWeekGrid(props: CalendarWeekGridProps) {
   // first paint, the rest of every day at once (a render of its own for each day and step
   // would lay the whole grid out again each time).
   const longestDay = Math.max(...dayKeys.map((day) => tasksOfDay(day).length));
-  const shownCards = useRevealedCount(longestDay, CARDS_AT_ONCE, longestDay);
+  const shownCards = useRestAfterPaint(longestDay, CARDS_AT_ONCE);
 
   const handlers: ColumnHandlers = useLatestOptionalHandlers({
     openDetail: props.onTaskOpenDetail,
