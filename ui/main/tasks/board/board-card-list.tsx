@@ -35,9 +35,6 @@ export function BoardCardList({
     getItemKey: (index) => keyOf(tasks[index]),
     overscan: 4,
     scrollMargin,
-    // Until the region is measured: the first render then draws the cards in sight already,
-    // instead of none and all of them again once the region is known.
-    initialRect: { width: 0, height: window.innerHeight },
   });
   useLayoutEffect(() => {
     const list = listRef.current;

@@ -228,9 +228,6 @@ function MonthWeeks({
     getItemKey: (index) => dayKeyOf(weeks[index][0]),
     overscan: 0,
     scrollMargin,
-    // Until the region is measured: the first render then draws the weeks in sight already,
-    // instead of none and all of them again once the region is known.
-    initialRect: { width: 0, height: window.innerHeight },
   });
   useLayoutEffect(() => {
     const list = listRef.current;
