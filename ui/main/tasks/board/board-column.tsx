@@ -52,6 +52,9 @@ export function CollapsedColumn({
   const tooltip = `Expand ${label} (${count})`;
   const [armed, setArmed] = useState<"pointer" | "focus" | null>(null);
   const stripRef = useRef<HTMLButtonElement>(null);
+  // A press focuses the strip too: set up then, the strip would be replaced between the press
+  // and the release, and the click lost.
+  const pressed = useRef(false);
   // The strip set up by the focus is a new element: the focus goes on to it.
   useLayoutEffect(() => {
     if (armed === "focus") stripRef.current?.focus();
@@ -67,7 +70,15 @@ export function CollapsedColumn({
       className="bg-muted/40 hover:bg-muted flex w-10 shrink-0 cursor-pointer flex-col items-center gap-2 rounded-lg py-2 transition-colors"
       onClick={onExpand}
       onPointerEnter={() => setArmed((current) => current ?? "pointer")}
-      onFocus={() => setArmed((current) => current ?? "focus")}
+      onPointerDown={() => {
+        pressed.current = true;
+      }}
+      onPointerUp={() => {
+        pressed.current = false;
+      }}
+      onFocus={() => {
+        if (!pressed.current) setArmed((current) => current ?? "focus");
+      }}
     >
       <ChevronRight className="text-muted-foreground size-3.5" aria-hidden="true" />
       <span className="text-muted-foreground text-xs font-medium [writing-mode:vertical-rl]">

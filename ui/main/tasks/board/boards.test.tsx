@@ -98,6 +98,18 @@ describe("status board", () => {
     },
   );
 
+  it("keeps the pressed strip in place through the press, so that its click lands", () => {
+    render(<Host tasks={tasks} />);
+    const strip = screen.getByRole("button", { name: "Expand Done (1)" });
+    // A press that no pointer move came before: the focus of the press sets up no tooltip.
+    fireEvent.pointerDown(strip);
+    act(() => strip.focus());
+    fireEvent.pointerUp(strip);
+    expect(strip.isConnected).toBe(true);
+    fireEvent.click(strip);
+    expect(cardsIn(column("Done"))).toEqual(["d1"]);
+  });
+
   it("keeps a collapsed column through a switch to the list and back", () => {
     render(<Host tasks={tasks} />);
     fireEvent.click(screen.getByRole("button", { name: "Collapse Ready" }));
