@@ -1,5 +1,5 @@
 import { QueryClient } from "@tanstack/react-query";
-import { act, fireEvent, render, screen } from "@testing-library/react";
+import { act, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { beforeEach, describe, expect, it } from "vitest";
 import { area, project, task } from "../../test/fixtures";
 import { installFakeIpc } from "../../test/fake-ipc";
@@ -178,17 +178,43 @@ describe("sidebar", () => {
       e.textContent?.includes(text),
     )!;
 
-  it("navigates from each entry and highlights the current one", () => {
+  // The texts of the highlighted entries.
+  const highlighted = () =>
+    [...document.querySelectorAll("[data-active=true]")].map((e) => e.textContent);
+
+  it("navigates from each entry and highlights the current one alone", () => {
     renderSidebar();
-    fireEvent.click(screen.getByRole("button", { name: "Inbox" }));
-    expect(useNavigationStore.getState().selection).toEqual({ type: "nav", id: "inbox" });
-    expect(screen.getByRole("button", { name: "Inbox" })).toHaveAttribute("data-active", "true");
-    fireEvent.click(entry("sidebar-area", "Work"));
-    expect(useNavigationStore.getState().selection).toEqual({ type: "area", id: "w" });
-    fireEvent.click(entry("sidebar-project", "Website"));
-    expect(useNavigationStore.getState().selection).toEqual({ type: "project", id: "p1" });
-    fireEvent.click(screen.getByRole("button", { name: "No Area" }));
-    expect(useNavigationStore.getState().selection).toEqual({ type: "no-area" });
+    expect(highlighted()).toEqual(["Today"]);
+    const steps: [() => Element, unknown, string][] = [
+      [() => screen.getByRole("button", { name: "Inbox" }), { type: "nav", id: "inbox" }, "Inbox"],
+      [() => entry("sidebar-area", "Work"), { type: "area", id: "w" }, "Work"],
+      [() => entry("sidebar-project", "Website"), { type: "project", id: "p1" }, "Website"],
+      [() => entry("sidebar-project", "Quiet"), { type: "project", id: "p2" }, "Quiet"],
+      [() => screen.getByRole("button", { name: "No Area" }), { type: "no-area" }, "No Area"],
+      [() => entry("sidebar-area", "Home"), { type: "area", id: "h" }, "Home"],
+    ];
+    for (const [target, selection, text] of steps) {
+      fireEvent.click(target());
+      expect(useNavigationStore.getState().selection).toEqual(selection);
+      expect(highlighted()).toEqual([text]);
+    }
+    // A selection made elsewhere (history, palette, deep link) moves the highlight too.
+    act(() => useNavigationStore.getState().goBack());
+    expect(highlighted()).toEqual(["No Area"]);
+  });
+
+  it("follows the tasks in a project's progress ring", async () => {
+    renderSidebar();
+    const ring = () =>
+      entry("sidebar-project", "Website").querySelector("[data-slot=progress-ring]");
+    expect(ring()).toHaveAttribute("data-completion", "67");
+    act(() =>
+      client.setQueryData(vaultKeys.tasks(), [
+        task("t1", { project: "[[Website]]", status: "done" }),
+        task("t3", { project: "[[Website]]", status: "ready" }),
+      ]),
+    );
+    await waitFor(() => expect(ring()).toHaveAttribute("data-completion", "50"));
   });
 
   it("collapses an area with its chevron without selecting it", () => {

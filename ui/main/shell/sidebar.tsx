@@ -28,7 +28,7 @@ import {
   Sun,
   type LucideIcon,
 } from "lucide-react";
-import { useMemo, useState, type MouseEvent, type PointerEvent, type ReactNode } from "react";
+import { memo, useMemo, useState, type MouseEvent, type PointerEvent } from "react";
 import type { Area, Project } from "../../shared/bindings";
 import { cn } from "../../shared/cn";
 import { entityContextMenuHandler } from "../commands/context-menu";
@@ -106,8 +106,7 @@ interface ProjectRowProps {
   project: Project;
   groupKey: string;
   completion: number;
-  active: boolean;
-  onSelect: () => void;
+  navigate: (selection: Selection) => void;
 }
 
 function ProjectRowContent({ project, completion }: { project: Project; completion: number }) {
@@ -126,7 +125,20 @@ function ProjectRowContent({ project, completion }: { project: Project; completi
   );
 }
 
-function SortableProjectRow({ project, groupKey, completion, active, onSelect }: ProjectRowProps) {
+// Each entry follows the selection on its own and the rest of the sidebar does not, so that a
+// switch of views renders just the two entries whose highlight changes.
+const useIsSelected = (type: Selection["type"], id?: string) =>
+  useNavigationStore(
+    ({ selection }) => selection.type === type && (!("id" in selection) || selection.id === id),
+  );
+
+const SortableProjectRow = memo(function SortableProjectRow({
+  project,
+  groupKey,
+  completion,
+  navigate,
+}: ProjectRowProps) {
+  const active = useIsSelected("project", project.id);
   const data: SidebarDragData = { type: "project", id: project.id, containerId: groupKey };
   const { setNodeRef, attributes, listeners, transform, transition, isDragging } = useSortable({
     id: projectDragId(groupKey, project.id),
@@ -146,14 +158,48 @@ function SortableProjectRow({ project, groupKey, completion, active, onSelect }:
         className={cn(rowClasses(active), "pl-7")}
         {...attributes}
         {...listeners}
-        onClick={onSelect}
+        onClick={() => navigate({ type: "project", id: project.id })}
         onContextMenu={entityContextMenuHandler("project", project)}
       >
         <ProjectRowContent project={project} completion={completion} />
       </button>
     </li>
   );
+});
+
+interface ProjectListProps {
+  groupKey: string;
+  members: readonly Project[];
+  getProjectCompletion: (projectId: string) => number;
+  navigate: (selection: Selection) => void;
 }
+
+const ProjectList = memo(function ProjectList({
+  groupKey,
+  members,
+  getProjectCompletion,
+  navigate,
+}: ProjectListProps) {
+  const items = useMemo(
+    () => members.map((project) => projectDragId(groupKey, project.id)),
+    [members, groupKey],
+  );
+  return (
+    <SortableContext items={items} strategy={verticalListSortingStrategy}>
+      <ul className="flex flex-col gap-0.5">
+        {members.map((project) => (
+          <SortableProjectRow
+            key={project.id}
+            project={project}
+            groupKey={groupKey}
+            completion={getProjectCompletion(project.id)}
+            navigate={navigate}
+          />
+        ))}
+      </ul>
+    </SortableContext>
+  );
+});
 
 function AreaHeaderContent({ area }: { area: Area }) {
   return (
@@ -164,23 +210,20 @@ function AreaHeaderContent({ area }: { area: Area }) {
   );
 }
 
-function SortableAreaGroup({
+const SortableAreaGroup = memo(function SortableAreaGroup({
   area,
-  active,
   collapsed,
   highlighted,
-  onSelect,
+  navigate,
   onToggle,
-  children,
+  ...list
 }: {
   area: Area;
-  active: boolean;
   collapsed: boolean;
   highlighted: boolean;
-  onSelect: () => void;
-  onToggle: () => void;
-  children: ReactNode;
-}) {
+  onToggle: (areaId: string) => void;
+} & Omit<ProjectListProps, "groupKey">) {
+  const active = useIsSelected("area", area.id);
   const data: SidebarDragData = { type: "area", id: area.id, containerId: null };
   const {
     setNodeRef,
@@ -210,20 +253,20 @@ function SortableAreaGroup({
         )}
         {...attributes}
         {...listeners}
-        onClick={onSelect}
+        onClick={() => navigate({ type: "area", id: area.id })}
         onContextMenu={entityContextMenuHandler("area", area)}
       >
         <AreaHeaderContent area={area} />
         <Chevron
           open={!collapsed}
-          onToggle={onToggle}
+          onToggle={() => onToggle(area.id)}
           label={collapsed ? "Expand area" : "Collapse area"}
         />
       </div>
-      {!collapsed && children}
+      {!collapsed && <ProjectList groupKey={area.id} navigate={navigate} {...list} />}
     </li>
   );
-}
+});
 
 function OrphanDropZone() {
   const { setNodeRef, isOver } = useDroppable({ id: ORPHAN_DROP_ID });
@@ -241,15 +284,74 @@ function OrphanDropZone() {
   );
 }
 
-const isSelected = (selection: Selection, type: "area" | "project", id: string) =>
-  selection.type === type && selection.id === id;
+function NavEntry({
+  id,
+  text,
+  icon: Icon,
+  iconClass,
+  navigate,
+}: (typeof NAV_ENTRIES)[number] & { navigate: (selection: Selection) => void }) {
+  const active = useIsSelected("nav", id);
+  return (
+    <li>
+      <button
+        type="button"
+        data-slot="sidebar-nav"
+        data-active={active}
+        className={rowClasses(active)}
+        onClick={() => navigate({ type: "nav", id })}
+      >
+        <Icon className={cn("size-4 shrink-0", iconClass)} aria-hidden="true" />
+        <span className="truncate">{text}</span>
+      </button>
+    </li>
+  );
+}
+
+function NoAreaEntry({
+  highlighted,
+  open,
+  onToggle,
+  navigate,
+}: {
+  highlighted: boolean;
+  open: boolean;
+  onToggle: () => void;
+  navigate: (selection: Selection) => void;
+}) {
+  const active = useIsSelected("no-area");
+  return (
+    <div
+      className={cn(
+        rowClasses(active),
+        "p-0 pr-2",
+        highlighted && "ring-primary/60 ring-2 ring-inset",
+      )}
+    >
+      <button
+        type="button"
+        data-slot="sidebar-no-area"
+        data-active={active}
+        className="flex h-full min-w-0 flex-1 cursor-pointer items-center gap-2 px-2 text-left"
+        onClick={() => navigate({ type: "no-area" })}
+      >
+        <Folder className="text-icon-folder-none size-4 shrink-0" aria-hidden="true" />
+        <span className="truncate">No Area</span>
+      </button>
+      <Chevron
+        open={open}
+        onToggle={onToggle}
+        label={open ? "Collapse No Area" : "Expand No Area"}
+      />
+    </div>
+  );
+}
 
 /**
  * The left pane: the fixed views, the active areas with their projects, and "No Area". Areas
  * and projects reorder by drag; a project dropped into another group is filed under that area.
  */
 export function Sidebar() {
-  const selection = useNavigationStore((s) => s.selection);
   const navigate = useNavigationStore((s) => s.navigate);
   const collapsedAreaIds = useUIStore((s) => s.collapsedAreaIds);
   const toggleAreaCollapsed = useUIStore((s) => s.toggleAreaCollapsed);
@@ -267,6 +369,7 @@ export function Sidebar() {
   const [dragged, setDragged] = useState<SidebarDragData | null>(null);
   const [hoverGroup, setHoverGroup] = useState<string | null>(null);
   const projectsById = useMemo(() => new Map(projects.map((p) => [p.id, p])), [projects]);
+  const areaItems = useMemo(() => order.areaOrder.map(areaDragId), [order.areaOrder]);
 
   const sensors = useSensors(
     useSensor(PointerSensor, { activationConstraint: { distance: 8 } }),
@@ -320,29 +423,6 @@ export function Sidebar() {
     setHoverGroup(null);
   };
 
-  const projectList = (groupKey: string) => {
-    const members = order.getOrderedProjects(groupKey);
-    return (
-      <SortableContext
-        items={members.map((p) => projectDragId(groupKey, p.id))}
-        strategy={verticalListSortingStrategy}
-      >
-        <ul className="flex flex-col gap-0.5">
-          {members.map((project) => (
-            <SortableProjectRow
-              key={project.id}
-              project={project}
-              groupKey={groupKey}
-              completion={getProjectCompletion(project.id)}
-              active={isSelected(selection, "project", project.id)}
-              onSelect={() => navigate({ type: "project", id: project.id })}
-            />
-          ))}
-        </ul>
-      </SortableContext>
-    );
-  };
-
   const orphanProjects = order.getOrderedProjects(ORPHAN_GROUP);
   const draggedArea = dragged?.type === "area" ? areas.find((a) => a.id === dragged.id) : undefined;
   const draggedProject = dragged?.type === "project" ? projectsById.get(dragged.id) : undefined;
@@ -354,23 +434,9 @@ export function Sidebar() {
       className="bg-sidebar text-sidebar-foreground flex h-full min-h-0 flex-col overflow-y-auto p-2"
     >
       <ul className="flex flex-col gap-0.5">
-        {NAV_ENTRIES.map(({ id, text, icon: Icon, iconClass }) => {
-          const active = selection.type === "nav" && selection.id === id;
-          return (
-            <li key={id}>
-              <button
-                type="button"
-                data-slot="sidebar-nav"
-                data-active={active}
-                className={rowClasses(active)}
-                onClick={() => navigate({ type: "nav", id })}
-              >
-                <Icon className={cn("size-4 shrink-0", iconClass)} aria-hidden="true" />
-                <span className="truncate">{text}</span>
-              </button>
-            </li>
-          );
-        })}
+        {NAV_ENTRIES.map((entry) => (
+          <NavEntry key={entry.id} {...entry} navigate={navigate} />
+        ))}
       </ul>
       <hr className="border-sidebar-border mx-2 my-2" />
       <DndContext
@@ -383,52 +449,40 @@ export function Sidebar() {
         onDragEnd={onDragEnd}
         onDragCancel={onDragCancel}
       >
-        <SortableContext
-          items={order.areaOrder.map(areaDragId)}
-          strategy={verticalListSortingStrategy}
-        >
+        <SortableContext items={areaItems} strategy={verticalListSortingStrategy}>
           <ul className="flex flex-col gap-0.5">
             {order.orderedAreas.map((area) => (
               <SortableAreaGroup
                 key={area.id}
                 area={area}
-                active={isSelected(selection, "area", area.id)}
                 collapsed={collapsedAreaIds.has(area.id)}
                 highlighted={hoverGroup === area.id}
-                onSelect={() => navigate({ type: "area", id: area.id })}
-                onToggle={() => toggleAreaCollapsed(area.id)}
-              >
-                {projectList(area.id)}
-              </SortableAreaGroup>
+                navigate={navigate}
+                onToggle={toggleAreaCollapsed}
+                members={order.getOrderedProjects(area.id)}
+                getProjectCompletion={getProjectCompletion}
+              />
             ))}
           </ul>
         </SortableContext>
         <div className="mt-0.5 flex flex-col gap-0.5">
-          <div
-            className={cn(
-              rowClasses(selection.type === "no-area"),
-              "p-0 pr-2",
-              hoverGroup === ORPHAN_GROUP && "ring-primary/60 ring-2 ring-inset",
-            )}
-          >
-            <button
-              type="button"
-              data-slot="sidebar-no-area"
-              data-active={selection.type === "no-area"}
-              className="flex h-full min-w-0 flex-1 cursor-pointer items-center gap-2 px-2 text-left"
-              onClick={() => navigate({ type: "no-area" })}
-            >
-              <Folder className="text-icon-folder-none size-4 shrink-0" aria-hidden="true" />
-              <span className="truncate">No Area</span>
-            </button>
-            <Chevron
-              open={orphansOpen}
-              onToggle={() => setOrphansOpen((open) => !open)}
-              label={orphansOpen ? "Collapse No Area" : "Expand No Area"}
-            />
-          </div>
+          <NoAreaEntry
+            highlighted={hoverGroup === ORPHAN_GROUP}
+            open={orphansOpen}
+            onToggle={() => setOrphansOpen((open) => !open)}
+            navigate={navigate}
+          />
           {orphansOpen &&
-            (orphanProjects.length > 0 ? projectList(ORPHAN_GROUP) : <OrphanDropZone />)}
+            (orphanProjects.length > 0 ? (
+              <ProjectList
+                groupKey={ORPHAN_GROUP}
+                members={orphanProjects}
+                getProjectCompletion={getProjectCompletion}
+                navigate={navigate}
+              />
+            ) : (
+              <OrphanDropZone />
+            ))}
         </div>
         <DragOverlay dropAnimation={dropAnimation}>
           {draggedArea ? (

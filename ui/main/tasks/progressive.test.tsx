@@ -26,10 +26,13 @@ describe("useRevealedCount", () => {
 describe("groupsAtOnce", () => {
   it.each([
     { loose: 0, groups: [], expected: 0 },
-    { loose: 0, groups: [100, 5], expected: 1 },
+    { loose: 0, groups: [40, 5], expected: 2 },
     { loose: 500, groups: [3, 3], expected: 2 },
-    { loose: 10, groups: [20, 20, 20, 20], expected: 2 },
+    { loose: 10, groups: [19, 19, 19, 19], expected: 2 },
     { loose: 0, groups: [5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5], expected: 9 },
+    // A long group renders only the rows in view, none while below it: it costs its header.
+    { loose: 10, groups: [20, 20, 20, 20], expected: 4 },
+    { loose: 0, groups: [19, 19, 500, 19], expected: 3 },
   ])(
     "$loose loose tasks and groups of $groups: $expected at once",
     ({ loose, groups, expected }) => {

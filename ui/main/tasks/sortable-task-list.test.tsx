@@ -1,6 +1,6 @@
 import { act, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { useState } from "react";
-import { beforeEach, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { Task } from "../../shared/bindings";
 import { task } from "../../test/fixtures";
 import { useTaskCreationStore } from "../stores/task-creation-store";
@@ -259,5 +259,101 @@ describe("selection rules", () => {
     expect(list()).toHaveFocus();
     fireEvent.doubleClick(screen.getByText("Gamma"));
     expect(field()).toHaveValue("Gamma");
+  });
+});
+
+describe("a long list", () => {
+  const REGION = 400;
+  const ROW = 40;
+  let restore: () => void = () => {};
+
+  // jsdom lays nothing out: the region is REGION pixels high, rows ROW high, and the list sits
+  // `above` pixels below the top of the region's content.
+  function layOut(above: number) {
+    const scroller = () => document.querySelector<HTMLElement>("[data-region]")!;
+    const proto = HTMLElement.prototype;
+    const rect = vi.spyOn(Element.prototype, "getBoundingClientRect").mockImplementation(function (
+      this: Element,
+    ) {
+      if (this.hasAttribute("data-region")) return new DOMRect(0, 0, 600, REGION);
+      if (this.getAttribute("role") === "listbox") {
+        const top = above - scroller().scrollTop;
+        return new DOMRect(0, top, 600, this.querySelectorAll("*").length ? 60 * ROW : 0);
+      }
+      return new DOMRect(0, 0, 0, 0);
+    });
+    const client = Object.getOwnPropertyDescriptor(Element.prototype, "clientHeight")!;
+    const offset = Object.getOwnPropertyDescriptor(proto, "offsetHeight")!;
+    Object.defineProperty(Element.prototype, "clientHeight", {
+      configurable: true,
+      get(this: Element) {
+        return this.hasAttribute("data-region") ? REGION : 0;
+      },
+    });
+    Object.defineProperty(proto, "offsetHeight", {
+      configurable: true,
+      get(this: HTMLElement) {
+        return this.hasAttribute("data-index") ? ROW : 0;
+      },
+    });
+    restore = () => {
+      rect.mockRestore();
+      Object.defineProperty(Element.prototype, "clientHeight", client);
+      Object.defineProperty(proto, "offsetHeight", offset);
+    };
+  }
+
+  const many = (count: number) =>
+    Array.from({ length: count }, (_, i) => task(`t${i}`, { title: `Task ${i}` }));
+
+  function renderInRegion(count: number, above: number) {
+    layOut(above);
+    render(
+      <div data-region="" style={{ overflowY: "auto" }}>
+        <div style={{ height: above }} />
+        <TaskList
+          tasks={many(count)}
+          projectId="inbox"
+          onTaskTitleChange={() => {}}
+          onTaskStatusToggle={() => {}}
+          onTasksReorder={() => {}}
+        />
+      </div>,
+    );
+  }
+  const shown = () => screen.queryAllByRole("option").map((row) => row.textContent);
+
+  afterEach(() => restore());
+
+  it.each([
+    { case: "a short list, far below the region", count: 19, above: 2000, first: 0, atMost: 19 },
+    { case: "a long list at the top of the region", count: 60, above: 0, first: 0, atMost: 20 },
+    {
+      case: "a long list just below the region",
+      count: 60,
+      above: REGION + 100,
+      first: 0,
+      atMost: 10,
+    },
+    { case: "a long list far below the region", count: 60, above: 2000, first: null, atMost: 0 },
+  ])("$case renders the rows near view: at most $atMost", ({ count, above, first, atMost }) => {
+    renderInRegion(count, above);
+    const rows = shown();
+    expect(rows.length).toBeLessThanOrEqual(atMost);
+    expect(rows[0] ?? null).toEqual(
+      first === null ? null : expect.stringContaining(`Task ${first}`),
+    );
+    if (count < 20) expect(rows).toHaveLength(count);
+  });
+
+  it("renders the rows of a long list once the region scrolls to it", async () => {
+    renderInRegion(60, 2000);
+    expect(shown()).toEqual([]);
+    const region = document.querySelector<HTMLElement>("[data-region]")!;
+    region.scrollTop = 1800;
+    fireEvent.scroll(region);
+    await waitFor(() => expect(shown().length).toBeGreaterThan(0));
+    expect(shown()[0]).toContain("Task 0");
+    expect(shown().length).toBeLessThan(60);
   });
 });

@@ -16,7 +16,7 @@ import {
 } from "@dnd-kit/sortable";
 import { CSS } from "@dnd-kit/utilities";
 import { useVirtualizer } from "@tanstack/react-virtual";
-import { memo, useLayoutEffect, useMemo, useRef, useState } from "react";
+import { memo, useLayoutEffect, useMemo, useRef, useState, type RefObject } from "react";
 import type { Task } from "../../shared/bindings";
 import { cn } from "../../shared/cn";
 import { entityContextMenuHandler } from "../commands/context-menu";
@@ -57,10 +57,16 @@ export const ROW_GAP = "2.5rem";
 const ROW_HEIGHT_PX = 40;
 
 /**
- * From this length on, only the rows near the visible part of the list are rendered: a list of
- * thousands of tasks would otherwise take seconds to show.
+ * From this length on, about what a view's region shows at once, only the rows near the visible
+ * part of the list are rendered: a view's first render then costs what it shows, whatever the
+ * length of its lists.
  */
-export const VIRTUALIZE_FROM = 150;
+export const VIRTUALIZE_FROM = 20;
+/** Rows rendered beyond each end of the visible part of a long list. */
+const OVERSCAN = 6;
+
+/** The rows a list of `count` tasks renders while it is out of view. */
+export const rowsRenderedOutOfView = (count: number) => (count < VIRTUALIZE_FROM ? count : 0);
 
 /** The element whose scrolling moves the list: the view's scrolling region, as a rule. */
 export function scrollParentOf(element: HTMLElement | null): HTMLElement | null {
@@ -145,6 +151,48 @@ export const SortableTaskRow = memo(function SortableTaskRow({
   );
 });
 
+/** How close to the visible part of its region a long list starts rendering rows. */
+const NEAR_PX = OVERSCAN * ROW_HEIGHT_PX;
+
+/**
+ * Where a long list starts within its scrolling region (the virtual rows are placed from there)
+ * and whether it is within `NEAR_PX` of the region's visible part. The virtualizer keeps a few
+ * rows of a list wherever the list is; a list out of view renders none, so that a view of many
+ * long lists costs what it shows.
+ */
+function useListPlacement(listRef: RefObject<HTMLElement | null>, virtual: boolean) {
+  const [scrollMargin, setScrollMargin] = useState(0);
+  const [near, setNear] = useState(false);
+  useLayoutEffect(() => {
+    const list = listRef.current;
+    const scroller = scrollParentOf(list);
+    if (!virtual || !list || !scroller) return;
+    const follow = () => {
+      const { top, bottom } = list.getBoundingClientRect();
+      const region = scroller.getBoundingClientRect();
+      setNear(bottom > region.top - NEAR_PX && top < region.bottom + NEAR_PX);
+    };
+    const measure = () => {
+      setScrollMargin(
+        list.getBoundingClientRect().top -
+          scroller.getBoundingClientRect().top +
+          scroller.scrollTop,
+      );
+      follow();
+    };
+    measure();
+    const observer = new ResizeObserver(measure);
+    observer.observe(scroller);
+    if (scroller.firstElementChild) observer.observe(scroller.firstElementChild);
+    scroller.addEventListener("scroll", follow, { passive: true });
+    return () => {
+      observer.disconnect();
+      scroller.removeEventListener("scroll", follow);
+    };
+  }, [listRef, virtual]);
+  return { scrollMargin, near };
+}
+
 /**
  * A list of tasks driven by keyboard and pointer: selection, inline title editing, creation in
  * place, completion and reordering. Its rows are sortable items of the drag context around it
@@ -174,8 +222,7 @@ export function SortableTaskList({
     [tasks],
   );
   const virtual = tasks.length >= VIRTUALIZE_FROM;
-  // Where the list starts within its scrolling region, which the virtual rows are placed from.
-  const [scrollMargin, setScrollMargin] = useState(0);
+  const { scrollMargin, near } = useListPlacement(listRef, virtual);
   // The pages are not built with the React compiler, so nothing here is memoised behind its back.
   // eslint-disable-next-line react-hooks/incompatible-library
   const virtualizer = useVirtualizer({
@@ -184,25 +231,9 @@ export function SortableTaskList({
     getScrollElement: () => scrollParentOf(listRef.current),
     estimateSize: () => ROW_HEIGHT_PX,
     getItemKey: (index) => tasks[index].id,
-    overscan: 6,
+    overscan: OVERSCAN,
     scrollMargin,
   });
-  useLayoutEffect(() => {
-    const list = listRef.current;
-    const scroller = scrollParentOf(list);
-    if (!virtual || !list || !scroller) return;
-    const measure = () =>
-      setScrollMargin(
-        list.getBoundingClientRect().top -
-          scroller.getBoundingClientRect().top +
-          scroller.scrollTop,
-      );
-    measure();
-    const observer = new ResizeObserver(measure);
-    observer.observe(scroller);
-    if (scroller.firstElementChild) observer.observe(scroller.firstElementChild);
-    return () => observer.disconnect();
-  }, [virtual]);
 
   const list = useListController({
     revealIndex: virtual
@@ -260,7 +291,7 @@ export function SortableTaskList({
       <SortableContext items={dragIds} strategy={verticalListSortingStrategy}>
         {virtual ? (
           <div className="relative" style={{ height: virtualizer.getTotalSize() }}>
-            {virtualizer.getVirtualItems().map((item) => (
+            {(near ? virtualizer.getVirtualItems() : []).map((item) => (
               <div
                 key={item.key}
                 ref={virtualizer.measureElement}

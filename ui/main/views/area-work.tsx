@@ -18,6 +18,7 @@ import type { BoardCollapse } from "../tasks/board/use-board-collapse";
 import { CrossListDragContext } from "../tasks/cross-list-context";
 import { looseTasksContainer } from "../tasks/drag-ids";
 import { ProjectTaskGroup } from "../tasks/project-task-group";
+import { rowsRenderedOutOfView } from "../tasks/sortable-task-list";
 import { TaskSection } from "../tasks/task-section";
 import { useMoveTask } from "../tasks/use-moves";
 import { useRevealedCount } from "../tasks/progressive";
@@ -177,13 +178,14 @@ const LOOSE_ROWS_AT_MOST = 30;
 
 /**
  * How many project groups fill the first render: those whose rows, after the loose tasks, fit in
- * about a screenful and a half (at least one); the others follow after the first paint.
+ * about a screenful and a half (at least one); the others follow after the first paint. A long
+ * group counts only the rows it renders.
  */
 export function groupsAtOnce(looseCount: number, groupSizes: readonly number[]): number {
   let rows = Math.min(looseCount, LOOSE_ROWS_AT_MOST) + 1;
   let groups = 0;
   for (const size of groupSizes) {
-    rows += size + 1;
+    rows += rowsRenderedOutOfView(size) + 1;
     if (groups > 0 && rows > ROWS_AT_ONCE) break;
     groups += 1;
   }

@@ -127,6 +127,22 @@ describe("membership of every view over one vault", () => {
     });
   });
 
+  it("Today: tasks sharing a date each count, and a date due for one is not available for another", () => {
+    const sections = todaySections(
+      [
+        task("due-past", { status: "ready", due: "2025-02-28" }),
+        task("defer-past", { status: "ready", deferUntil: "2025-02-28" }),
+        task("due-past-too", { status: "in-progress", due: "2025-02-28" }),
+        task("defer-today", { status: "ready", deferUntil: TODAY }),
+        task("due-today", { status: "ready", due: TODAY }),
+        task("defer-today-too", { status: "blocked", deferUntil: TODAY }),
+      ],
+      TODAY,
+    );
+    expect(ids(sections["overdue-due-today"])).toEqual(["due-past", "due-past-too", "due-today"]);
+    expect(ids(sections["became-available-today"])).toEqual(["defer-today", "defer-today-too"]);
+  });
+
   it.each([
     ["Wednesday morning", NOW],
     ["Monday at midnight", new Date(2025, 2, 10, 0, 0)],

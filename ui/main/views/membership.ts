@@ -82,6 +82,16 @@ export function todaySections(
   today: string,
 ): Record<TodaySectionId, Task[]> {
   const now = parseDateValue(today);
+  // Many tasks share a date: each distinct text is compared with the day once.
+  const dueBy = new Map<string, boolean>();
+  const availableFrom = new Map<string, boolean>();
+  const memo = (known: Map<string, boolean>, text: string, test: (text: string) => boolean) => {
+    let answer = known.get(text);
+    if (answer === undefined) known.set(text, (answer = test(text)));
+    return answer;
+  };
+  const isDue = (text: string) => isPastDate(text, now) || isTodayDate(text, now);
+  const isAvailable = (text: string) => isTodayDate(text, now);
   const sections: Record<TodaySectionId, Task[]> = {
     "scheduled-today": [],
     "overdue-due-today": [],
@@ -90,9 +100,8 @@ export function todaySections(
   for (const task of tasks) {
     if (isFinishedStatus(task.status)) continue;
     if (task.scheduled === today) sections["scheduled-today"].push(task);
-    else if (task.due && (isPastDate(task.due, now) || isTodayDate(task.due, now)))
-      sections["overdue-due-today"].push(task);
-    else if (task.deferUntil && isTodayDate(task.deferUntil, now))
+    else if (task.due && memo(dueBy, task.due, isDue)) sections["overdue-due-today"].push(task);
+    else if (task.deferUntil && memo(availableFrom, task.deferUntil, isAvailable))
       sections["became-available-today"].push(task);
   }
   return sections;
