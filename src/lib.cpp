@@ -358,8 +358,18 @@ int run(int argc, char** argv) {
             reply.reject_text("Command " + request.command + " not found");
         });
       })
-      .setup([services](shell::App& app) -> std::expected<void, std::string> {
+      .setup([services, gate = runtime->gate,
+              pool](shell::App& app) -> std::expected<void, std::string> {
         services->events = std::make_shared<ShellEventSink>(app);
+        // The vault's commands wait at the gate while a write runs on the task runtime; the
+        // gate opens again on the main thread, where it lives.
+        services->write_vault = [app, gate, pool](std::function<void()> write) {
+          gate->close(bindings::Injected::vault_manager);
+          asio::post(*pool, [app, gate, write = std::move(write)]() mutable {
+            write();
+            app.post([gate] { gate->open(bindings::Injected::vault_manager); });
+          });
+        };
         return setup_app(app);
       })
       .automation(automation);

@@ -110,6 +110,14 @@ void answer_recovery(Responder& responder,
   }
 }
 
+// Runs a write of the vault where the services put such writes (in the call when they name no
+// place).
+void write_vault(Call& c, std::function<void()> write) {
+  if (c.services.write_vault)
+    return c.services.write_vault(std::move(write));
+  write();
+}
+
 // Greeting, preferences, notifications and recovery files.
 void add_app_commands(std::vector<CommandDesc>& t) {
   t.push_back(command({"greet",
@@ -397,7 +405,11 @@ void add_vault_write_commands(std::vector<CommandDesc>& t) {
   t.push_back(command(
       {"update_task", doc({"Update an existing task"}), {vm}, type_of<vault::Task>(), vault_err},
       args(arg<vault::TaskUpdate>("update")), [](Call& c, vault::TaskUpdate update) {
-        answer_vault(c.responder(), vault::update_task(*c.vault, std::move(update)));
+        // A note's text is saved while the user types on: its write leaves the main thread.
+        write_vault(c, [manager = c.services.vault_manager, responder = c.request.responder,
+                        update = std::move(update)] {
+          answer_vault(*responder, vault::update_task(*manager, update));
+        });
       }));
   t.push_back(
       command({"update_project",

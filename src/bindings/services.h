@@ -27,6 +27,10 @@ struct Services {
   std::shared_ptr<commands::QuickPaneHost> quick_pane;
   // Starts a task on the task runtime; it must not run the task inside the call.
   std::function<void(std::function<void()>)> spawn;
+  // Runs a write of the vault's files away from the main thread (a file flushed to disk must
+  // not hold up the window's input); the vault's later commands wait for it at the gate, so
+  // they still run one after another in arrival order. Empty: the write runs in the call.
+  std::function<void(std::function<void()>)> write_vault;
 };
 
 }  // namespace quorla::bindings

@@ -20,7 +20,10 @@ void StartupGate::open(Injected part) {
   auto held = std::exchange(held_, {});
   std::vector<Held> still;
   for (Held& request : held) {
-    std::erase(request.needs, part);
+    // A request run here may close the part again (a write that others must wait for): those
+    // after it wait for the next opening.
+    if (std::ranges::find(pending_, part) == pending_.end())
+      std::erase(request.needs, part);
     if (request.needs.empty()) {
       request.run();
     } else {

@@ -1,6 +1,8 @@
 // Requests for what start-up still prepares after the window has opened (the vault's first
 // scan) wait at the gate and run in the order they came once it is ready, so that a page gets
-// the answers a start-up that prepared everything first would have given. Main thread only.
+// the answers a start-up that prepared everything first would have given. A write of the vault
+// that runs away from the main thread closes the gate the same way while it runs, so the
+// vault's commands never overlap it. Main thread only.
 #pragma once
 
 #include <functional>
@@ -18,7 +20,8 @@ class StartupGate {
 
   // The part is being prepared: the commands given it wait from now on.
   void close(Injected part);
-  // The part is ready: the requests that waited for it alone run now, in arrival order.
+  // The part is ready: the requests that waited for it alone run now, in arrival order, until
+  // one of them closes the part again.
   void open(Injected part);
 
   // Runs `run` now, unless `command` is given a part still being prepared: it then runs when

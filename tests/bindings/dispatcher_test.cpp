@@ -6,6 +6,7 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 namespace quorla::bindings {
 namespace {
@@ -303,6 +304,52 @@ TEST_F(DispatcherTest, AsyncCommandsDecodeInTheirTaskAndMayAnswerOutOfOrder) {
   auto absent = call("load_emergency_data", R"({"filename": "nope"})");
   queued_.back()();
   EXPECT_EQ(absent->text, R"({"type":"FileNotFound"})");
+}
+
+TEST_F(DispatcherTest, TaskUpdatesWriteWhereTheServicesPutWritesAndAnswerFromThere) {
+  auto root = make_vault();
+  json init = {{"tasksDir", (root / "tasks").string()},
+               {"projectsDir", (root / "projects").string()},
+               {"areasDir", (root / "areas").string()}};
+  ASSERT_TRUE(call("init_vault", Payload(init))->ok);
+  const std::string id = json::parse(call("list_tasks", "{}")->text)[0]["id"];
+  const auto update = [&](const std::string& body) {
+    return call("update_task", Payload(json{{"update",
+                                             {{"id", id},
+                                              {"title", nullptr},
+                                              {"status", nullptr},
+                                              {"project", nullptr},
+                                              {"area", nullptr},
+                                              {"scheduled", nullptr},
+                                              {"due", nullptr},
+                                              {"deferUntil", nullptr},
+                                              {"body", body}}}}));
+  };
+  const auto file = [&] {
+    std::ifstream in(root / "tasks" / "one.md");
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+
+  std::deque<std::function<void()>> writes;
+  services_->write_vault = [&](std::function<void()> write) { writes.push_back(std::move(write)); };
+  auto first = update("First");
+  auto second = update("Second");
+  EXPECT_EQ(first->count, 0) << "the write and its answer wait for the place writes run";
+  EXPECT_EQ(file().find("First"), std::string::npos);
+  ASSERT_EQ(writes.size(), 2u);
+  writes.front()();
+  EXPECT_TRUE(first->ok) << first->text;
+  EXPECT_EQ(json::parse(first->text)["body"], "First");
+  EXPECT_NE(file().find("First"), std::string::npos);
+  writes.back()();
+  EXPECT_EQ(json::parse(second->text)["body"], "Second");
+  EXPECT_NE(file().find("Second\n"), std::string::npos);
+
+  // Without a place for writes the update writes and answers in the call.
+  services_->write_vault = nullptr;
+  auto inline_update = update("Third");
+  EXPECT_EQ(inline_update->count, 1);
+  EXPECT_EQ(json::parse(inline_update->text)["body"], "Third");
 }
 
 TEST_F(DispatcherTest, MissingVaultStateIsReportedByName) {

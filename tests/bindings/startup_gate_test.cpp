@@ -58,5 +58,28 @@ TEST_F(StartupGateTest, EachPartReleasesItsOwnCommands) {
   EXPECT_EQ(ran_, (std::vector<std::string>{"show_quick_pane", "list_areas"}));
 }
 
+TEST_F(StartupGateTest, ARequestThatClosesThePartAgainHoldsThoseAfterIt) {
+  // A write run at the opening closes the vault's part while it runs elsewhere, as the
+  // application's writes do; the requests after it wait for it to finish.
+  gate_.close(Injected::vault_manager);
+  gate_.run_or_hold("update_task", [this] {
+    ran_.push_back("update_task");
+    gate_.close(Injected::vault_manager);
+  });
+  send("get_task");
+  send("load_preferences");  // not given the vault: runs now
+  send("list_tasks");
+  EXPECT_EQ(ran_, std::vector<std::string>{"load_preferences"});
+
+  gate_.open(Injected::vault_manager);
+  EXPECT_EQ(ran_, (std::vector<std::string>{"load_preferences", "update_task"}));
+  send("get_area");  // after the write too, behind those that came first
+  EXPECT_EQ(ran_.size(), 2u);
+
+  gate_.open(Injected::vault_manager);
+  EXPECT_EQ(ran_, (std::vector<std::string>{"load_preferences", "update_task", "get_task",
+                                            "list_tasks", "get_area"}));
+}
+
 }  // namespace
 }  // namespace quorla::bindings
