@@ -7,7 +7,7 @@ import { readFileSync, writeFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { runTests, sleep, startSession, waitUntil } from './lib.mjs';
 import { chooseInInbox, TITLE_SHOWN } from './panel.mjs';
-import { readEntityFile } from './vault.mjs';
+import { parseFrontMatter, readEntityFile } from './vault.mjs';
 
 const buildDir = resolve(process.argv[2] ?? 'build');
 const app = `${buildDir}/quorla-desktop`;
@@ -289,7 +289,7 @@ test('a status chosen in the panel changes only its own lines of a hand-written 
   const after = await fileSettles(
     s,
     'gamma.md',
-    () => readEntityFile(taskFile(s, 'gamma.md')).fields.status === 'blocked',
+    (text) => parseFrontMatter(text).fields.status === 'blocked',
     'the status in the file',
   );
   const before = GAMMA.split('\r\n');
