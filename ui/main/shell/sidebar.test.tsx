@@ -236,4 +236,54 @@ describe("sidebar", () => {
     expect(screen.getByText("Quiet")).toHaveClass("text-muted-foreground");
     expect(screen.getByText("Drop here")).toBeInTheDocument();
   });
+  it("follows a change of the tasks alone in the progress rings", async () => {
+    renderSidebar();
+    const ring = () =>
+      entry("sidebar-project", "Website")
+        .querySelector("[data-slot=progress-ring]")
+        ?.getAttribute("data-completion");
+    expect(ring()).toBe("67");
+    act(() =>
+      client.setQueryData(vaultKeys.tasks(), [
+        task("t1", { project: "[[Website]]", status: "done" }),
+        task("t3", { project: "[[Website]]", status: "ready" }),
+      ]),
+    );
+    await waitFor(() => expect(ring()).toBe("50"));
+  });
+
+  it("with hundreds of projects shows the first rows at once and the rest in display order soon after", async () => {
+    const areas = Array.from({ length: 40 }, (_, a) => area(`a${a}`, { title: `Area ${a}` }));
+    const many = [
+      ...areas.flatMap((a, i) =>
+        Array.from({ length: 8 }, (_, n) =>
+          project(`${a.id}-${n}`, { title: `P ${i}.${n}`, area: `[[${a.title}]]` }),
+        ),
+      ),
+      ...Array.from({ length: 30 }, (_, n) => project(`loose-${n}`, { title: `Loose ${n}` })),
+    ];
+    client.setQueryData(vaultKeys.areas(), areas);
+    client.setQueryData(vaultKeys.projects(), many);
+    useUIStore.setState({ collapsedAreaIds: new Set(["a3"]) });
+    const order = computeSidebarOrder(areas, many, null, null);
+    const expected = [
+      ...order.orderedAreas.flatMap((a) => [
+        a.id,
+        ...(a.id === "a3" ? [] : order.getOrderedProjects(a.id).map((p) => p.id)),
+      ]),
+      ...order.getOrderedProjects(ORPHAN_GROUP).map((p) => p.id),
+    ];
+    const shown = () =>
+      [...document.querySelectorAll("[data-area-id], [data-project-id]")].map(
+        (row) => row.getAttribute("data-area-id") ?? row.getAttribute("data-project-id"),
+      );
+
+    renderSidebar();
+    const first = shown();
+    expect(first.length).toBeGreaterThan(20);
+    expect(first.length).toBeLessThan(expected.length);
+    expect(first).toEqual(expected.slice(0, first.length));
+    await waitFor(() => expect(shown()).toEqual(expected));
+    expect(entry("sidebar-project", "P 3.0")).toBeUndefined();
+  });
 });
