@@ -2,7 +2,7 @@ import { QueryClient } from "@tanstack/react-query";
 import { act, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { beforeEach, describe, expect, it } from "vitest";
 import { area, project, task } from "../../test/fixtures";
-import { installFakeIpc } from "../../test/fake-ipc";
+import { installFakeIpc, type FakeIpc } from "../../test/fake-ipc";
 import { queryWrapper } from "../../test/query-wrapper";
 import { vaultKeys } from "../data/keys";
 import { useDisplayOrderStore } from "../stores/display-order-store";
@@ -153,8 +153,9 @@ describe("sidebar drags", () => {
 
 describe("sidebar", () => {
   let client: QueryClient;
+  let ipc: FakeIpc;
   beforeEach(() => {
-    installFakeIpc();
+    ipc = installFakeIpc();
     client = new QueryClient({
       defaultOptions: { queries: { retry: false, staleTime: Infinity } },
     });
@@ -278,11 +279,19 @@ describe("sidebar", () => {
         (row) => row.getAttribute("data-area-id") ?? row.getAttribute("data-project-id"),
       );
 
+    // Until the tasks are in, only the first rows show.
+    client.removeQueries({ queryKey: vaultKeys.tasks() });
+    let answerTasks = (_tasks: unknown[]) => {};
+    ipc.on("list_tasks", () => new Promise((resolve) => (answerTasks = resolve)));
     renderSidebar();
     const first = shown();
     expect(first.length).toBeGreaterThan(20);
     expect(first.length).toBeLessThan(expected.length);
     expect(first).toEqual(expected.slice(0, first.length));
+    await new Promise((resolve) => setTimeout(resolve, 100));
+    expect(shown()).toEqual(first);
+
+    act(() => answerTasks([]));
     await waitFor(() => expect(shown()).toEqual(expected));
     expect(entry("sidebar-project", "P 3.0")).toBeUndefined();
   });

@@ -42,6 +42,7 @@ import { entityContextMenuHandler } from "../commands/context-menu";
 import { useAreas } from "../data/areas";
 import { useEntityLookups, type EntityLookups } from "../data/lookups";
 import { useProjects } from "../data/projects";
+import { useTasks } from "../data/tasks";
 import { useDisplayOrderStore } from "../stores/display-order-store";
 import { useNavigationStore, type NavView, type Selection } from "../stores/navigation-store";
 import { useUIStore } from "../stores/ui-store";
@@ -368,7 +369,11 @@ export function Sidebar() {
   // The completions follow a change of the tasks in a render of their own, after the views':
   // the tasks' arrival at start-up then shows the view's rows without waiting for every row here.
   const lookups = useDeferredValue(useEntityLookups());
-  return <SidebarContent areas={areas} projects={projects} lookups={lookups} />;
+  // The rows past the first wait for the tasks, which the views' first rows wait for.
+  const tasksPending = useDeferredValue(useTasks().isPending);
+  return (
+    <SidebarContent areas={areas} projects={projects} lookups={lookups} revealHeld={tasksPending} />
+  );
 }
 
 const NO_AREAS: Area[] = [];
@@ -415,10 +420,12 @@ const SidebarContent = memo(function SidebarContent({
   areas,
   projects,
   lookups,
+  revealHeld,
 }: {
   areas: Area[];
   projects: Project[];
   lookups: EntityLookups;
+  revealHeld: boolean;
 }) {
   const navigate = useNavigationStore((s) => s.navigate);
   const collapsedAreaIds = useUIStore((s) => s.collapsedAreaIds);
@@ -494,6 +501,7 @@ const SidebarContent = memo(function SidebarContent({
     sidebarRowCount(order, collapsedAreaIds, orphansOpen),
     FIRST_ROWS,
     MORE_ROWS,
+    revealHeld,
   );
   const reveal = useMemo(
     () => revealRows(order, collapsedAreaIds, revealed),
