@@ -254,6 +254,10 @@ std::expected<void, std::string> setup_app(shell::App& app) {
                        vault::vault_error_debug(initialised.error()));
           }
           app.post([gate] { gate->open(bindings::Injected::vault_manager); });
+          // The page's first list_tasks, the longest answer of a start, then finds its text
+          // written or being written.
+          std::string warm;
+          (void)vault::append_tasks_json(*manager, warm);
         });
       });
   return {};

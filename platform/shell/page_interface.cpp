@@ -46,6 +46,14 @@ constexpr std::string_view kScript = R"js(
   const malformed = () => new Error('malformed answer from the native side');
   const ignore = () => {};
 
+  // A turn of the page's event loop: rendering and input run between two parts' parses, which
+  // would otherwise follow one another at once when the parts arrived together.
+  const turn = () => new Promise((resolve) => {
+    const channel = new MessageChannel();
+    channel.port1.onmessage = () => resolve();
+    channel.port2.postMessage(null);
+  });
+
   // Each part is parsed as it arrives, while the next ones are still on their way.
   async function gather(parts) {
     if (!isArray(parts) || parts.length !== 2) throw malformed();
@@ -58,6 +66,7 @@ constexpr std::string_view kScript = R"js(
     }
     const items = [];
     for (let i = 0; i < count; i++) {
+      if (i > 0) await turn();
       const text = await pending[i];
       let part;
       try {

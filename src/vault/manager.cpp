@@ -219,23 +219,32 @@ std::expected<std::vector<Task>, VaultError> list_tasks(const VaultManager& mana
 std::expected<bool, VaultError> append_tasks_json(const VaultManager& manager, std::string& out) {
   if (auto ready = ensure_initialized(manager); !ready)
     return std::unexpected(ready.error());
-  return manager.read_state(
-      [&](const VaultState& state) { return append_all_json(out, state.cache.tasks); });
+  return manager.read_state([&](const VaultState& state) {
+    return manager.append_list_text(state, ListKind::tasks, out, [&](std::string& text) {
+      return append_all_json(text, state.cache.tasks);
+    });
+  });
 }
 
 std::expected<bool, VaultError> append_projects_json(const VaultManager& manager,
                                                      std::string& out) {
   if (auto ready = ensure_initialized(manager); !ready)
     return std::unexpected(ready.error());
-  return manager.read_state(
-      [&](const VaultState& state) { return append_all_json(out, state.cache.projects); });
+  return manager.read_state([&](const VaultState& state) {
+    return manager.append_list_text(state, ListKind::projects, out, [&](std::string& text) {
+      return append_all_json(text, state.cache.projects);
+    });
+  });
 }
 
 std::expected<bool, VaultError> append_areas_json(const VaultManager& manager, std::string& out) {
   if (auto ready = ensure_initialized(manager); !ready)
     return std::unexpected(ready.error());
-  return manager.read_state(
-      [&](const VaultState& state) { return append_all_json(out, state.cache.areas); });
+  return manager.read_state([&](const VaultState& state) {
+    return manager.append_list_text(state, ListKind::areas, out, [&](std::string& text) {
+      return append_all_json(text, state.cache.areas);
+    });
+  });
 }
 
 std::expected<std::vector<Project>, VaultError> list_projects(const VaultManager& manager) {

@@ -4,9 +4,13 @@
 //
 // Two reader-writer locks guard it: the main lock over `VaultState`, the watcher lock over the
 // watcher handle. They are never held together and never across file-system work; every hold is
-// a short copy, lookup or swap. A failed initialisation changes nothing.
+// a short copy, lookup or swap. A failed initialisation changes nothing. The lists' JSON texts are
+// kept from one list to the next while the state does not change (each list's own lock, taken
+// only under the main lock, read mode).
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <expected>
 #include <memory>
 #include <mutex>
@@ -40,7 +44,12 @@ struct VaultState {
   // What the writing commands of this process wrote, by which the watcher's handler tells their
   // echo from outside changes. One object for the manager's life, shared with the handler.
   std::shared_ptr<OwnWrites> own_writes = std::make_shared<OwnWrites>();
+  // Counts the holds of the main lock in write mode: what was written from the state holds
+  // while the count stays.
+  std::uint64_t generation = 0;
 };
+
+enum class ListKind : std::size_t { tasks, projects, areas };
 
 class VaultManager {
  public:
@@ -58,15 +67,45 @@ class VaultManager {
   template <typename F>
   decltype(auto) write_state(F&& f) {
     std::unique_lock lock(state_mutex_);
+    ++state_.generation;
     return std::forward<F>(f)(state_);
+  }
+
+  // Appends the list's JSON text as `write` gives it for `state`, which the caller holds under
+  // the main lock in read mode: written once per generation of the state, then copied. `write`
+  // appends to an empty text and says whether it could; a text it could not write is not kept.
+  template <typename Write>
+  bool append_list_text(const VaultState& state, ListKind kind, std::string& out,
+                        Write&& write) const {
+    KeptText& kept = list_texts_[static_cast<std::size_t>(kind)];
+    // One writer per list: a second reader waits for the text rather than writing it again.
+    std::lock_guard lock(kept.mutex);
+    if (!kept.text || kept.generation != state.generation) {
+      auto text = std::make_shared<std::string>();
+      if (!std::forward<Write>(write)(*text)) {
+        out += *text;
+        return false;
+      }
+      kept.text = std::move(text);
+      kept.generation = state.generation;
+    }
+    out += *kept.text;
+    return true;
   }
 
  private:
   friend std::expected<void, VaultError> init_vault_manager(VaultManager&, VaultConfig,
                                                             std::shared_ptr<EventSink>);
 
+  struct KeptText {
+    std::mutex mutex;
+    std::uint64_t generation = 0;
+    std::shared_ptr<const std::string> text;
+  };
+
   mutable std::shared_mutex state_mutex_;  // the main lock
   VaultState state_;
+  mutable std::array<KeptText, 3> list_texts_;
   mutable std::shared_mutex watcher_mutex_;  // the watcher lock
   std::optional<VaultWatcher> vault_watcher_;
 };
@@ -117,8 +156,9 @@ std::expected<std::vector<Project>, VaultError> list_projects(const VaultManager
 std::expected<std::vector<Area>, VaultError> list_areas(const VaultManager& manager);
 
 // The JSON text of what the list above gives, appended to `out` straight from the cache under the
-// read lock: byte for byte the list's compact JSON, without copying the list. False, with `out`
-// partly written, when a text is not valid UTF-8 (the list's encoder then gives the error).
+// read lock: byte for byte the list's compact JSON, without copying the list, and kept for the
+// next call while the state does not change. False, with `out` partly written, when a text is
+// not valid UTF-8 (the list's encoder then gives the error).
 std::expected<bool, VaultError> append_tasks_json(const VaultManager& manager, std::string& out);
 std::expected<bool, VaultError> append_projects_json(const VaultManager& manager, std::string& out);
 std::expected<bool, VaultError> append_areas_json(const VaultManager& manager, std::string& out);

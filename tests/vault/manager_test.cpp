@@ -1,6 +1,7 @@
 #include "src/vault/manager.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <condition_variable>
@@ -240,6 +241,59 @@ TEST(VaultManager, ListsAndLookupsAnswerFromTheCacheOfTheirOwnKind) {
 
   const auto paths = manager.read_state([](const VaultState& s) { return s.cache.task_paths; });
   EXPECT_EQ(paths.at((vault.tasks / "a.md").string()), task_id);
+}
+
+// The lists' texts are kept between calls: each must still follow every change of the state.
+TEST(VaultManager, ListTextsFollowEveryChangeOfTheState) {
+  Vault vault;
+  write_file(vault.tasks / "a.md", task_file("A"));
+  write_file(vault.projects / "p.md", "---\ntitle: P\nstatus: paused\n---\n");
+  write_file(vault.areas / "home.md", "---\ntitle: Home\n---\n");
+  VaultManager manager;
+  ASSERT_TRUE(init_vault_manager(manager, vault.config(), std::make_shared<RecordingSink>()));
+
+  using Append = std::expected<bool, VaultError> (*)(const VaultManager&, std::string&);
+  const auto text = [&](Append append) {
+    std::string out = "<frame>";
+    EXPECT_EQ(append(manager, out), true);
+    return out;
+  };
+  // What each list gives now, as its own encoder writes it.
+  const auto expected = [&] {
+    return std::vector<std::string>{
+        "<frame>" + nlohmann::ordered_json(*list_tasks(manager)).dump(),
+        "<frame>" + nlohmann::ordered_json(*list_projects(manager)).dump(),
+        "<frame>" + nlohmann::ordered_json(*list_areas(manager)).dump()};
+  };
+  const auto texts = [&] {
+    return std::vector<std::string>{text(append_tasks_json), text(append_projects_json),
+                                    text(append_areas_json)};
+  };
+  const std::vector<std::function<void()>> changes = {
+      [] {},
+      [&] {
+        manager.write_state([](VaultState& state) {
+          Task task = *state.cache.tasks.begin();
+          task.title = "Renamed in the cache";
+          insert_task(state.cache, std::move(task));
+        });
+      },
+      [&] {
+        write_file(vault.tasks / "b.md", task_file("B"));
+        write_file(vault.projects / "q.md", "---\ntitle: Q\nstatus: done\n---\n");
+        fs::remove(vault.areas / "home.md");
+        ASSERT_TRUE(refresh_vault(manager));
+      },
+      [&] {
+        ASSERT_TRUE(init_vault_manager(manager, vault.config(), std::make_shared<RecordingSink>()));
+      },
+  };
+  for (std::size_t i = 0; i < changes.size(); ++i) {
+    changes[i]();
+    EXPECT_EQ(texts(), expected()) << "after change " << i;
+    EXPECT_EQ(texts(), expected()) << "again after change " << i;
+  }
+  EXPECT_NE(text(append_tasks_json).find("\"B\""), std::string::npos);
 }
 
 TEST(VaultManager, RefreshPicksUpOutsideChangesAndKeepsConfigAndWatcher) {

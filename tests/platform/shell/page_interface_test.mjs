@@ -7,7 +7,7 @@ import { webcrypto } from 'node:crypto';
 
 const source = readFileSync(process.argv[2], 'utf8');
 
-function page({ protocol = 'quorla-app:', host = 'localhost', answer } = {}) {
+function page({ protocol = 'quorla-app:', host = 'localhost', answer, json = JSON, channel = MessageChannel } = {}) {
   const posted = [];
   const window = {
     location: { protocol, host },
@@ -22,7 +22,7 @@ function page({ protocol = 'quorla-app:', host = 'localhost', answer } = {}) {
       },
     },
   };
-  const context = createContext({ window, crypto: webcrypto, JSON, Object, Map, Promise, Error, Uint32Array, Array, String });
+  const context = createContext({ window, crypto: webcrypto, JSON: json, MessageChannel: channel, Object, Map, Promise, Error, Uint32Array, Array, String });
   runInContext(source, context);
   return { window, posted, ipc: window.__QUORLA_IPC__ };
 }
@@ -85,6 +85,46 @@ test('a list answered in parts resolves with the whole list, every part asked fo
   assert.deepEqual(Array.from(await ipc.invoke('list_tasks', {})), list);
   assert.deepEqual(asked, [[[7, 0], 0], [[7, 1], 0], [[7, 2], 0]]);
   assert.deepEqual(posted.slice(1), ['{"part":[7,0]}', '{"part":[7,1]}', '{"part":[7,2]}']);
+});
+
+test('parts that arrive together are parsed one per turn of the event loop', async () => {
+  // A message channel whose messages the test hands over itself, one turn at a time.
+  const turns = [];
+  class HeldChannel {
+    constructor() {
+      const port1 = { onmessage: null };
+      this.port1 = port1;
+      this.port2 = { postMessage: () => turns.push(() => port1.onmessage({})) };
+    }
+  }
+  const parsed = [];
+  const json = {
+    stringify: JSON.stringify,
+    parse: (text) => {
+      if (text.startsWith('[')) parsed.push(text);
+      return JSON.parse(text);
+    },
+  };
+  const runs = ['[1,2]', '[3]', '[4,5]'];
+  const { ipc } = page({
+    json,
+    channel: HeldChannel,
+    answer: (m) => (m.cmd ? '{"parts":[3,3]}' : runs[m.part[1]]),
+  });
+  let list = null;
+  ipc.invoke('list_tasks', {}).then((value) => (list = value));
+  const settle = () => new Promise((r) => setTimeout(r, 0));
+  await settle();
+  assert.deepEqual(parsed, ['[1,2]']);
+  for (const expected of [2, 3]) {
+    assert.equal(turns.length, 1, 'one turn asked for before each further part');
+    assert.equal(list, null);
+    turns.shift()();
+    await settle();
+    assert.equal(parsed.length, expected);
+  }
+  assert.deepEqual(Array.from(list), [1, 2, 3, 4, 5]);
+  assert.equal(turns.length, 0);
 });
 
 test('a part that fails or is not an array rejects the call with an error', async () => {

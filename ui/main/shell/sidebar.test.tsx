@@ -2,7 +2,7 @@ import { QueryClient } from "@tanstack/react-query";
 import { act, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { beforeEach, describe, expect, it } from "vitest";
 import { area, project, task } from "../../test/fixtures";
-import { installFakeIpc } from "../../test/fake-ipc";
+import { installFakeIpc, type FakeIpc } from "../../test/fake-ipc";
 import { queryWrapper } from "../../test/query-wrapper";
 import { vaultKeys } from "../data/keys";
 import { useDisplayOrderStore } from "../stores/display-order-store";
@@ -153,8 +153,9 @@ describe("sidebar drags", () => {
 
 describe("sidebar", () => {
   let client: QueryClient;
+  let ipc: FakeIpc;
   beforeEach(() => {
-    installFakeIpc();
+    ipc = installFakeIpc();
     client = new QueryClient({
       defaultOptions: { queries: { retry: false, staleTime: Infinity } },
     });
@@ -235,5 +236,63 @@ describe("sidebar", () => {
     expect(screen.getByLabelText("Paused")).toBeInTheDocument();
     expect(screen.getByText("Quiet")).toHaveClass("text-muted-foreground");
     expect(screen.getByText("Drop here")).toBeInTheDocument();
+  });
+  it("follows a change of the tasks alone in the progress rings", async () => {
+    renderSidebar();
+    const ring = () =>
+      entry("sidebar-project", "Website")
+        .querySelector("[data-slot=progress-ring]")
+        ?.getAttribute("data-completion");
+    expect(ring()).toBe("67");
+    act(() =>
+      client.setQueryData(vaultKeys.tasks(), [
+        task("t1", { project: "[[Website]]", status: "done" }),
+        task("t3", { project: "[[Website]]", status: "ready" }),
+      ]),
+    );
+    await waitFor(() => expect(ring()).toBe("50"));
+  });
+
+  it("with hundreds of projects shows the first rows at once and the rest in display order soon after", async () => {
+    const areas = Array.from({ length: 40 }, (_, a) => area(`a${a}`, { title: `Area ${a}` }));
+    const many = [
+      ...areas.flatMap((a, i) =>
+        Array.from({ length: 8 }, (_, n) =>
+          project(`${a.id}-${n}`, { title: `P ${i}.${n}`, area: `[[${a.title}]]` }),
+        ),
+      ),
+      ...Array.from({ length: 30 }, (_, n) => project(`loose-${n}`, { title: `Loose ${n}` })),
+    ];
+    client.setQueryData(vaultKeys.areas(), areas);
+    client.setQueryData(vaultKeys.projects(), many);
+    useUIStore.setState({ collapsedAreaIds: new Set(["a3"]) });
+    const order = computeSidebarOrder(areas, many, null, null);
+    const expected = [
+      ...order.orderedAreas.flatMap((a) => [
+        a.id,
+        ...(a.id === "a3" ? [] : order.getOrderedProjects(a.id).map((p) => p.id)),
+      ]),
+      ...order.getOrderedProjects(ORPHAN_GROUP).map((p) => p.id),
+    ];
+    const shown = () =>
+      [...document.querySelectorAll("[data-area-id], [data-project-id]")].map(
+        (row) => row.getAttribute("data-area-id") ?? row.getAttribute("data-project-id"),
+      );
+
+    // Until the tasks are in, only the first rows show.
+    client.removeQueries({ queryKey: vaultKeys.tasks() });
+    let answerTasks = (_tasks: unknown[]) => {};
+    ipc.on("list_tasks", () => new Promise((resolve) => (answerTasks = resolve)));
+    renderSidebar();
+    const first = shown();
+    expect(first.length).toBeGreaterThan(20);
+    expect(first.length).toBeLessThan(expected.length);
+    expect(first).toEqual(expected.slice(0, first.length));
+    await new Promise((resolve) => setTimeout(resolve, 100));
+    expect(shown()).toEqual(first);
+
+    act(() => answerTasks([]));
+    await waitFor(() => expect(shown()).toEqual(expected));
+    expect(entry("sidebar-project", "P 3.0")).toBeUndefined();
   });
 });

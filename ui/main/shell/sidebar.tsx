@@ -28,15 +28,26 @@ import {
   Sun,
   type LucideIcon,
 } from "lucide-react";
-import { memo, useMemo, useState, type MouseEvent, type PointerEvent } from "react";
+import {
+  memo,
+  useDeferredValue,
+  useMemo,
+  useState,
+  type MouseEvent,
+  type PointerEvent,
+} from "react";
 import type { Area, Project } from "../../shared/bindings";
 import { cn } from "../../shared/cn";
 import { entityContextMenuHandler } from "../commands/context-menu";
-import { useEntityLookups, useVaultData } from "../data/lookups";
+import { useAreas } from "../data/areas";
+import { useEntityLookups, type EntityLookups } from "../data/lookups";
+import { useProjects } from "../data/projects";
+import { useTasks } from "../data/tasks";
 import { useDisplayOrderStore } from "../stores/display-order-store";
 import { useNavigationStore, type NavView, type Selection } from "../stores/navigation-store";
 import { useUIStore } from "../stores/ui-store";
 import { dropAnimation } from "../tasks/cross-list-context";
+import { useRevealedCount } from "../tasks/progressive";
 import { useMoveProject } from "../tasks/use-moves";
 import { isQuietProject, ProjectStatusIcon } from "./project-progress";
 import {
@@ -54,6 +65,7 @@ import {
   projectMoveOrders,
   reorderedIds,
   useSidebarOrderValue,
+  type SidebarOrder,
 } from "./sidebar-order";
 import { dragAccessibility } from "../tasks/drag-announcements";
 
@@ -352,11 +364,73 @@ function NoAreaEntry({
  * and projects reorder by drag; a project dropped into another group is filed under that area.
  */
 export function Sidebar() {
+  const areas = useAreas().data ?? NO_AREAS;
+  const projects = useProjects().data ?? NO_PROJECTS;
+  // The completions follow a change of the tasks in a render of their own, after the views':
+  // the tasks' arrival at start-up then shows the view's rows without waiting for every row here.
+  const lookups = useDeferredValue(useEntityLookups());
+  // The rows past the first wait for the tasks, which the views' first rows wait for.
+  const tasksPending = useDeferredValue(useTasks().isPending);
+  return (
+    <SidebarContent areas={areas} projects={projects} lookups={lookups} revealHeld={tasksPending} />
+  );
+}
+
+const NO_AREAS: Area[] = [];
+const NO_PROJECTS: Project[] = [];
+
+// Rows (area headers and projects) the sidebar renders at once, more than a window shows, then
+// how many more after each paint: a vault of a thousand projects paints its first rows at once.
+const FIRST_ROWS = 80;
+const MORE_ROWS = 160;
+
+const groupOf = (order: SidebarOrder, collapsed: ReadonlySet<string>, areaId: string) =>
+  collapsed.has(areaId) ? NO_PROJECTS : order.getOrderedProjects(areaId);
+
+/** The rows the sidebar shows once every row is revealed: area headers and open groups' projects. */
+function sidebarRowCount(
+  order: SidebarOrder,
+  collapsed: ReadonlySet<string>,
+  orphansOpen: boolean,
+) {
+  let count = orphansOpen ? order.getOrderedProjects(ORPHAN_GROUP).length : 0;
+  for (const area of order.orderedAreas) count += 1 + groupOf(order, collapsed, area.id).length;
+  return count;
+}
+
+/** The first `count` rows in display order: each area's header and projects, then No Area's. */
+function revealRows(order: SidebarOrder, collapsed: ReadonlySet<string>, count: number) {
+  let left = count;
+  const take = (all: Project[]) => {
+    const members = left >= all.length ? all : all.slice(0, left);
+    left -= members.length;
+    return members;
+  };
+  const groups: { area: Area; members: Project[] }[] = [];
+  for (const area of order.orderedAreas) {
+    if (left <= 0) break;
+    left -= 1;
+    groups.push({ area, members: take(groupOf(order, collapsed, area.id)) });
+  }
+  const orphans = take(order.getOrderedProjects(ORPHAN_GROUP));
+  return { groups, areaIds: groups.map(({ area }) => areaDragId(area.id)), orphans };
+}
+
+const SidebarContent = memo(function SidebarContent({
+  areas,
+  projects,
+  lookups,
+  revealHeld,
+}: {
+  areas: Area[];
+  projects: Project[];
+  lookups: EntityLookups;
+  revealHeld: boolean;
+}) {
   const navigate = useNavigationStore((s) => s.navigate);
   const collapsedAreaIds = useUIStore((s) => s.collapsedAreaIds);
   const toggleAreaCollapsed = useUIStore((s) => s.toggleAreaCollapsed);
-  const { areas, projects } = useVaultData();
-  const { getProjectCompletion } = useEntityLookups();
+  const { getProjectCompletion } = lookups;
   const storedAreaOrder = useDisplayOrderStore((s) => s.sidebarAreaOrder);
   const storedProjectOrder = useDisplayOrderStore((s) => s.sidebarProjectOrder);
   const setSidebarAreaOrder = useDisplayOrderStore((s) => s.setSidebarAreaOrder);
@@ -369,7 +443,6 @@ export function Sidebar() {
   const [dragged, setDragged] = useState<SidebarDragData | null>(null);
   const [hoverGroup, setHoverGroup] = useState<string | null>(null);
   const projectsById = useMemo(() => new Map(projects.map((p) => [p.id, p])), [projects]);
-  const areaItems = useMemo(() => order.areaOrder.map(areaDragId), [order.areaOrder]);
 
   const sensors = useSensors(
     useSensor(PointerSensor, { activationConstraint: { distance: 8 } }),
@@ -424,6 +497,16 @@ export function Sidebar() {
   };
 
   const orphanProjects = order.getOrderedProjects(ORPHAN_GROUP);
+  const revealed = useRevealedCount(
+    sidebarRowCount(order, collapsedAreaIds, orphansOpen),
+    FIRST_ROWS,
+    MORE_ROWS,
+    revealHeld,
+  );
+  const reveal = useMemo(
+    () => revealRows(order, collapsedAreaIds, revealed),
+    [order, collapsedAreaIds, revealed],
+  );
   const draggedArea = dragged?.type === "area" ? areas.find((a) => a.id === dragged.id) : undefined;
   const draggedProject = dragged?.type === "project" ? projectsById.get(dragged.id) : undefined;
 
@@ -449,9 +532,9 @@ export function Sidebar() {
         onDragEnd={onDragEnd}
         onDragCancel={onDragCancel}
       >
-        <SortableContext items={areaItems} strategy={verticalListSortingStrategy}>
+        <SortableContext items={reveal.areaIds} strategy={verticalListSortingStrategy}>
           <ul className="flex flex-col gap-0.5">
-            {order.orderedAreas.map((area) => (
+            {reveal.groups.map(({ area, members }) => (
               <SortableAreaGroup
                 key={area.id}
                 area={area}
@@ -459,7 +542,7 @@ export function Sidebar() {
                 highlighted={hoverGroup === area.id}
                 navigate={navigate}
                 onToggle={toggleAreaCollapsed}
-                members={order.getOrderedProjects(area.id)}
+                members={members}
                 getProjectCompletion={getProjectCompletion}
               />
             ))}
@@ -476,7 +559,7 @@ export function Sidebar() {
             (orphanProjects.length > 0 ? (
               <ProjectList
                 groupKey={ORPHAN_GROUP}
-                members={orphanProjects}
+                members={reveal.orphans}
                 getProjectCompletion={getProjectCompletion}
                 navigate={navigate}
               />
@@ -502,4 +585,4 @@ export function Sidebar() {
       </DndContext>
     </nav>
   );
-}
+});

@@ -18,10 +18,11 @@ finishWritesBeforeClose().catch(() => {});
 window.addEventListener("pagehide", flushBeforeClose);
 
 // The vault's lists are asked for before the first render: their answers, the longest wait of a
-// start, travel while the shell renders and paints.
-void queryClient.prefetchQuery(tasksQuery());
+// start, travel while the shell renders and paints. The small lists first: the sidebar's names,
+// the first text of the window, then do not wait behind the tasks' parts.
 void queryClient.prefetchQuery(projectsQuery());
 void queryClient.prefetchQuery(areasQuery());
+void queryClient.prefetchQuery(tasksQuery());
 
 const container = document.getElementById("root");
 if (container) {

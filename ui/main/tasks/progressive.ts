@@ -14,13 +14,13 @@ const afterPaint = (run: () => void) => {
 /**
  * How many of `total` items to render: `first` at once, then `step` more after each paint until
  * all are. A long view so shows what is in sight first, and no single render of its remainder
- * holds the page for long.
+ * holds the page for long. While `held`, the rest waits (for work that is to come first).
  */
-export function useRevealedCount(total: number, first: number, step: number): number {
+export function useRevealedCount(total: number, first: number, step: number, held = false): number {
   const [limit, setLimit] = useState(first);
   useEffect(() => {
-    if (limit >= total) return;
+    if (held || limit >= total) return;
     return afterPaint(() => startTransition(() => setLimit((shown) => shown + step)));
-  }, [limit, total, step]);
+  }, [limit, total, step, held]);
   return Math.min(total, limit);
 }
