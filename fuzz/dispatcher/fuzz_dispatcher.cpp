@@ -879,7 +879,7 @@ void set_up_sandbox(int argc, char** argv) {
 // that, so a use after free within an input is still caught, and the allocator touches a third
 // fewer new pages. Free pages are kept instead of being handed back every few seconds: each
 // hand-back flushed every core's address cache, dozens of times a second, while the process
-// stays near 150 MB anyway. ASAN_OPTIONS given at run time still override these.
+// stays near 200 MB anyway. ASAN_OPTIONS given at run time still override these.
 extern "C" const char* __asan_default_options() {
   return "quarantine_size_mb=32:allocator_release_to_os_interval_ms=-1";
 }
