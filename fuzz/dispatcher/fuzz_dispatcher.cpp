@@ -875,6 +875,15 @@ void set_up_sandbox(int argc, char** argv) {
 
 }  // namespace
 
+// A freed block waits in a 32 MB quarantine instead of 256 MB: one input allocates far less than
+// that, so a use after free within an input is still caught, and the allocator touches a third
+// fewer new pages. Free pages are kept instead of being handed back every few seconds: each
+// hand-back flushed every core's address cache, dozens of times a second, while the process
+// stays near 200 MB anyway. ASAN_OPTIONS given at run time still override these.
+extern "C" const char* __asan_default_options() {
+  return "quarantine_size_mb=32:allocator_release_to_os_interval_ms=-1";
+}
+
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   set_up_sandbox(*argc, *argv);
   // Scans run on the thread that asks: handing a dozen files to other threads and waiting for

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "base/utf8.h"
 #include "src/bindings/request.h"
 
 namespace quorla::bindings {
@@ -32,9 +33,9 @@ inline void respond_null(Responder& responder) {
 // characters in place of the bad bytes.
 inline void reject_text(Responder& responder, const std::string& message) {
   nlohmann::json value(message);
-  try {
-    (void)value.dump();
-  } catch (const std::exception&) {
+  // Checked before encoding: the encoder's refusal costs an exception and its message, and many
+  // rejected requests echo bytes that are not UTF-8.
+  if (!base::is_valid_utf8(message)) {
     value =
         nlohmann::json::parse(value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
   }
