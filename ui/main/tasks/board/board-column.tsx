@@ -1,6 +1,5 @@
 /** The chrome of a board column: its header, its collapsed strip and the add button. */
 import { ChevronDown, ChevronRight, Plus } from "lucide-react";
-import { useLayoutEffect, useRef, useState } from "react";
 import type { TaskStatus } from "../../../shared/bindings";
 import { cn } from "../../../shared/cn";
 import { taskStatusConfig } from "../../../shared/status/status-config";
@@ -34,11 +33,7 @@ export function ColumnHeader({
   );
 }
 
-/**
- * A collapsed column: a narrow strip that opens on a click and takes no drops. Its tooltip is
- * set up when the pointer or the focus first comes to it: a board mounts several strips on
- * every visit and most are never pointed at.
- */
+/** A collapsed column: a narrow strip that opens on a click and takes no drops. */
 export function CollapsedColumn({
   status,
   count,
@@ -50,56 +45,36 @@ export function CollapsedColumn({
 }) {
   const { label, color } = taskStatusConfig[status];
   const tooltip = `Expand ${label} (${count})`;
-  const [armed, setArmed] = useState<"pointer" | "focus" | null>(null);
-  const stripRef = useRef<HTMLButtonElement>(null);
-  // A press focuses the strip too: set up then, the strip would be replaced between the press
-  // and the release, and the click lost.
-  const pressed = useRef(false);
-  // The strip set up by the focus is a new element: the focus goes on to it.
-  useLayoutEffect(() => {
-    if (armed === "focus") stripRef.current?.focus();
-  }, [armed]);
-  const strip = (
-    <button
-      ref={stripRef}
-      type="button"
-      data-slot="board-column-collapsed"
-      data-status={status}
-      aria-label={tooltip}
-      aria-expanded="false"
-      className="bg-muted/40 hover:bg-muted flex w-10 shrink-0 cursor-pointer flex-col items-center gap-2 rounded-lg py-2 transition-colors"
-      onClick={onExpand}
-      onPointerEnter={() => setArmed((current) => current ?? "pointer")}
-      onPointerDown={() => {
-        pressed.current = true;
-      }}
-      onPointerUp={() => {
-        pressed.current = false;
-      }}
-      onFocus={() => {
-        if (!pressed.current) setArmed((current) => current ?? "focus");
-      }}
-    >
-      <ChevronRight className="text-muted-foreground size-3.5" aria-hidden="true" />
-      <span className="text-muted-foreground text-xs font-medium [writing-mode:vertical-rl]">
-        {label}
-      </span>
-      {count > 0 && (
-        <span
-          className={cn(
-            "min-w-5 rounded-full px-1 py-0.5 text-center text-2xs font-medium tabular-nums",
-            color,
-          )}
-        >
-          {count}
-        </span>
-      )}
-    </button>
-  );
-  if (armed === null) return strip;
   return (
     <Tooltip>
-      <TooltipTrigger render={strip} />
+      <TooltipTrigger
+        render={
+          <button
+            type="button"
+            data-slot="board-column-collapsed"
+            data-status={status}
+            aria-label={tooltip}
+            aria-expanded="false"
+            className="bg-muted/40 hover:bg-muted flex w-10 shrink-0 cursor-pointer flex-col items-center gap-2 rounded-lg py-2 transition-colors"
+            onClick={onExpand}
+          >
+            <ChevronRight className="text-muted-foreground size-3.5" aria-hidden="true" />
+            <span className="text-muted-foreground text-xs font-medium [writing-mode:vertical-rl]">
+              {label}
+            </span>
+            {count > 0 && (
+              <span
+                className={cn(
+                  "min-w-5 rounded-full px-1 py-0.5 text-center text-2xs font-medium tabular-nums",
+                  color,
+                )}
+              >
+                {count}
+              </span>
+            )}
+          </button>
+        }
+      />
       <TooltipContent side="right">{tooltip}</TooltipContent>
     </Tooltip>
   );

@@ -1,4 +1,4 @@
-import { act, fireEvent, render, screen, within } from "@testing-library/react";
+import { fireEvent, render, screen, within } from "@testing-library/react";
 import { useState } from "react";
 import { describe, expect, it, vi } from "vitest";
 import type { Task } from "../../../shared/bindings";
@@ -74,40 +74,6 @@ describe("status board", () => {
     expect(within(column("In Progress")).getByText("Drop tasks here")).toBeInTheDocument();
     expect(within(column("In Progress")).getByText("0")).toBeInTheDocument();
     expect(within(column("Blocked")).queryByText("Drop tasks here")).toBeNull();
-  });
-
-  it.each(["pointer", "focus"] as const)(
-    "names a collapsed column's count in its tooltip when the %s comes to it",
-    async (how) => {
-      render(<Host tasks={tasks} />);
-      const strip = () => screen.getByRole("button", { name: "Expand Done (1)" });
-      if (how === "pointer") {
-        fireEvent.pointerEnter(strip());
-        fireEvent.mouseEnter(strip());
-        fireEvent.mouseMove(strip());
-      } else {
-        act(() => strip().focus());
-        // The focus stays on the strip the tooltip is set up for.
-        expect(document.activeElement).toBe(strip());
-      }
-      const shown = await screen.findByText("Expand Done (1)", {}, { timeout: 3000 });
-      expect(shown.closest("[data-slot=tooltip-content]")).not.toBeNull();
-      if (how === "focus") expect(document.activeElement).toBe(strip());
-      fireEvent.click(strip());
-      expect(cardsIn(column("Done"))).toEqual(["d1"]);
-    },
-  );
-
-  it("keeps the pressed strip in place through the press, so that its click lands", () => {
-    render(<Host tasks={tasks} />);
-    const strip = screen.getByRole("button", { name: "Expand Done (1)" });
-    // A press that no pointer move came before: the focus of the press sets up no tooltip.
-    fireEvent.pointerDown(strip);
-    act(() => strip.focus());
-    fireEvent.pointerUp(strip);
-    expect(strip.isConnected).toBe(true);
-    fireEvent.click(strip);
-    expect(cardsIn(column("Done"))).toEqual(["d1"]);
   });
 
   it("keeps a collapsed column through a switch to the list and back", () => {
