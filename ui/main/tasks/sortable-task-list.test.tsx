@@ -5,7 +5,7 @@ import type { Task } from "../../shared/bindings";
 import { task } from "../../test/fixtures";
 import { useTaskCreationStore } from "../stores/task-creation-store";
 import { useTaskDetailStore } from "../stores/task-detail-store";
-import { TaskList, type TaskListProps } from "./sortable-task-list";
+import { TaskList, type TaskListProps, VIRTUALIZE_FROM } from "./sortable-task-list";
 
 /** A view around a TaskList: it creates after the given task, deletes and reorders in memory. */
 function renderList(
@@ -259,6 +259,21 @@ describe("selection rules", () => {
     expect(list()).toHaveFocus();
     fireEvent.doubleClick(screen.getByText("Gamma"));
     expect(field()).toHaveValue("Gamma");
+  });
+});
+
+describe("a list that grows past the length where it renders only what is near view", () => {
+  it("keeps the title being typed until the editing ends", () => {
+    const short = Array.from({ length: VIRTUALIZE_FROM - 1 }, (_, i) =>
+      task(`t${i}`, { title: `Task ${i}` }),
+    );
+    const spies = renderList(short);
+    fireEvent.doubleClick(screen.getByText("Task 0"));
+    fireEvent.change(field(), { target: { value: "Half typed" } });
+    spies.setTasks([...short, task("late", { title: "Arrived from elsewhere" })]);
+    expect(field()).toHaveValue("Half typed");
+    fireEvent.keyDown(field(), { key: "Enter" });
+    expect(spies.onTaskTitleChange).toHaveBeenCalledWith("t0", "Half typed");
   });
 });
 

@@ -221,7 +221,10 @@ export function SortableTaskList({
     () => tasks.map((task) => ({ key: task.id, id: task.id, kind: "task" })),
     [tasks],
   );
-  const virtual = tasks.length >= VIRTUALIZE_FROM;
+  const long = tasks.length >= VIRTUALIZE_FROM;
+  // Whether the rows near view are rendered alone; it follows `long` but while a row is edited
+  // (below), since the other form mounts every row anew and would drop the title being typed.
+  const [virtual, setVirtual] = useState(long);
   const { scrollMargin, near } = useListPlacement(listRef, virtual);
   // The pages are not built with the React compiler, so nothing here is memoised behind its back.
   // eslint-disable-next-line react-hooks/incompatible-library
@@ -255,6 +258,7 @@ export function SortableTaskList({
     autoEditItemId,
     onAutoEditConsumed,
   });
+  if (virtual !== long && list.editingKey === null) setVirtual(long);
 
   const dragIds = useMemo(
     () => tasks.map((task) => taskDragId(containerId, task.id)),
