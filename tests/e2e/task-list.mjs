@@ -230,6 +230,30 @@ test('an outside edit of a title shows in the list without a reload', async (s) 
   );
 });
 
+// From twenty tasks on a list renders only the rows near view; a list crossing that length while
+// a title is typed in it keeps the typed text.
+test('a title being typed survives a task arriving from elsewhere', async (s) => {
+  await openInbox(s);
+  rmSync(join(s.vault.tasks, 'inbox-19.md'));
+  await waitUntil(async () => (await rowTitles(s)).length === 19, 'nineteen rows');
+  await s.click(await rowOf(s, INBOX_TITLES[0]));
+  await s.press('Enter');
+  await editing(s);
+  await s.press('End');
+  await s.type(await s.execute('return document.activeElement;'), ' today');
+  writeFileSync(
+    join(s.vault.tasks, 'arrived.md'),
+    frontMatter({ title: 'Arrived from elsewhere', status: 'inbox' }),
+  );
+  await waitUntil(async () => (await rowTitles(s)).length === 20, 'the arrived task in the list');
+  await editing(s);
+  await s.press('Enter');
+  await waitUntil(
+    () => fieldsOf(s, 'inbox-00.md').title === `${INBOX_TITLES[0]} today`,
+    'the typed title in the file',
+  );
+});
+
 test('dragging a project onto another area files it there', async (s) => {
   await shown(s);
   const garden = await rowOf(s, 'Garden', '[data-slot=sidebar-project]');
