@@ -3,13 +3,11 @@
 // viewport, and the timing helpers both pages get, so that the two sides are measured the same
 // way: from the click event's time to the expected content present (a MutationObserver) and two
 // animation frames later.
-import { spawn } from 'node:child_process';
 import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
-import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 
-import { Session, sleep, startSession } from '../../tests/e2e/lib.mjs';
+import { Session, request, sleep, startSession, startWebDriver } from '../../tests/e2e/lib.mjs';
 
 // Longer than the driver's usual 30 s: some measurements run many rounds in one script.
 const LIMIT_MS = 600000;
@@ -137,31 +135,6 @@ export async function startApp(build, vault, options = {}) {
   }
 }
 
-function freePort() {
-  return new Promise((resolve, reject) => {
-    const server = createServer();
-    server.unref();
-    server.on('error', reject);
-    server.listen(0, '127.0.0.1', () => {
-      const { port } = server.address();
-      server.close(() => resolve(port));
-    });
-  });
-}
-
-async function request(base, method, path, body) {
-  const response = await fetch(base + path, {
-    method,
-    headers: { 'content-type': 'application/json' },
-    body: body === undefined ? undefined : JSON.stringify(body),
-    signal: AbortSignal.timeout(60000),
-  });
-  const json = await response.json();
-  if (json.value && json.value.error)
-    throw new Error(`${method} ${path}: ${json.value.error}: ${json.value.message}`);
-  return json.value;
-}
-
 // Starts the floor: MiniBrowser under its own WebKitWebDriver and scratch home, showing `html`
 // from a file, at the application's viewport. Answers a Session (close() ends it).
 export async function startFloor(html) {
@@ -175,26 +148,7 @@ export async function startFloor(html) {
     XDG_DATA_HOME: join(home, '.local/share'),
     XDG_CACHE_HOME: join(home, '.cache'),
   };
-  const port = await freePort();
-  const driver = spawn('WebKitWebDriver', [`--port=${port}`], {
-    env,
-    detached: true,
-    stdio: ['ignore', 'ignore', 'inherit'],
-  });
-  const base = `http://127.0.0.1:${port}`;
-  const deadline = Date.now() + 10000;
-  for (;;) {
-    try {
-      await request(base, 'GET', '/status');
-      break;
-    } catch (error) {
-      if (Date.now() > deadline) {
-        process.kill(-driver.pid, 'SIGKILL');
-        throw new Error(`WebKitWebDriver did not start: ${error.message}`);
-      }
-      await sleep(100);
-    }
-  }
+  const { driver, base } = await startWebDriver(env);
   const created = await request(base, 'POST', '/session', {
     capabilities: {
       alwaysMatch: {
@@ -202,7 +156,7 @@ export async function startFloor(html) {
         'webkitgtk:browserOptions': { binary: MINI_BROWSER, args: ['--automation'] },
       },
     },
-  });
+  }, 60000);
   // The session's close() stops the driver's process group and removes the scratch home.
   const session = new Session(base, created.sessionId, driver, MINI_BROWSER, home, env, false);
   try {

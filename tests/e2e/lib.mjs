@@ -36,7 +36,7 @@ function freePort() {
   });
 }
 
-async function request(base, method, path, body, timeoutMs = REQUEST_TIMEOUT_MS) {
+export async function request(base, method, path, body, timeoutMs = REQUEST_TIMEOUT_MS) {
   const response = await fetch(base + path, {
     method,
     headers: { 'content-type': 'application/json' },
@@ -632,6 +632,31 @@ export class Session {
   }
 }
 
+// Starts WebKitWebDriver with `env` on a free port, in a process group of its own, and waits
+// until it answers. Answers the process and the driver's address.
+export async function startWebDriver(env) {
+  const port = await freePort();
+  const driver = spawn('WebKitWebDriver', [`--port=${port}`], {
+    env,
+    detached: true,
+    stdio: ['ignore', 'ignore', 'inherit'],
+  });
+  const base = `http://127.0.0.1:${port}`;
+  const deadline = Date.now() + 10000;
+  for (;;) {
+    try {
+      await request(base, 'GET', '/status');
+      return { driver, base };
+    } catch (error) {
+      if (Date.now() > deadline) {
+        await stopGroup(driver);
+        throw new Error(`WebKitWebDriver did not start: ${error.message}`);
+      }
+      await sleep(100);
+    }
+  }
+}
+
 async function stopGroup(child) {
   if (child.exitCode !== null || child.signalCode !== null) return;
   const exited = new Promise((resolve) => child.once('exit', resolve));
@@ -679,26 +704,7 @@ export async function startSession(binary, extraEnv = {}, options = {}) {
     env[name] = join(home, dir);
     mkdirSync(env[name], { recursive: true, mode: 0o700 });
   }
-  const port = await freePort();
-  const driver = spawn('WebKitWebDriver', [`--port=${port}`], {
-    env,
-    detached: true,
-    stdio: ['ignore', 'ignore', 'inherit'],
-  });
-  const base = `http://127.0.0.1:${port}`;
-  const deadline = Date.now() + 10000;
-  for (;;) {
-    try {
-      await request(base, 'GET', '/status');
-      break;
-    } catch (error) {
-      if (Date.now() > deadline) {
-        await stopGroup(driver);
-        throw new Error(`WebKitWebDriver did not start: ${error.message}`);
-      }
-      await sleep(100);
-    }
-  }
+  const { driver, base } = await startWebDriver(env);
   try {
     // When the app was asked for: the start-up benchmark times the first navigation from here.
     const requestedAt = Date.now();
