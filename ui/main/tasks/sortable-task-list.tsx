@@ -50,6 +50,12 @@ export interface SortableTaskListProps extends TaskRowCallbacks {
   onEditingTaskIdChange?: (taskId: string | null) => void;
   autoEditItemId?: string | null;
   onAutoEditConsumed?: () => void;
+  /**
+   * The list is likely in sight when it mounts (the first content of its view): a long list then
+   * renders the rows of a window's height in its first render instead of after measuring where
+   * it is. The measure still follows, and a list found out of view drops them before any paint.
+   */
+  inSightAtFirst?: boolean;
 }
 
 /** The height of one row, which a drop gap opens to. */
@@ -160,9 +166,13 @@ const NEAR_PX = OVERSCAN * ROW_HEIGHT_PX;
  * rows of a list wherever the list is; a list out of view renders none, so that a view of many
  * long lists costs what it shows.
  */
-function useListPlacement(listRef: RefObject<HTMLElement | null>, virtual: boolean) {
+function useListPlacement(
+  listRef: RefObject<HTMLElement | null>,
+  virtual: boolean,
+  nearAtFirst: boolean,
+) {
   const [scrollMargin, setScrollMargin] = useState(0);
-  const [near, setNear] = useState(false);
+  const [near, setNear] = useState(nearAtFirst);
   useLayoutEffect(() => {
     const list = listRef.current;
     const scroller = scrollParentOf(list);
@@ -215,6 +225,7 @@ export function SortableTaskList({
   onEditingTaskIdChange,
   autoEditItemId,
   onAutoEditConsumed,
+  inSightAtFirst = false,
 }: SortableTaskListProps) {
   const listRef = useRef<HTMLDivElement>(null);
   const entries = useMemo<ListEntry[]>(
@@ -225,7 +236,7 @@ export function SortableTaskList({
   // Whether the rows near view are rendered alone; it follows `long` but while a row is edited
   // (below), since the other form mounts every row anew and would drop the title being typed.
   const [virtual, setVirtual] = useState(long);
-  const { scrollMargin, near } = useListPlacement(listRef, virtual);
+  const { scrollMargin, near } = useListPlacement(listRef, virtual, inSightAtFirst);
   // The pages are not built with the React compiler, so nothing here is memoised behind its back.
   // eslint-disable-next-line react-hooks/incompatible-library
   const virtualizer = useVirtualizer({
@@ -236,6 +247,8 @@ export function SortableTaskList({
     getItemKey: (index) => tasks[index].id,
     overscan: OVERSCAN,
     scrollMargin,
+    // Before its region is measured the list takes it for the window's height.
+    initialRect: inSightAtFirst ? { width: innerWidth, height: innerHeight } : undefined,
   });
 
   const list = useListController({

@@ -12,57 +12,55 @@ export interface TaskCheckboxProps {
 const box =
   "group/checkbox relative inline-flex size-4 shrink-0 cursor-pointer items-center justify-center rounded-[4px] outline-none transition-colors focus-visible:ring-2 focus-visible:ring-ring/50 [&_svg]:pointer-events-none";
 
-function look(status: TaskStatus): { classes: string; mark: ReactNode } {
-  switch (status) {
-    case "done":
-      return {
-        classes: "bg-primary text-primary-foreground",
-        mark: <Check className="size-3" strokeWidth={3} />,
-      };
-    case "in-progress":
-      return {
-        classes: "border-2 border-status-in-progress",
-        mark: <span className="bg-status-in-progress size-1.5 rounded-[1px]" />,
-      };
-    case "blocked":
-      return {
-        classes: "bg-status-blocked text-white",
-        mark: <X className="size-3" strokeWidth={3} />,
-      };
-    case "dropped":
-      return {
-        classes: "bg-status-dropped text-white",
-        mark: <X className="size-3" strokeWidth={3} />,
-      };
-    case "icebox":
-      return {
-        classes: "border-2 border-status-icebox text-status-icebox",
-        mark: <Snowflake className="size-2.5" strokeWidth={2.5} />,
-      };
-    case "inbox":
-      return {
-        classes: "border-2 border-status-inbox text-status-inbox",
-        mark: <Inbox className="size-2.5" strokeWidth={2.5} />,
-      };
-    default:
-      return {
-        classes: "border-2 border-muted-foreground/40 hover:border-primary/60",
-        mark: (
-          <Check
-            className="text-primary/40 size-3 opacity-0 transition-opacity group-hover/checkbox:opacity-100"
-            strokeWidth={3}
-          />
-        ),
-      };
-  }
+interface Look {
+  classes: string;
+  mark: ReactNode;
 }
+
+// Each status's look is made once: a row mounts its mark without building it anew.
+const LOOKS: Partial<Record<TaskStatus, Look>> = {
+  done: {
+    classes: "bg-primary text-primary-foreground",
+    mark: <Check className="size-3" strokeWidth={3} />,
+  },
+  "in-progress": {
+    classes: "border-2 border-status-in-progress",
+    mark: <span className="bg-status-in-progress size-1.5 rounded-[1px]" />,
+  },
+  blocked: {
+    classes: "bg-status-blocked text-white",
+    mark: <X className="size-3" strokeWidth={3} />,
+  },
+  dropped: {
+    classes: "bg-status-dropped text-white",
+    mark: <X className="size-3" strokeWidth={3} />,
+  },
+  icebox: {
+    classes: "border-2 border-status-icebox text-status-icebox",
+    mark: <Snowflake className="size-2.5" strokeWidth={2.5} />,
+  },
+  inbox: {
+    classes: "border-2 border-status-inbox text-status-inbox",
+    mark: <Inbox className="size-2.5" strokeWidth={2.5} />,
+  },
+};
+
+const OPEN_LOOK: Look = {
+  classes: "border-2 border-muted-foreground/40 hover:border-primary/60",
+  mark: (
+    <Check
+      className="text-primary/40 size-3 opacity-0 transition-opacity group-hover/checkbox:opacity-100"
+      strokeWidth={3}
+    />
+  ),
+};
 
 /**
  * The square, status-coloured toggle that completes or reopens a task. Its click and keys never
  * reach the row or card around it, so toggling does not also select, open or drag the task.
  */
 export function TaskCheckbox({ status, onToggle, className }: TaskCheckboxProps) {
-  const { classes, mark } = look(status);
+  const look = LOOKS[status] ?? OPEN_LOOK;
   const onKeyDown = (event: KeyboardEvent<HTMLButtonElement>) => {
     if (event.key !== "Enter" && event.key !== " ") return;
     event.preventDefault();
@@ -75,7 +73,7 @@ export function TaskCheckbox({ status, onToggle, className }: TaskCheckboxProps)
       data-slot="task-checkbox"
       data-status={status}
       aria-label={status === "done" ? "Mark as incomplete" : "Mark as complete"}
-      className={cn(box, classes, className)}
+      className={cn(box, look.classes, className)}
       onClick={(event) => {
         event.stopPropagation();
         onToggle();
@@ -85,7 +83,7 @@ export function TaskCheckbox({ status, onToggle, className }: TaskCheckboxProps)
       onKeyDown={onKeyDown}
     >
       <span aria-hidden="true" className="contents">
-        {mark}
+        {look.mark}
       </span>
     </button>
   );

@@ -2,7 +2,7 @@ import { Flag } from "lucide-react";
 import type { ComponentProps, MouseEvent, Ref } from "react";
 import type { Task } from "../../shared/bindings";
 import { cn } from "../../shared/cn";
-import { formatRelativeDate, isPastDate } from "../../shared/dates/dates";
+import { formatRelativeDateCached, isPastDateCached } from "../../shared/dates/relative-date-cache";
 import { isFinishedStatus } from "../../shared/status/status-config";
 import { InlineTitleField, type EditEnd } from "./inline-title-field";
 import { ownContextMenu } from "../../shared/ui/events";
@@ -48,7 +48,7 @@ export function TaskListItem({
   const finished = isFinishedStatus(task.status);
   const scheduled = showScheduled && task.scheduled ? task.scheduled : null;
   const due = showDue && task.due ? task.due : null;
-  const overdue = due !== null && !finished && isPastDate(due);
+  const overdue = due !== null && !finished && isPastDateCached(due);
   const hasMeta = Boolean(contextName) || scheduled !== null || due !== null;
 
   return (
@@ -103,7 +103,7 @@ export function TaskListItem({
           )}
         >
           {contextName && <span className="max-w-32 truncate">{contextName}</span>}
-          {scheduled && <span>{formatRelativeDate(scheduled)}</span>}
+          {scheduled && <span>{formatRelativeDateCached(scheduled)}</span>}
           {due && (
             <span
               className={cn(
@@ -112,7 +112,7 @@ export function TaskListItem({
               )}
             >
               <Flag className="size-3" aria-hidden="true" />
-              {formatRelativeDate(due)}
+              {formatRelativeDateCached(due)}
             </span>
           )}
         </span>

@@ -58,6 +58,7 @@ export function InboxView() {
     <TaskList
       tasks={orderedTasks}
       projectId={INBOX_CONTAINER}
+      inSightAtFirst
       onTasksReorder={order.setOrder}
       onCreateTask={onCreateTask}
       autoEditItemId={autoEditItemId}

@@ -93,6 +93,7 @@ function ProjectBody({ project }: { project: Project }) {
           <TaskList
             tasks={orderedTasks}
             projectId={projectViewContainer(project.id)}
+            inSightAtFirst
             onTasksReorder={order.setOrder}
             onCreateTask={onCreateTask}
             autoEditItemId={autoEditItemId}

@@ -1,5 +1,5 @@
 import { i18n } from "../i18n/i18n";
-import { formatRelativeDate } from "./dates";
+import { formatRelativeDate, isPastDate } from "./dates";
 
 /** More texts than a vault's tasks carry dates; past it the words start afresh. */
 const MOST_TEXTS = 4096;
@@ -10,24 +10,48 @@ const MOST_TEXTS = 4096;
  * words of a text change only with the day or the language. It caches a pure function, so it
  * holds no state of the window's.
  */
-let cache: { day: number; language: string; words: Map<string, string> } | null = null;
+let cache: {
+  day: number;
+  language: string;
+  words: Map<string, string>;
+  past: Map<string, boolean>;
+} | null = null;
 
-/** `formatRelativeDate` against the present day, each text worded once per day and language. */
-export function formatRelativeDateCached(text: string): string {
-  const now = new Date();
+/** The cache of the present day and language, made afresh when either has changed. */
+function cacheOfNow(now: Date) {
   const day = now.getFullYear() * 10000 + now.getMonth() * 100 + now.getDate();
   const language = i18n.language;
   if (
     cache === null ||
     cache.day !== day ||
     cache.language !== language ||
-    cache.words.size >= MOST_TEXTS
+    cache.words.size >= MOST_TEXTS ||
+    cache.past.size >= MOST_TEXTS
   )
-    cache = { day, language, words: new Map() };
-  let words = cache.words.get(text);
-  if (words === undefined) {
-    words = formatRelativeDate(text, now);
-    cache.words.set(text, words);
+    cache = { day, language, words: new Map(), past: new Map() };
+  return cache;
+}
+
+/** `formatRelativeDate` against the present day, each text worded once per day and language. */
+export function formatRelativeDateCached(text: string): string {
+  const now = new Date();
+  const { words } = cacheOfNow(now);
+  let worded = words.get(text);
+  if (worded === undefined) {
+    worded = formatRelativeDate(text, now);
+    words.set(text, worded);
   }
-  return words;
+  return worded;
+}
+
+/** `isPastDate` against the present day, each text compared with the day once. */
+export function isPastDateCached(text: string): boolean {
+  const now = new Date();
+  const { past } = cacheOfNow(now);
+  let answer = past.get(text);
+  if (answer === undefined) {
+    answer = isPastDate(text, now);
+    past.set(text, answer);
+  }
+  return answer;
 }
