@@ -25,6 +25,7 @@ import { DRAG_ACTIVATION, dropAnimation } from "./cross-list-context";
 import { taskDragId, type TaskDragData } from "./drag-ids";
 import { TaskDragPreview } from "./drag-previews";
 import { TaskListItem } from "./task-list-item";
+import type { EditEnd } from "./inline-title-field";
 import { useListController, type ListEntry, type RowHandlers } from "./use-list-controller";
 import { dragAccessibility } from "./drag-announcements";
 
@@ -110,6 +111,8 @@ export interface SortableTaskRowProps {
   handlers: RowHandlers;
 }
 
+const DRAGGED_ROW = "relative z-10 opacity-50";
+
 export const SortableTaskRow = memo(function SortableTaskRow({
   task,
   index,
@@ -129,6 +132,22 @@ export const SortableTaskRow = memo(function SortableTaskRow({
     data,
     disabled: isEditing,
   });
+  // While a task is dragged the drag context renders every row again at each change of what is
+  // under the pointer; the item takes props of fixed identity, so that only the row's hooks run.
+  const { id } = task;
+  const callbacks = useMemo(
+    () => ({
+      onSelect: () => handlers.select(index),
+      onStartEdit: () => handlers.startEdit(id),
+      onEndEdit: (end: EditEnd) => handlers.endEdit(id, end),
+      onTitleChange: (title: string) => handlers.titleChange(id, title),
+      onStatusToggle: () => handlers.toggle(id),
+    }),
+    [handlers, index, id],
+  );
+  const onContextMenu = useMemo(() => entityContextMenuHandler("task", task), [task]);
+  const translate = CSS.Translate.toString(transform);
+  const style = useMemo(() => ({ transform: translate, transition }), [translate, transition]);
   return (
     <>
       <DropGap open={gapAbove} />
@@ -142,15 +161,11 @@ export const SortableTaskRow = memo(function SortableTaskRow({
         contextName={contextName}
         showScheduled={showScheduled}
         showDue={showDue}
-        style={{ transform: CSS.Translate.toString(transform), transition }}
-        className={cn(isDragging && "relative z-10 opacity-50")}
-        onSelect={() => handlers.select(index)}
-        onStartEdit={() => handlers.startEdit(task.id)}
-        onEndEdit={(end) => handlers.endEdit(task.id, end)}
+        style={style}
+        className={isDragging ? DRAGGED_ROW : undefined}
+        {...callbacks}
         onConfirmEdit={handlers.confirmEdit}
-        onTitleChange={(title) => handlers.titleChange(task.id, title)}
-        onStatusToggle={() => handlers.toggle(task.id)}
-        onContextMenu={entityContextMenuHandler("task", task)}
+        onContextMenu={onContextMenu}
         {...listeners}
       />
     </>

@@ -1,5 +1,5 @@
 import { Flag } from "lucide-react";
-import type { ComponentProps, MouseEvent, Ref } from "react";
+import { memo, type ComponentProps, type MouseEvent, type Ref } from "react";
 import type { Task } from "../../shared/bindings";
 import { cn } from "../../shared/cn";
 import { formatRelativeDateCached, isPastDateCached } from "../../shared/dates/relative-date-cache";
@@ -26,8 +26,11 @@ export interface TaskListItemProps extends Omit<ComponentProps<"div">, "onSelect
   ref?: Ref<HTMLDivElement>;
 }
 
-/** One row of a task list: checkbox, title (or its field while edited) and the dates. */
-export function TaskListItem({
+/**
+ * One row of a task list: checkbox, title (or its field while edited) and the dates. It renders
+ * again only when one of its props changes.
+ */
+export const TaskListItem = memo(function TaskListItem({
   task,
   isSelected,
   isEditing,
@@ -119,4 +122,4 @@ export function TaskListItem({
       )}
     </div>
   );
-}
+});
