@@ -34,6 +34,33 @@ std::size_t nesting_depth(std::string_view text, std::size_t limit) {
   return deepest;
 }
 
+// The parse that builds the value, stopped as soon as it goes deeper than `limit`: the nesting
+// is then known to be too deep without a scan of its own.
+class BoundedBuilder : public nlohmann::detail::json_sax_dom_parser<nlohmann::json> {
+ public:
+  BoundedBuilder(nlohmann::json& result, std::size_t limit)
+      : json_sax_dom_parser(result, /*allow_exceptions_=*/false), limit_(limit) {}
+
+  bool start_object(std::size_t size) {
+    return ++depth_ <= limit_ && json_sax_dom_parser::start_object(size);
+  }
+  bool start_array(std::size_t size) {
+    return ++depth_ <= limit_ && json_sax_dom_parser::start_array(size);
+  }
+  bool end_object() {
+    --depth_;
+    return json_sax_dom_parser::end_object();
+  }
+  bool end_array() {
+    --depth_;
+    return json_sax_dom_parser::end_array();
+  }
+
+ private:
+  std::size_t limit_;
+  std::size_t depth_ = 0;
+};
+
 bool is_page_id(std::string_view id) {
   return !id.empty() && id.size() <= 64 &&
          std::ranges::all_of(id, [](unsigned char c) { return std::isalnum(c) || c == '-'; });
@@ -44,13 +71,15 @@ bool is_page_id(std::string_view id) {
 std::expected<Message, std::string> parse_message(std::string_view text) {
   if (text.size() > kMaxMessageBytes)
     return std::unexpected("request too large");
-  // The request object itself adds one level.
-  if (nesting_depth(text, kMaxMessageDepth + 1) > kMaxMessageDepth + 1) {
-    return std::unexpected("request nested too deeply");
-  }
-  auto value = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
-  if (value.is_discarded())
+  // The request object itself adds one level. Only a text that did not parse is scanned for
+  // its nesting, so that one too deep is refused as such wherever its JSON goes wrong.
+  nlohmann::json value;
+  BoundedBuilder builder(value, kMaxMessageDepth + 1);
+  if (!nlohmann::json::sax_parse(text, &builder) || builder.is_errored()) {
+    if (nesting_depth(text, kMaxMessageDepth + 1) > kMaxMessageDepth + 1)
+      return std::unexpected("request nested too deeply");
     return std::unexpected("request is not valid JSON");
+  }
   if (!value.is_object())
     return std::unexpected("request is not an object");
   auto cmd = value.find("cmd");
@@ -63,7 +92,8 @@ std::expected<Message, std::string> parse_message(std::string_view text) {
       !is_page_id(page->get_ref<const std::string&>())) {
     return std::unexpected("request has no page id");
   }
-  Message message{cmd->get<std::string>(), nlohmann::json::object(), page->get<std::string>()};
+  Message message{std::move(cmd->get_ref<std::string&>()), nlohmann::json::object(),
+                  std::move(page->get_ref<std::string&>())};
   // A payload that is not an object is the command's to judge: it has none of the keys a
   // command looks for.
   if (auto args = value.find("args"); args != value.end() && !args->is_null())

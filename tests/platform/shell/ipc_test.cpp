@@ -61,6 +61,35 @@ TEST(Message, DeepAndHugeRequestsAreRefusedBeforeParsing) {
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error(), "request nested too deeply");
 
+  // The depth is judged before the JSON: a text too deep is refused as such wherever it goes
+  // wrong, and the limit counts the request object too.
+  auto nested = [](std::size_t depth, std::string_view before, std::string_view after) {
+    return R"({"cmd":"x","page":"p",)" + std::string(before) + R"("args":)" +
+           std::string(depth, '[') + std::string(depth, ']') + std::string(after) + "}";
+  };
+  struct Case {
+    std::string text;
+    const char* error;  // nullptr: read
+  };
+  const Case cases[] = {
+      {nested(quorla::shell::kMaxMessageDepth, "", ""), nullptr},
+      {nested(quorla::shell::kMaxMessageDepth + 1, "", ""), "request nested too deeply"},
+      {nested(quorla::shell::kMaxMessageDepth + 1, R"("a":x,)", ""), "request nested too deeply"},
+      {nested(quorla::shell::kMaxMessageDepth + 1, "", ",,"), "request nested too deeply"},
+      {nested(quorla::shell::kMaxMessageDepth, R"("a":x,)", ""), "request is not valid JSON"},
+      {nested(quorla::shell::kMaxMessageDepth, "", "]"), "request is not valid JSON"},
+      {nested(3, "", "} trailing"), "request is not valid JSON"},
+  };
+  for (const auto& c : cases) {
+    auto message = parse_message(c.text);
+    if (c.error == nullptr) {
+      EXPECT_TRUE(message) << c.text;
+    } else {
+      ASSERT_FALSE(message) << c.text;
+      EXPECT_EQ(message.error(), c.error) << c.text;
+    }
+  }
+
   // Brackets inside texts do not count.
   std::string texts = R"({"cmd":"x","page":"p","args":{"a":")" + std::string(1000, '[') + "\"}}";
   EXPECT_TRUE(parse_message(texts));
