@@ -42,14 +42,39 @@ inline void reject_text(Responder& responder, const std::string& message) {
   responder.reject(std::move(value));
 }
 
+// Whether dump() encodes the value: it refuses exactly the texts and keys that are not UTF-8.
+inline bool encodes_as_json(const nlohmann::json& value) {
+  switch (value.type()) {
+    case nlohmann::json::value_t::string:
+      return base::is_valid_utf8(value.get_ref<const std::string&>());
+    case nlohmann::json::value_t::object:
+      for (auto entry = value.begin(); entry != value.end(); ++entry) {
+        if (!base::is_valid_utf8(entry.key()) || !encodes_as_json(entry.value()))
+          return false;
+      }
+      return true;
+    case nlohmann::json::value_t::array:
+      for (const auto& item : value) {
+        if (!encodes_as_json(item))
+          return false;
+      }
+      return true;
+    default:
+      return true;
+  }
+}
+
 // A typed error: its JSON object, whose keys are sorted so that "type" comes last.
 inline void reject_typed(Responder& responder, const nlohmann::json& error) {
-  try {
-    // Checked here so that the page never receives an error it cannot decode.
-    (void)error.dump();
-  } catch (const std::exception& e) {
-    responder.reject(nlohmann::json(e.what()));
-    return;
+  // Checked here so that the page never receives an error it cannot decode; only a refused one
+  // is encoded, for the encoder's message.
+  if (!encodes_as_json(error)) {
+    try {
+      (void)error.dump();
+    } catch (const std::exception& e) {
+      responder.reject(nlohmann::json(e.what()));
+      return;
+    }
   }
   responder.reject(error);
 }

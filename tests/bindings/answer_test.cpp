@@ -53,5 +53,39 @@ TEST(RejectText, TheTextReachesThePageWithReplacementsForBytesThatAreNotUtf8) {
   }
 }
 
+TEST(RejectTyped, AnErrorThatCannotBeEncodedIsReplacedByTheEncodersMessage) {
+  using nlohmann::json;
+  struct Case {
+    const char* name;
+    json error;
+    // The rejection as dump() gives it.
+    std::string sent;
+  };
+  const json nested_bad = {{"type", "io"}, {"paths", {"a", json::array({"ok", "b\xFF"})}}};
+  const Case cases[] = {
+      {"plain", {{"type", "notFound"}, {"id", "a"}}, R"({"id":"a","type":"notFound"})"},
+      {"characters beyond ASCII",
+       {{"type", "io"}, {"path", "caf\xC3\xA9"}},
+       "{\"path\":\"caf\xC3\xA9\",\"type\":\"io\"}"},
+      {"numbers, flags and null",
+       {{"type", "x"}, {"n", 1.5}, {"ok", false}, {"none", nullptr}},
+       R"({"n":1.5,"none":null,"ok":false,"type":"x"})"},
+      {"bad byte in a value",
+       {{"type", "io"}, {"path", "/v/\xE9t\xE9.md"}},
+       R"("[json.exception.type_error.316] invalid UTF-8 byte at index 4: 0x74")"},
+      {"bad byte in a key",
+       {{"type", "io"}, {"k\xC0\xAF", 1}},
+       R"("[json.exception.type_error.316] invalid UTF-8 byte at index 1: 0xC0")"},
+      {"bad byte deeper inside", nested_bad,
+       R"("[json.exception.type_error.316] invalid UTF-8 byte at index 1: 0xFF")"},
+  };
+  for (const auto& c : cases) {
+    Recorder recorder;
+    reject_typed(recorder, c.error);
+    ASSERT_TRUE(recorder.error_.has_value()) << c.name;
+    EXPECT_EQ(recorder.error_->dump(), c.sent) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace quorla::bindings
