@@ -43,6 +43,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/utf8.h"
 #include "fuzz/dispatcher/write_sandbox.h"
 #include "platform/extensions/global_shortcut/accelerator.h"
 #include "platform/shell/ipc.h"
@@ -295,10 +296,28 @@ bool inside_vault(const std::string& directory) {
   return std::ranges::mismatch(vault, path).in1 == vault.end();
 }
 
-// The shell's answer channel, checked: one answer, JSON text or a JSON error value.
 // What the system says when the confinement refuses a change.
 constexpr std::string_view kRefused = "Permission denied";
 
+// Whether a text of the value, a key or a string, holds the refusal's words.
+bool mentions_refusal(const json& value) {
+  switch (value.type()) {
+    case json::value_t::string:
+      return value.get_ref<const std::string&>().find(kRefused) != std::string::npos;
+    case json::value_t::object:
+      for (const auto& [key, inner] : value.items()) {
+        if (key.find(kRefused) != std::string::npos || mentions_refusal(inner))
+          return true;
+      }
+      return false;
+    case json::value_t::array:
+      return std::ranges::any_of(value, [](const json& inner) { return mentions_refusal(inner); });
+    default:
+      return false;
+  }
+}
+
+// The shell's answer channel, checked: one answer, JSON text or a JSON error value.
 struct Answers {
   int count = 0;
   // False once the input itself has sent the refusal's words, which answers may echo.
@@ -321,8 +340,16 @@ class CheckedResponder : public bindings::Responder {
     } else if (!error.is_string()) {
       fail("an error is neither a text nor a typed error: " + error.dump());
     }
-    // Dumped strictly: an error the page could not decode stops the run too.
-    record(error.dump());
+    // An error the page could not decode stops the run too: strict encoding refuses exactly
+    // the texts and keys that are not UTF-8, so those are looked at instead of encoding it all.
+    if (!encodes(error))
+      fail("an error cannot be encoded: " +
+           error.dump(-1, ' ', false, json::error_handler_t::replace));
+    ++answers_->count;
+    // A change outside the sandbox, refused by the kernel, surfaces as this system error.
+    if (answers_->refusal_means_escape && mentions_refusal(error))
+      fail("a command tried to change a file outside its directory: " +
+           error.dump(-1, ' ', false, json::error_handler_t::replace));
   }
 
  private:
@@ -332,6 +359,24 @@ class CheckedResponder : public bindings::Responder {
       fail("a command tried to change a file outside its directory: " + std::string(text));
     ++answers_->count;
   }
+
+  static bool encodes(const json& value) {
+    switch (value.type()) {
+      case json::value_t::string:
+        return base::is_valid_utf8(value.get_ref<const std::string&>());
+      case json::value_t::object:
+        for (const auto& [key, inner] : value.items()) {
+          if (!base::is_valid_utf8(key) || !encodes(inner))
+            return false;
+        }
+        return true;
+      case json::value_t::array:
+        return std::ranges::all_of(value, [](const json& inner) { return encodes(inner); });
+      default:
+        return true;
+    }
+  }
+
   std::shared_ptr<Answers> answers_;
 };
 
@@ -585,24 +630,6 @@ bool stays_in_sandbox(const shell::Message& message) {
   return true;
 }
 
-// Whether a text of the value, a key or a string, holds the refusal's words.
-bool mentions_refusal(const json& value) {
-  switch (value.type()) {
-    case json::value_t::string:
-      return value.get_ref<const std::string&>().find(kRefused) != std::string::npos;
-    case json::value_t::object:
-      for (const auto& [key, inner] : value.items()) {
-        if (key.find(kRefused) != std::string::npos || mentions_refusal(inner))
-          return true;
-      }
-      return false;
-    case json::value_t::array:
-      return std::ranges::any_of(value, [](const json& inner) { return mentions_refusal(inner); });
-    default:
-      return false;
-  }
-}
-
 bool is_one_of(std::string_view name, std::span<const std::string_view> names) {
   return std::ranges::find(names, name) != names.end();
 }
@@ -647,6 +674,7 @@ class Harness {
   void begin(bool initialised) {
     fixture_.restore();
     ids_.forget();
+    fixture_cache_ = false;
     services_->trash = std::make_shared<SandboxTrash>();
     services_->quick_pane = std::make_shared<FakeQuickPaneHost>();
     // The accepted shortcut is process-wide; every input starts without one.
@@ -661,6 +689,7 @@ class Harness {
         initialised_vault_->write_state([&](vault::VaultState& state) { state.cache = scanned_; });
       stale_ = false;
       services_->vault_manager = initialised_vault_;
+      fixture_cache_ = true;
       return;
     }
     services_->vault_manager = std::make_shared<vault::VaultManager>();
@@ -700,7 +729,8 @@ class Harness {
   }
 
   void send(const CommandChoice& command, std::string_view args) {
-    std::string expanded = expand_placeholders(args, manager(), ids_);
+    std::string expanded =
+        expand_placeholders(args, manager(), fixture_cache_ ? fixture_ids_ : ids_);
     if (expanded.starts_with('='))
       expanded = keyed_arguments(command, std::string_view(expanded).substr(1));
     auto message = shell::parse_message(message_text(command, expanded));
@@ -726,8 +756,10 @@ class Harness {
       queued_.erase(queued_.begin());
       task();
     }
-    if (changes_cache)
+    if (changes_cache) {
       ids_.forget();
+      fixture_cache_ = false;
+    }
     int expected = handled ? 1 : 0;
     if (answers->count != expected)
       fail("request " + message->cmd + " got " + std::to_string(answers->count) + " answers");
@@ -777,6 +809,9 @@ class Harness {
   vault::VaultCache scanned_;
   Fixture fixture_;
   CachedIds ids_;
+  // While the vault holds the cache of the fixture's first scan, its ids are read once per run.
+  bool fixture_cache_ = false;
+  CachedIds fixture_ids_;
   std::mutex retiring_mutex_;
   std::condition_variable retiring_wake_;
   std::vector<std::shared_ptr<vault::VaultManager>> retiring_;
