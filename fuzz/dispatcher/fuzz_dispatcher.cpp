@@ -581,6 +581,31 @@ std::string expand_placeholders(std::string_view text, const vault::VaultManager
   return out;
 }
 
+// False for a text that JSON refuses at its first character (lines hold no line feed).
+bool may_be_json(std::string_view text) {
+  std::size_t first = text.find_first_not_of(" \t\r");
+  if (first == std::string_view::npos)
+    return false;
+  char c = text[first];
+  return c == '{' || c == '[' || c == '"' || c == '-' || (c >= '0' && c <= '9') || c == 't' ||
+         c == 'f' || c == 'n';
+}
+
+// The text as a JSON string, as the encoder writes it (characters beyond ASCII as they are).
+// Bytes that are not UTF-8 reach the page interface as U+FFFD, as from any page.
+void append_text(std::string& out, std::string_view text) {
+  bool verbatim = std::ranges::none_of(
+                      text, [](unsigned char c) { return c < 0x20 || c == '"' || c == '\\'; }) &&
+                  base::is_valid_utf8(text);
+  if (!verbatim) {
+    out += json(std::string(text)).dump(-1, ' ', false, json::error_handler_t::replace);
+    return;
+  }
+  out += '"';
+  out += text;
+  out += '"';
+}
+
 // The argument object of "=v1<0x1F>v2...": the values under the command's keys in order, each
 // value's own text when it is JSON.
 std::string keyed_arguments(const CommandChoice& command, std::string_view values) {
@@ -591,11 +616,10 @@ std::string keyed_arguments(const CommandChoice& command, std::string_view value
     if (i > 0)
       object += ',';
     object += command.keys[i];
-    if (json::accept(text))
+    if (may_be_json(text) && json::accept(text))
       object += text;
     else
-      // Bytes that are not UTF-8 reach the page interface as U+FFFD, as from any page.
-      object += json(std::string(text)).dump(-1, ' ', false, json::error_handler_t::replace);
+      append_text(object, text);
     if (end == std::string_view::npos)
       break;
     values.remove_prefix(end + 1);

@@ -21,7 +21,7 @@ Dispatcher::Dispatcher(std::shared_ptr<Services> services) : services_(std::move
       log::error("quorla_desktop_lib", "command {} has no handler", desc.name);
       std::abort();
     }
-    entries_.emplace(desc.name, Entry{&desc, desc.handler});
+    entries_.emplace(desc.name, Entry{&desc, std::make_shared<const Handler>(desc.handler)});
   }
 }
 
@@ -31,13 +31,13 @@ bool Dispatcher::invoke_handler(Request request) {
     return false;
   const Entry& entry = it->second;
   if (!entry.desc->async) {
-    entry.handler(request, *services_);
+    (*entry.handler)(request, *services_);
     return true;
   }
   // The task owns the request and decodes it itself; nothing keeps a handle on it.
   auto services = services_;
   services->spawn([handler = entry.handler, services, request = std::move(request)]() mutable {
-    handler(request, *services);
+    (*handler)(request, *services);
   });
   return true;
 }

@@ -33,7 +33,9 @@ class Dispatcher {
  private:
   struct Entry {
     const CommandDesc* desc;
-    Handler handler;
+    // Shared with the tasks of asynchronous commands, which would otherwise copy what it holds
+    // (the argument keys, the injected services) for every request.
+    std::shared_ptr<const Handler> handler;
   };
   std::shared_ptr<Services> services_;
   std::map<std::string, Entry, std::less<>> entries_;
