@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include <string>
+#include <utility>
 
 #include "base/utf8.h"
 #include "src/bindings/request.h"
@@ -65,7 +66,7 @@ inline bool encodes_as_json(const nlohmann::json& value) {
 }
 
 // A typed error: its JSON object, whose keys are sorted so that "type" comes last.
-inline void reject_typed(Responder& responder, const nlohmann::json& error) {
+inline void reject_typed(Responder& responder, nlohmann::json error) {
   // Checked here so that the page never receives an error it cannot decode; only a refused one
   // is encoded, for the encoder's message.
   if (!encodes_as_json(error)) {
@@ -76,7 +77,7 @@ inline void reject_typed(Responder& responder, const nlohmann::json& error) {
       return;
     }
   }
-  responder.reject(error);
+  responder.reject(std::move(error));
 }
 
 }  // namespace quorla::bindings
