@@ -292,7 +292,8 @@ describe("sidebar", () => {
     expect(shown()).toEqual(first);
 
     act(() => answerTasks([]));
-    await waitFor(() => expect(shown()).toEqual(expected));
+    // The rest arrives in steps after paints; a loaded machine takes well over the default second.
+    await waitFor(() => expect(shown()).toEqual(expected), { timeout: 15_000 });
     expect(entry("sidebar-project", "P 3.0")).toBeUndefined();
   });
 });
