@@ -1,10 +1,11 @@
 // What an answer becomes on its way to the page: the ASCII pass and the split into parts. The
 // ASCII text is pure ASCII, and for valid UTF-8 a JSON reader gets exactly the same value back;
-// a list split into parts is valid JSON in every part, and the parts joined are the same list.
+// a list split into slices is valid JSON in every slice, the parts hold every slice once, and
+// the slices joined are the same list.
 // Nothing else is ever split.
 //
-// Input: byte 0 sets the part size (1 + byte 0 bytes); the rest is the envelope text, or with
-// bit 0 of byte 1 set, the items of {"ok":[...]} around it.
+// Input: byte 0 sets the slice size (1 + byte 0 bytes, parts twice that); the rest is the envelope
+// text, or with bit 0 of byte 1 set, the items of {"ok":[...]} around it.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -63,20 +64,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fail("split an answer that is not a list", text);
   }
   shell::AnswerParts parts;
-  const json handle = json::parse(parts.keep(ascii, spans))["parts"];
+  // Parts of at least two slices' worth, so that some hold more than one slice.
+  const json handle = json::parse(parts.keep(ascii, spans, 2 * part_bytes))["parts"];
   json joined = json::array();
   bool whole = true;
-  for (std::size_t i = 0; i < spans.size(); ++i) {
+  std::size_t slices = 0;
+  for (std::size_t i = 0; i < handle[1].get<std::size_t>(); ++i) {
     auto part = parts.take({handle[0].get<std::uint64_t>(), i});
-    if (!part)
+    if (!part || part->empty())
       fail("a part could not be taken", text);
-    const json items = parse_whole(*part);
-    whole = whole && items.is_array();
-    if (!value.is_discarded() && !items.is_array())
-      fail("a part of a valid list is not a list", *part);
-    if (items.is_array())
-      joined.insert(joined.end(), items.begin(), items.end());
+    slices += part->size();
+    for (const std::string& slice : *part) {
+      const json items = parse_whole(slice);
+      whole = whole && items.is_array();
+      if (!value.is_discarded() && !items.is_array())
+        fail("a slice of a valid list is not a list", slice);
+      if (items.is_array())
+        joined.insert(joined.end(), items.begin(), items.end());
+    }
   }
+  if (slices != spans.size())
+    fail("the parts do not hold every slice once", text);
   if (parts.pending() != 0)
     fail("an answer was kept after its last part", text);
   if (!value.is_discarded() && (!whole || joined != value["ok"]))

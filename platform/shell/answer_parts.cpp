@@ -32,7 +32,7 @@ std::size_t skip_string(std::string_view text, std::size_t at) {
 }  // namespace
 
 std::vector<PartSpan> split_answer(std::string_view envelope, std::size_t min_bytes,
-                                   std::size_t part_bytes) {
+                                   std::size_t slice_bytes) {
   std::vector<PartSpan> spans;
   if (envelope.size() < min_bytes || !envelope.starts_with(kOkArrayStart) ||
       !envelope.ends_with(kOkArrayEnd)) {
@@ -52,7 +52,7 @@ std::vector<PartSpan> split_answer(std::string_view envelope, std::size_t min_by
       ++depth;
     } else if (c == ']' || c == '}') {
       --depth;
-    } else if (c == ',' && depth == 0 && i - begin >= part_bytes) {
+    } else if (c == ',' && depth == 0 && i - begin >= slice_bytes) {
       spans.push_back({begin, i});
       begin = i + 1;
     }
@@ -79,27 +79,41 @@ std::optional<PartRequest> parse_part_request(std::string_view text) {
   return PartRequest{part[0].get<std::uint64_t>(), part[1].get<std::size_t>()};
 }
 
-std::string AnswerParts::keep(std::string envelope, std::vector<PartSpan> spans) {
+std::string AnswerParts::keep(std::string envelope, std::vector<PartSpan> slices,
+                              std::size_t part_bytes) {
   const std::uint64_t id = next_id_++;
-  const std::size_t count = spans.size();
-  answers_.emplace(id,
-                   Kept{std::move(envelope), std::move(spans), std::vector<bool>(count), count});
+  std::vector<std::size_t> firsts;
+  std::size_t bytes = part_bytes;  // the first slice opens a part
+  for (std::size_t i = 0; i < slices.size(); ++i) {
+    if (bytes >= part_bytes) {
+      firsts.push_back(i);
+      bytes = 0;
+    }
+    bytes += slices[i].end - slices[i].begin;
+  }
+  const std::size_t count = firsts.size();
+  firsts.push_back(slices.size());
+  answers_.emplace(id, Kept{std::move(envelope), std::move(slices), std::move(firsts),
+                            std::vector<bool>(count), count});
   return "{\"parts\":[" + std::to_string(id) + "," + std::to_string(count) + "]}";
 }
 
-std::optional<std::string> AnswerParts::take(const PartRequest& request) {
+std::optional<std::vector<std::string>> AnswerParts::take(const PartRequest& request) {
   auto found = answers_.find(request.id);
   if (found == answers_.end())
     return std::nullopt;
   Kept& kept = found->second;
-  if (request.index >= kept.spans.size() || kept.taken[request.index])
+  if (request.index >= kept.taken.size() || kept.taken[request.index])
     return std::nullopt;
-  const PartSpan span = kept.spans[request.index];
-  std::string part;
-  part.reserve(span.end - span.begin + 2);
-  part += '[';
-  part.append(kept.envelope, span.begin, span.end - span.begin);
-  part += ']';
+  std::vector<std::string> part;
+  for (std::size_t i = kept.firsts[request.index]; i < kept.firsts[request.index + 1]; ++i) {
+    const PartSpan span = kept.slices[i];
+    std::string& text = part.emplace_back();
+    text.reserve(span.end - span.begin + 2);
+    text += '[';
+    text.append(kept.envelope, span.begin, span.end - span.begin);
+    text += ']';
+  }
   kept.taken[request.index] = true;
   if (--kept.left == 0)
     answers_.erase(found);

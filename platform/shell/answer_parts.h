@@ -1,9 +1,11 @@
 // Large answers in parts. WebKit moves one large answer through several fresh buffers, each
 // paged in anew, so its cost grows faster than its size, and the page can parse nothing until
 // the whole has arrived. An answer {"ok":[...]} of at least kPartedAnswerBytes therefore reaches
-// the page as {"parts":[id,count]}, and the page asks for each part, the JSON text of a run of
-// the array's items: it parses one while the next is on its way and joins them into the same
-// array. The whole answer is written once, so the parts are one consistent snapshot.
+// the page as {"parts":[id,count]}, and the page asks for each part: the JSON texts of a few
+// runs of the array's items (slices). It parses one slice per turn of its event loop, while the
+// next part is on its way, and joins them into the same array: a part is large enough to be
+// worth a message, a slice small enough for the page to parse between two frames. The whole
+// answer is written once, so the parts are one consistent snapshot.
 #pragma once
 
 #include <cstddef>
@@ -18,6 +20,7 @@ namespace quorla::shell {
 
 inline constexpr std::size_t kPartedAnswerBytes = 4u << 20;
 inline constexpr std::size_t kAnswerPartBytes = 2u << 20;
+inline constexpr std::size_t kAnswerSliceBytes = 512u << 10;
 
 // Where a run of items lies in the envelope text: [begin, end), without the commas between runs.
 struct PartSpan {
@@ -25,11 +28,11 @@ struct PartSpan {
   std::size_t end = 0;
 };
 
-// The runs of about `part_bytes` each (never splitting an item) of an envelope {"ok":[...]} of
+// The runs of about `slice_bytes` each (never splitting an item) of an envelope {"ok":[...]} of
 // at least `min_bytes`; empty for every other envelope, which goes to the page whole.
 std::vector<PartSpan> split_answer(std::string_view envelope,
                                    std::size_t min_bytes = kPartedAnswerBytes,
-                                   std::size_t part_bytes = kAnswerPartBytes);
+                                   std::size_t slice_bytes = kAnswerSliceBytes);
 
 // A page's request for a part: {"part":[id,index]}.
 struct PartRequest {
@@ -41,17 +44,21 @@ std::optional<PartRequest> parse_part_request(std::string_view text);
 // The parted answers of one view, until the page has taken every part or its document goes.
 class AnswerParts {
  public:
-  // Keeps the envelope and gives the first answer to send instead: {"parts":[id,count]}.
-  std::string keep(std::string envelope, std::vector<PartSpan> spans);
-  // The part's JSON text, an array; an answer is let go once each of its parts was taken.
-  std::optional<std::string> take(const PartRequest& request);
+  // Keeps the envelope, its slices grouped into parts of at least `part_bytes` each (the last
+  // may be smaller), and gives the first answer to send instead: {"parts":[id,count]}.
+  std::string keep(std::string envelope, std::vector<PartSpan> slices,
+                   std::size_t part_bytes = kAnswerPartBytes);
+  // The part's slices, each the JSON text of an array; an answer is let go once each of its
+  // parts was taken.
+  std::optional<std::vector<std::string>> take(const PartRequest& request);
   void clear() { answers_.clear(); }
   std::size_t pending() const { return answers_.size(); }
 
  private:
   struct Kept {
     std::string envelope;
-    std::vector<PartSpan> spans;
+    std::vector<PartSpan> slices;
+    std::vector<std::size_t> firsts;  // each part's first slice, and the slices' count last
     std::vector<bool> taken;
     std::size_t left = 0;
   };

@@ -10,9 +10,10 @@ namespace {
 
 // Requests are JSON texts (a value that cannot be serialised rejects here, instead of never
 // settling); answers are envelope texts {"ok": value} | {"err": value}, or {"parts": [id, count]}
-// for a large list, whose parts (each an array of its next items) are asked for all at once and
-// joined in order. The shell calls __QUORLA_IPC_DELIVER__(page, callbackId, jsonText) with
-// arguments, never with spliced source.
+// for a large list, whose parts (each an array of JSON texts, every one an array of its next
+// items; a part that is one such text also does) are asked for all at once and joined in order. The
+// shell calls __QUORLA_IPC_DELIVER__(page, callbackId, jsonText) with arguments, never with spliced
+// source.
 constexpr std::string_view kScript = R"js(
 (function (LABEL) {
   'use strict';
@@ -46,7 +47,7 @@ constexpr std::string_view kScript = R"js(
   const malformed = () => new Error('malformed answer from the native side');
   const ignore = () => {};
 
-  // A turn of the page's event loop: rendering and input run between two parts' parses, which
+  // A turn of the page's event loop: rendering and input run between two slices' parses, which
   // would otherwise follow one another at once when the parts arrived together.
   const turn = () => new Promise((resolve) => {
     const channel = new MessageChannel();
@@ -54,7 +55,7 @@ constexpr std::string_view kScript = R"js(
     channel.port2.postMessage(null);
   });
 
-  // Each part is parsed as it arrives, while the next ones are still on their way.
+  // Each part is parsed as it arrives, a slice per turn, while the next ones are on their way.
   async function gather(parts) {
     if (!isArray(parts) || parts.length !== 2) throw malformed();
     const [id, count] = parts;
@@ -65,17 +66,23 @@ constexpr std::string_view kScript = R"js(
       pending[i] = next;
     }
     const items = [];
+    let first = true;
     for (let i = 0; i < count; i++) {
-      if (i > 0) await turn();
-      const text = await pending[i];
-      let part;
-      try {
-        part = parse(text);
-      } catch (e) {
-        throw malformed();
+      const answer = await pending[i];
+      const texts = typeof answer === 'string' ? [answer] : answer;
+      if (!isArray(texts)) throw malformed();
+      for (let j = 0; j < texts.length; j++) {
+        if (!first) await turn();
+        first = false;
+        let slice;
+        try {
+          slice = parse(texts[j]);
+        } catch (e) {
+          throw malformed();
+        }
+        if (!isArray(slice)) throw malformed();
+        for (let k = 0; k < slice.length; k++) items[items.length] = slice[k];
       }
-      if (!isArray(part)) throw malformed();
-      for (let k = 0; k < part.length; k++) items[items.length] = part[k];
     }
     return items;
   }

@@ -71,7 +71,13 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
       webkit_script_message_reply_return_error_message(reply, "no such part of an answer");
       return TRUE;
     }
-    base::GObjectPtr<JSCValue> result(jsc_value_new_string(context, part->c_str()));
+    // An array of the part's slices, each a JSON text the page parses in a turn of its own.
+    std::vector<const char*> texts;
+    texts.reserve(part->size() + 1);
+    for (const std::string& slice : *part)
+      texts.push_back(slice.c_str());
+    texts.push_back(nullptr);
+    base::GObjectPtr<JSCValue> result(jsc_value_new_array_from_strv(context, texts.data()));
     webkit_script_message_reply_return_value(reply, result.get());
     return TRUE;
   }

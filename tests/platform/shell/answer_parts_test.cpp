@@ -9,7 +9,7 @@ namespace {
 
 using nlohmann::json;
 
-// The parts' texts as the page gets them, joined into one array.
+// The parts' slices as the page gets them, joined into one array.
 json joined(AnswerParts& parts, const std::string& first) {
   const json handle = json::parse(first).at("parts");
   json items = json::array();
@@ -18,8 +18,11 @@ json joined(AnswerParts& parts, const std::string& first) {
     EXPECT_TRUE(part) << i;
     if (!part)
       break;
-    for (auto& item : json::parse(*part))
-      items.push_back(std::move(item));
+    EXPECT_FALSE(part->empty()) << i;
+    for (const std::string& slice : *part) {
+      for (auto& item : json::parse(slice))
+        items.push_back(std::move(item));
+    }
   }
   return items;
 }
@@ -36,15 +39,17 @@ TEST(AnswerParts, LargeListsSplitBetweenItemsOnlyAndJoinIntoTheSameList) {
                     {"done", i % 3 == 0}});
   }
   const std::string envelope = "{\"ok\":" + list.dump() + "}";
-  for (std::size_t part_bytes : {std::size_t{1}, std::size_t{500}, std::size_t{4000}}) {
-    SCOPED_TRACE(part_bytes);
-    auto spans = split_answer(envelope, 0, part_bytes);
-    ASSERT_GT(spans.size(), 1u);
-    for (const PartSpan& span : spans)
-      EXPECT_GE(span.end - span.begin, std::min<std::size_t>(part_bytes, 100));
-    AnswerParts parts;
-    EXPECT_EQ(joined(parts, parts.keep(envelope, spans)), list);
-    EXPECT_EQ(parts.pending(), 0u);  // let go once every part was taken
+  for (std::size_t slice_bytes : {std::size_t{1}, std::size_t{500}, std::size_t{4000}}) {
+    for (std::size_t part_bytes : {std::size_t{0}, std::size_t{3000}, envelope.size()}) {
+      SCOPED_TRACE(testing::Message() << slice_bytes << " " << part_bytes);
+      auto spans = split_answer(envelope, 0, slice_bytes);
+      ASSERT_GT(spans.size(), 1u);
+      for (const PartSpan& span : spans)
+        EXPECT_GE(span.end - span.begin, std::min<std::size_t>(slice_bytes, 100));
+      AnswerParts parts;
+      EXPECT_EQ(joined(parts, parts.keep(envelope, spans, part_bytes)), list);
+      EXPECT_EQ(parts.pending(), 0u);  // let go once every part was taken
+    }
   }
   EXPECT_EQ(split_answer(envelope, 0, 1).size(), list.size());
 }
@@ -67,17 +72,41 @@ TEST(AnswerParts, EverythingElseGoesWhole) {
   EXPECT_TRUE(split_answer(list, list.size() + 1, 100).empty());
 }
 
+TEST(AnswerParts, SlicesAreGroupedIntoPartsOfAtLeastThePartSize) {
+  // Slices of one item, 5 bytes each; parts of at least 10 bytes.
+  const std::string envelope = R"({"ok":["aaa","bbb","ccc","ddd","eee"]})";
+  const auto slices = split_answer(envelope, 0, 1);
+  ASSERT_EQ(slices.size(), 5u);
+  AnswerParts parts;
+  EXPECT_EQ(parts.keep(envelope, slices, 10), R"({"parts":[1,3]})");
+  using Texts = std::vector<std::string>;
+  EXPECT_EQ(parts.take({1, 0}), (Texts{R"(["aaa"])", R"(["bbb"])"}));
+  EXPECT_EQ(parts.take({1, 1}), (Texts{R"(["ccc"])", R"(["ddd"])"}));
+  EXPECT_EQ(parts.take({1, 2}), (Texts{R"(["eee"])"}));
+  EXPECT_EQ(parts.pending(), 0u);
+  // The answers of a large list: parts of about kAnswerPartBytes, slices of kAnswerSliceBytes.
+  std::string big = R"({"ok":[)";
+  for (int i = 0; i < 9000; ++i)
+    big += (i ? ",\"" : "\"") + std::string(1000, 'x') + "\"";
+  big += "]}";
+  const auto big_slices = split_answer(big);
+  EXPECT_EQ(big_slices.size(), big.size() / (kAnswerSliceBytes + 1002) + 1);
+  const json handle = json::parse(parts.keep(big, big_slices)).at("parts");
+  EXPECT_EQ(handle[1], big.size() / (4 * (kAnswerSliceBytes + 1002)) + 1);
+  EXPECT_EQ(parts.take({handle[0].get<std::uint64_t>(), 0})->size(), 4u);
+}
+
 TEST(AnswerParts, PartsAreTakenOnceAndClearedWithTheDocument) {
   const std::string envelope = R"({"ok":[1,2,3]})";
   AnswerParts parts;
-  const std::string first = parts.keep(envelope, split_answer(envelope, 0, 1));
+  const std::string first = parts.keep(envelope, split_answer(envelope, 0, 1), 0);
   EXPECT_EQ(first, R"({"parts":[1,3]})");
-  EXPECT_EQ(parts.take({1, 1}), "[2]");
+  EXPECT_EQ(parts.take({1, 1}), std::vector<std::string>{"[2]"});
   EXPECT_FALSE(parts.take({1, 1}));  // already taken
   EXPECT_FALSE(parts.take({1, 3}));  // past the end
   EXPECT_FALSE(parts.take({2, 0}));  // no such answer
   EXPECT_EQ(parts.pending(), 1u);
-  EXPECT_EQ(parts.keep(envelope, split_answer(envelope, 0, 1)), R"({"parts":[2,3]})");
+  EXPECT_EQ(parts.keep(envelope, split_answer(envelope, 0, 1), 0), R"({"parts":[2,3]})");
   parts.clear();
   EXPECT_EQ(parts.pending(), 0u);
   EXPECT_FALSE(parts.take({1, 0}));

@@ -1,4 +1,13 @@
-import { useCallback, useEffect, useRef, useState, type CSSProperties } from "react";
+import {
+  lazy,
+  Suspense,
+  useCallback,
+  useEffect,
+  useRef,
+  useState,
+  type CSSProperties,
+  type ReactNode,
+} from "react";
 import type { Layout } from "react-resizable-panels";
 import { Toaster } from "sonner";
 import { cn } from "../../shared/cn";
@@ -6,15 +15,30 @@ import { ResizableHandle, ResizablePanel, ResizablePanelGroup } from "../../shar
 import { TooltipProvider } from "../../shared/ui/overlays";
 import { useShortcutDispatcher } from "../commands/keyboard";
 import { useTaskCreatedListener } from "../data/task-created";
-import { CommandPalette } from "../palette/command-palette";
-import { QuickSearch } from "../palette/quick-search";
-import { PreferencesDialog } from "../preferences/preferences-dialog";
 import { useTheme } from "../startup/theme-provider";
 import { useUIStore } from "../stores/ui-store";
 import { DetailPane } from "./detail-pane";
 import { SidebarPane } from "./sidebar-pane";
 import { TitleBar } from "./title-bar";
 import { ViewPane } from "./view-pane";
+
+// Dialogs closed at start: their code loads, and they mount, when first opened.
+const CommandPalette = lazy(() =>
+  import("../palette/command-palette").then((m) => ({ default: m.CommandPalette })),
+);
+const QuickSearch = lazy(() =>
+  import("../palette/quick-search").then((m) => ({ default: m.QuickSearch })),
+);
+const PreferencesDialog = lazy(() =>
+  import("../preferences/preferences-dialog").then((m) => ({ default: m.PreferencesDialog })),
+);
+
+/** Renders `children` from the first time `open` is true on, and keeps them from then. */
+function OnceOpened({ open, children }: { open: boolean; children: ReactNode }) {
+  const [opened, setOpened] = useState(open);
+  if (open && !opened) setOpened(true);
+  return opened ? <Suspense fallback={null}>{children}</Suspense> : null;
+}
 
 /** Pane sizes in percent of the group's width; every page load starts from the defaults. */
 export const PANE_SIZES = {
@@ -102,6 +126,9 @@ export function MainLayout() {
   const { theme } = useTheme();
   const leftVisible = useUIStore((state) => state.leftSidebarVisible);
   const rightVisible = useUIStore((state) => state.rightSidebarVisible);
+  const paletteOpen = useUIStore((state) => state.commandPaletteOpen);
+  const quickSearchOpen = useUIStore((state) => state.quickSearchOpen);
+  const preferencesOpen = useUIStore((state) => state.preferencesOpen);
   const growth = usePaneGrowth();
   const border = useDraggedBorder();
 
@@ -141,9 +168,15 @@ export function MainLayout() {
             </ResizablePanel>
           </ResizablePanelGroup>
         </main>
-        <CommandPalette />
-        <QuickSearch />
-        <PreferencesDialog />
+        <OnceOpened open={paletteOpen}>
+          <CommandPalette />
+        </OnceOpened>
+        <OnceOpened open={quickSearchOpen}>
+          <QuickSearch />
+        </OnceOpened>
+        <OnceOpened open={preferencesOpen}>
+          <PreferencesDialog />
+        </OnceOpened>
         <Toaster
           position="bottom-right"
           theme={theme}

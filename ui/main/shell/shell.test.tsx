@@ -212,4 +212,28 @@ describe("the main layout", () => {
     expect(pane("main")).not.toHaveAttribute("data-pane-hidden");
     expect(document.querySelector("[data-slot=view-pane] h1")).toHaveTextContent("Today");
   });
+
+  it.each([
+    { dialog: "Command Palette", open: "setCommandPaletteOpen" },
+    { dialog: "Quick Search", open: "setQuickSearchOpen" },
+    { dialog: "Preferences", open: "setPreferencesOpen" },
+  ] as const)("mounts the $dialog when it first opens, and keeps it", async ({ dialog, open }) => {
+    const setOpen = (value: boolean) => act(() => useUIStore.getState()[open](value));
+    render(
+      <QueryClientProvider client={queryClient}>
+        <MainLayout />
+      </QueryClientProvider>,
+    );
+    try {
+      expect(screen.queryByRole("dialog")).toBeNull();
+      setOpen(true);
+      expect(await screen.findByRole("dialog", { name: dialog })).toBeInTheDocument();
+      setOpen(false);
+      await waitFor(() => expect(screen.queryByRole("dialog")).toBeNull());
+      setOpen(true);
+      expect(await screen.findByRole("dialog", { name: dialog })).toBeInTheDocument();
+    } finally {
+      setOpen(false);
+    }
+  });
 });

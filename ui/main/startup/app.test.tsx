@@ -45,6 +45,7 @@ function partsWith(overrides: Partial<StartupParts> = {}): StartupParts {
     installMenuRebuildTriggers: vi.fn(),
     startAutomaticUpdateCheck: vi.fn(),
     registerStaticCommands: vi.fn(),
+    untilFirstRows: () => Promise.resolve(),
     Layout: ThemeProbe,
     ...overrides,
   };
@@ -94,6 +95,23 @@ describe("main window root", () => {
     await waitFor(() => expect(order).toEqual(["commands", "menu:en", "triggers"]));
     expect(ipc.callsOf("cleanup_old_recovery_files")).toHaveLength(1);
     expect(ipc.listenerCount("vault-changed")).toBe(1);
+  });
+
+  it("builds the menu only once the first task rows are shown", async () => {
+    let shown: (() => void) | null = null;
+    const parts = partsWith({
+      untilFirstRows: () =>
+        new Promise<void>((resolve) => {
+          shown = resolve;
+        }),
+    });
+    renderApp(parts);
+    await waitFor(() => expect(shown).not.toBeNull());
+    await act(async () => {});
+    expect(parts.buildApplicationMenu).not.toHaveBeenCalled();
+    await act(async () => shown?.());
+    await waitFor(() => expect(parts.installMenuRebuildTriggers).toHaveBeenCalledTimes(1));
+    expect(parts.buildApplicationMenu).toHaveBeenCalledTimes(1);
   });
 
   it("skips the rest of the chain when loading the preferences cannot be carried out", async () => {

@@ -9,11 +9,15 @@ import { useVaultSync } from "../data/sync";
 
 export const UPDATE_CHECK_DELAY_MS = 5_000;
 
-/** Preferences, then the language, then the application menu; a failing step ends the chain quietly. */
+/**
+ * Preferences, then the language, then (once the first task rows are shown) the application
+ * menu; a failing step ends the chain quietly.
+ */
 export async function runStartupChain(parts: StartupParts): Promise<void> {
   try {
     const preferences = await commands.loadPreferences();
     await chooseLanguage(preferences.status === "ok" ? preferences.data.language : null);
+    await parts.untilFirstRows();
     await parts.buildApplicationMenu();
     parts.installMenuRebuildTriggers();
   } catch {

@@ -3,28 +3,56 @@ import { registerAllCommands } from "../commands";
 import { buildApplicationMenu, installMenuRebuildTriggers } from "../commands/app-menu";
 import { useEscapeGuard } from "../commands/escape-guard";
 import { runAutomaticUpdateCheck } from "../commands/update-check";
+import { queryClient } from "../data/query-client";
+import { tasksQuery } from "../data/tasks";
 import { MainLayout } from "../shell/main-layout";
 import { useDeepLinks } from "./deep-links";
 
 /**
  * The pieces of the main window's start that other modules provide: the Escape guard, the
- * deep-link handler, the static commands, the application menu with its rebuild triggers, the
- * automatic update check and the layout; a test of the root hands in stand-ins.
+ * deep-link handler, the static commands, the wait for the first task rows, the application
+ * menu with its rebuild triggers, the automatic update check and the layout; a test of the root
+ * hands in stand-ins.
  */
 export interface StartupParts {
   useEscapeGuard: () => void;
   useDeepLinks: () => void;
   registerStaticCommands: () => void;
+  untilFirstRows: () => Promise<void>;
   buildApplicationMenu: () => Promise<unknown>;
   installMenuRebuildTriggers: () => void;
   startAutomaticUpdateCheck: () => void;
   Layout: ComponentType;
 }
 
+/** At most this long does the menu wait for the first task rows (a window never painted, say). */
+export const FIRST_ROWS_WAIT_MS = 3_000;
+
+/**
+ * Settles once the tasks' first answer (or its failure) is in and the page has had a frame to
+ * show it, or after FIRST_ROWS_WAIT_MS. The application menu waits for it: its build is a few
+ * hundred invokes with every area and project, which would otherwise share the page's main
+ * thread with the tasks' parts.
+ */
+export function untilFirstRows(): Promise<void> {
+  const shown = queryClient
+    .ensureQueryData(tasksQuery())
+    .catch(() => {})
+    .then(
+      () =>
+        new Promise<void>((resolve) => {
+          requestAnimationFrame(() => setTimeout(resolve, 0));
+        }),
+    );
+  const cap = new Promise<void>((resolve) => setTimeout(resolve, FIRST_ROWS_WAIT_MS));
+  return Promise.race([shown, cap]);
+}
+
 export const defaultStartupParts: StartupParts = {
   useEscapeGuard,
   useDeepLinks,
   registerStaticCommands: registerAllCommands,
+  untilFirstRows,
   buildApplicationMenu: () => buildApplicationMenu(),
   installMenuRebuildTriggers: () => void installMenuRebuildTriggers(),
   startAutomaticUpdateCheck: () => void runAutomaticUpdateCheck(),
