@@ -1,8 +1,8 @@
 /**
  * The right-hand pane: every field of the task open in the `task-detail-store`, each change sent
- * at once as one task update. The panel keeps no copy of the task beyond the title being typed
- * and the body the editor was last given; it answers the store's focus requests and opens the
- * task's context menu on a right-click.
+ * as one task update, at once (a change of the note once its keystroke has painted). The panel
+ * keeps no copy of the task beyond the title being typed and the body the editor was last given;
+ * it answers the store's focus requests and opens the task's context menu on a right-click.
  */
 import { useIsMutating, useQueryClient } from "@tanstack/react-query";
 import { CalendarIcon, CircleDot, Flag, FolderOpen, Snowflake } from "lucide-react";
