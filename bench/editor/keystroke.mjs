@@ -1,11 +1,12 @@
 // Keystrokes painted in a task's notes on the real application, with a note of 5,000 words (about
 // 35 KB), against the floor in MiniBrowser of the same WebKitGTK: a bare contenteditable holding
 // the same paragraphs for the rendered editor, a bare textarea holding the same Markdown for
-// source mode. Keys travel as WebDriver key actions, 70 ms apart with a pause after every ten;
-// each is timed from its keydown event's time to the edited text changing (an input event or a
-// change under the edited element) and two animation frames later. The two sides type in
-// alternate chunks. BENCH_KEYS keys per side and mode (default 100). Run through
-// bench_editor_keystroke (or tests/e2e/run.sh BUILD this-script).
+// source mode (and once more with that textarea as wide as the source field, whose width decides
+// how many lines the web view lays out on every key). Keys travel as WebDriver key actions, 70 ms
+// apart with a pause after every ten; each is timed from its keydown event's time to the edited
+// text changing (an input event or a change under the edited element) and two animation frames
+// later. The two sides type in alternate chunks. BENCH_KEYS keys per side and mode (default 100).
+// Run through bench_editor_keystroke (or tests/e2e/run.sh BUILD this-script).
 import { resolve } from 'node:path';
 
 import { benchVault } from '../common/fixture.mjs';
@@ -176,6 +177,26 @@ try {
     sourceTimes.floor,
     {
       floorName: 'bare textarea, same text',
+    },
+  );
+
+  // The same again with the floor's field as wide as the editor's: a narrow field wraps the
+  // note into several times as many lines, which the web view lays out again on every key.
+  const width = await app.execute(
+    'return document.querySelector(arguments[0]).getBoundingClientRect().width;',
+    source,
+  );
+  await floor.execute(
+    `document.getElementById('source').style.width = arguments[0] + 'px';`,
+    width,
+  );
+  const narrowTimes = await alternate(app, source, floor, '#source');
+  report(
+    `keystroke painted, source mode, same note, floor as wide as the field (${Math.round(width)} px)`,
+    narrowTimes.app,
+    narrowTimes.floor,
+    {
+      floorName: 'bare textarea, same text and width',
     },
   );
 } finally {

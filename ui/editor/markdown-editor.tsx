@@ -230,8 +230,9 @@ export function MarkdownEditor({
     };
   }, [editorKey, leave]);
 
-  // A text given from outside (another document, the outside version) replaces what the source
-  // field shows; what was typed there is the text already.
+  // The source field shows the text it opens with, and a text given from outside (another
+  // document, the outside version) replaces what it shows; what was typed there is the text
+  // already.
   const sourceArea = useRef<HTMLTextAreaElement>(null);
   useLayoutEffect(() => {
     const area = sourceArea.current;
@@ -297,9 +298,9 @@ export function MarkdownEditor({
         ) : (
           <textarea
             ref={sourceArea}
-            // Not controlled: the field holds what is typed, and a controlled one would also
-            // rewrite its default text (the whole note, as a new text node) on every keystroke.
-            defaultValue={current.text}
+            // Neither controlled nor given a default: the field holds what is typed, and its text
+            // is set above. A controlled one, or a default following the text, would write the
+            // whole note into the field's content (a new text node) again on every keystroke.
             placeholder={placeholder}
             spellCheck={false}
             onChange={(event) => receive(event.target.value, editorKey)}

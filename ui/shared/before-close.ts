@@ -16,9 +16,13 @@ export function onBeforeClose(flush: () => void): () => void {
   };
 }
 
-/** Runs every registered flush now; one that throws does not keep the others from running. */
+/**
+ * Runs every registered flush now, in the order they were registered; one that throws does not
+ * keep the others from running. A flush registered meanwhile (work an earlier one queued) runs
+ * in the same pass.
+ */
 export function flushBeforeClose(): void {
-  for (const flush of [...flushers]) {
+  for (const flush of flushers) {
     try {
       flush();
     } catch (error) {

@@ -1,8 +1,29 @@
-import { queryOptions } from "@tanstack/react-query";
+import { queryOptions, replaceEqualDeep } from "@tanstack/react-query";
 import type { Result } from "../../shared/bindings";
 import { unwrapOrReport } from "./errors";
 
 const LIST_STALE_TIME = 60_000;
+
+/**
+ * The library's structural sharing, element by element for a list: every element equal to the
+ * one at its index before is kept, and a list whose elements are all kept stays the same list.
+ * The library's own first checks that each list has no holes by listing its keys, which takes
+ * about a millisecond for 2,000 tasks in the web view, and the cache writes the tasks list on
+ * every keystroke in a note (once shown early, once answered).
+ */
+export function shareListElements(previous: unknown, next: unknown): unknown {
+  if (!Array.isArray(previous) || !Array.isArray(next)) return replaceEqualDeep(previous, next);
+  let same = previous.length === next.length;
+  const shared: unknown[] = new Array(next.length);
+  for (let index = 0; index < next.length; index++) {
+    const before: unknown = previous[index];
+    const element: unknown = next[index];
+    const kept = before === element ? before : replaceEqualDeep(before, element);
+    shared[index] = kept;
+    if (kept !== before) same = false;
+  }
+  return same ? previous : shared;
+}
 
 /** A vault list query: fetched through its command, an error answer toasted under `action`. */
 export function listQuery<T>(
@@ -13,6 +34,7 @@ export function listQuery<T>(
   return queryOptions({
     queryKey: key,
     staleTime: LIST_STALE_TIME,
+    structuralSharing: shareListElements,
     queryFn: async (): Promise<T[]> => unwrapOrReport(await load(), action),
   });
 }

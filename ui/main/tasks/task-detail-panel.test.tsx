@@ -478,7 +478,7 @@ describe("the body", () => {
     await answerHeld(() => files.get("a")?.body === "s" + typed);
     expect(source).toHaveValue("s" + typed);
     await user.type(source, "!");
-    expect(lastBodyOf("a")).toBe("s" + typed + "!");
+    await waitFor(() => expect(lastBodyOf("a")).toBe("s" + typed + "!"));
   });
 });
 

@@ -1,8 +1,8 @@
 /**
  * The right-hand pane: every field of the task open in the `task-detail-store`, each change sent
- * at once as one task update. The panel keeps no copy of the task beyond the title being typed
- * and the body the editor was last given; it answers the store's focus requests and opens the
- * task's context menu on a right-click.
+ * as one task update, at once (a change of the note once its keystroke has painted). The panel
+ * keeps no copy of the task beyond the title being typed and the body the editor was last given;
+ * it answers the store's focus requests and opens the task's context menu on a right-click.
  */
 import { useIsMutating, useQueryClient } from "@tanstack/react-query";
 import { CalendarIcon, CircleDot, Flag, FolderOpen, Snowflake } from "lucide-react";
@@ -21,6 +21,7 @@ import type { Task, TaskUpdate } from "../../shared/bindings";
 import type { MarkdownEditorHandle } from "../../editor/markdown-editor";
 import { DateButton } from "../../shared/dates/date-button";
 import { formatShortDate } from "../../shared/dates/dates";
+import { AfterPaintQueue } from "../../shared/after-paint";
 import { bodyBase } from "../../shared/note-body";
 import { isFinishedStatus, toggledStatus } from "../../shared/status/status-config";
 import { SearchableSelect } from "../../shared/widgets/searchable-select";
@@ -267,10 +268,10 @@ function TaskBody({ task }: { task: Task }) {
   const { mutate: update } = useUpdateTask();
   const client = useQueryClient();
   const editor = useRef<MarkdownEditorHandle>(null);
+  const writes = useBodyWrites(update);
   const onChange = useCallback(
-    (text: string, id: string, base?: string) =>
-      update(taskUpdate(id, { body: text, bodyBase: base === undefined ? null : bodyBase(base) })),
-    [update],
+    (text: string, id: string, base?: string) => writes.put({ text, id, base }),
+    [writes],
   );
   const id = current.id;
   useEffect(
@@ -289,6 +290,38 @@ function TaskBody({ task }: { task: Task }) {
     ),
     [current.id, body, onChange],
   );
+}
+
+interface BodyWrite {
+  text: string;
+  id: string;
+  base?: string;
+}
+
+/**
+ * The body writes of the editor, each one sent on its own and in order, once the keystroke that
+ * made it has painted: its token, the cache's early update and the request wait for the paint,
+ * not the other way round. Whatever still waits goes at once before the page goes, and when the
+ * panel goes, after which each write goes as it comes.
+ */
+function useBodyWrites(update: (write: TaskUpdate) => void): AfterPaintQueue<BodyWrite> {
+  // The mutation's function stays the same for the panel's life; a new one would start a new
+  // queue, the old one handing over what waits as its effect ends.
+  const writes = useMemo(
+    () =>
+      new AfterPaintQueue<BodyWrite>(({ text, id, base }) =>
+        update(
+          taskUpdate(id, { body: text, bodyBase: base === undefined ? null : bodyBase(base) }),
+        ),
+      ),
+    [update],
+  );
+  useEffect(() => {
+    writes.open();
+    // The editor goes after the panel, and may still send its last edit then.
+    return () => writes.close();
+  }, [writes]);
+  return writes;
 }
 
 const isBodyWriteOf = (id: string, variables: unknown) => {
