@@ -4,6 +4,7 @@ import {
   formatRelativeDate,
   formatShortDate,
   isPastDate,
+  isPastDay,
   isTodayDate,
   parseDateValue,
   toDateValue,
@@ -75,9 +76,17 @@ describe("date helpers", () => {
     ["2025-03-11", true, false],
     ["2025-03-12", false, true],
     ["2025-03-13", false, false],
+    ["2024-12-31", true, false],
+    ["2026-01-01", false, false],
+    // A day past the month's end is read as the days after it: 41 February is 13 March.
+    ["2025-02-30", true, false],
+    ["2025-02-41", false, false],
+    ["2025-03-11T23:59", true, false],
+    ["2025-03-12T00:00", false, true],
     ["garbage", false, false],
   ])("tests %s: past %s, today %s", (text, past, today) => {
     expect(isPastDate(text)).toBe(past);
+    expect(isPastDay(text)).toBe(past);
     expect(isTodayDate(text)).toBe(today);
   });
 

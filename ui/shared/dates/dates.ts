@@ -69,6 +69,21 @@ export function isPastDate(text: string, now: Date = new Date()): boolean {
   return isValid(date) && daysFromToday(date, now) < 0;
 }
 
+const dayNumber = (date: Date) =>
+  date.getFullYear() * 10000 + date.getMonth() * 100 + date.getDate();
+
+/**
+ * `isPastDate` without date-fns' day arithmetic, for what renders hundreds of dates at once (a
+ * board, a week): a calendar date text is read as `parseDateValue` reads it and compared with
+ * today by its day's number; any other text goes to `isPastDate`.
+ */
+export function isPastDay(text: string, now: Date = new Date()): boolean {
+  const match = /^(\d{4})-(\d{2})-(\d{2})$/.exec(text);
+  if (!match) return isPastDate(text, now);
+  const day = new Date(Number(match[1]), Number(match[2]) - 1, Number(match[3]));
+  return dayNumber(day) < dayNumber(now);
+}
+
 export function isTodayDate(text: string, now: Date = new Date()): boolean {
   const date = parseDateValue(text);
   return isValid(date) && daysFromToday(date, now) === 0;

@@ -6,25 +6,37 @@ import { scrollParentOf, VIRTUALIZE_FROM } from "../sortable-task-list";
 /** A card's usual height with the gap below it, until it is measured. */
 const CARD_HEIGHT_PX = 72;
 
+// The board's row scrolls sideways only; the view's region around it scrolls the columns.
+const boardScroller = (list: HTMLElement | null) =>
+  scrollParentOf(list?.closest<HTMLElement>("[data-board-row]") ?? null);
+
 /**
- * The cards of a column (or lane), one below the other. A long column renders only the cards
- * near the visible part of the view: every card is a task item with its menus and a drag
- * target, and a board of thousands would otherwise take seconds to show.
+ * The cards of a column (or lane, or a day of the week grid), one below the other. A long
+ * column renders only the cards near the visible part of the view: every card is a task item
+ * with its menus, and a board of thousands would otherwise take seconds to show.
  */
 export function BoardCardList({
   tasks,
   keyOf = (task) => task.id,
   renderCard,
+  scrollRegionOf = boardScroller,
+  virtualizeFrom = VIRTUALIZE_FROM,
+  revealKey = null,
 }: {
   tasks: readonly Task[];
   keyOf?: (task: Task) => string;
   renderCard: (task: Task, index: number) => ReactNode;
+  /** The region that scrolls the list up and down. */
+  scrollRegionOf?: (list: HTMLElement | null) => HTMLElement | null;
+  /** How many cards make a list long. */
+  virtualizeFrom?: number;
+  /** The card to bring into view when it is not rendered, such as a new card opening its title. */
+  revealKey?: string | null;
 }) {
   const listRef = useRef<HTMLDivElement>(null);
-  const virtual = tasks.length >= VIRTUALIZE_FROM;
+  const virtual = tasks.length >= virtualizeFrom;
   const [scrollMargin, setScrollMargin] = useState(0);
-  // The board's row scrolls sideways only; the view's region around it scrolls the columns.
-  const scroller = () => scrollParentOf(listRef.current?.closest("[data-board-row]") ?? null);
+  const scroller = () => scrollRegionOf(listRef.current);
   // The pages are not built with the React compiler, so nothing here is memoised behind its back.
   // eslint-disable-next-line react-hooks/incompatible-library
   const virtualizer = useVirtualizer({
@@ -38,7 +50,7 @@ export function BoardCardList({
   });
   useLayoutEffect(() => {
     const list = listRef.current;
-    const region = scroller();
+    const region = scrollRegionOf(list);
     if (!virtual || !list || !region) return;
     const measure = () =>
       setScrollMargin(
@@ -49,7 +61,15 @@ export function BoardCardList({
     observer.observe(region);
     if (region.firstElementChild) observer.observe(region.firstElementChild);
     return () => observer.disconnect();
-  }, [virtual]);
+  }, [virtual, scrollRegionOf]);
+
+  const revealIndex =
+    revealKey === null ? -1 : tasks.findIndex((task) => keyOf(task) === revealKey);
+  useLayoutEffect(() => {
+    if (!virtual || revealIndex < 0) return;
+    if (virtualizer.getVirtualItems().some((item) => item.index === revealIndex)) return;
+    virtualizer.scrollToIndex(revealIndex, { align: "auto" });
+  }, [virtual, revealIndex, virtualizer]);
 
   if (!virtual) return <>{tasks.map(renderCard)}</>;
   return (

@@ -123,6 +123,7 @@ export function KanbanBoard(props: KanbanBoardProps) {
             >
               <BoardCardList
                 tasks={columns[status]}
+                revealKey={editingTaskId}
                 renderCard={(task) => (
                   <BoardCard
                     key={task.id}

@@ -1,14 +1,7 @@
 // Runs west of Greenwich (Los Angeles) and far east of it (Kiritimati, UTC+14).
-import {
-  act,
-  fireEvent,
-  render,
-  renderHook,
-  screen,
-  waitFor,
-  within,
-} from "@testing-library/react";
+import { act, fireEvent, render, renderHook, screen, within } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import type { ReactElement } from "react";
 import type { Task } from "../../../shared/bindings";
 import { task } from "../../../test/fixtures";
 import { CalendarMonthGrid, type CalendarMonthGridProps } from "./calendar-month-grid";
@@ -134,29 +127,125 @@ function Week(props: Partial<CalendarWeekGridProps> & { tasks: Task[] }) {
 }
 
 describe("week grid", () => {
-  it("shows each day's cards in sight first and the rest of every day after one paint", async () => {
-    setToday(new Date(2025, 2, 12, 9, 0));
-    const on = (day: string, count: number, prefix: string) =>
-      Array.from({ length: count }, (_, i) =>
-        task(`${prefix}${i}`, { title: `${prefix}${i}`, status: "ready", scheduled: day }),
-      );
-    const monday: number[] = [];
-    const observer = new MutationObserver(() => {
-      const shown = titlesIn("2025-03-10").length;
-      if (monday.at(-1) !== shown) monday.push(shown);
+  // jsdom lays nothing out: the view's region is 600 pixels high and each card 150.
+  function layOutRegion() {
+    const rect = vi.spyOn(Element.prototype, "getBoundingClientRect").mockImplementation(function (
+      this: Element,
+    ) {
+      return this.hasAttribute("data-region")
+        ? new DOMRect(0, 0, 1200, 600)
+        : new DOMRect(0, 0, 0, 0);
     });
-    observer.observe(document.body, { childList: true, subtree: true });
-    render(<Week tasks={[...on("2025-03-10", 45, "m"), ...on("2025-03-11", 12, "t")]} />);
-    expect(titlesIn("2025-03-10")).toHaveLength(10);
-    expect(titlesIn("2025-03-11")).toHaveLength(10);
-    await waitFor(() => expect(titlesIn("2025-03-10")).toHaveLength(45));
-    expect(titlesIn("2025-03-11")).toHaveLength(12);
-    // In the day's order, every task once.
-    expect(titlesIn("2025-03-10").map((text) => /^m\d+/.exec(text ?? "")?.[0])).toEqual(
-      Array.from({ length: 45 }, (_, i) => `m${i}`),
+    const client = Object.getOwnPropertyDescriptor(Element.prototype, "clientHeight")!;
+    const offset = Object.getOwnPropertyDescriptor(HTMLElement.prototype, "offsetHeight")!;
+    const scrollHeight = Object.getOwnPropertyDescriptor(Element.prototype, "scrollHeight")!;
+    Object.defineProperty(Element.prototype, "clientHeight", {
+      configurable: true,
+      get(this: Element) {
+        return this.hasAttribute("data-region") ? 600 : 0;
+      },
+    });
+    Object.defineProperty(Element.prototype, "scrollHeight", {
+      configurable: true,
+      get(this: Element) {
+        return this.hasAttribute("data-region") ? 10000 : 0;
+      },
+    });
+    Object.defineProperty(HTMLElement.prototype, "offsetHeight", {
+      configurable: true,
+      get(this: HTMLElement) {
+        return this.hasAttribute("data-index") ? 150 : 0;
+      },
+    });
+    // The region scrolls where it is told to, as a browser's would.
+    const scrollTo = vi.fn(function (this: HTMLElement, options: ScrollToOptions) {
+      this.scrollTop = options.top ?? this.scrollTop;
+      this.dispatchEvent(new Event("scroll"));
+    });
+    Object.defineProperty(HTMLElement.prototype, "scrollTo", {
+      configurable: true,
+      value: scrollTo,
+    });
+    return () => {
+      rect.mockRestore();
+      Object.defineProperty(Element.prototype, "clientHeight", client);
+      Object.defineProperty(Element.prototype, "scrollHeight", scrollHeight);
+      Object.defineProperty(HTMLElement.prototype, "offsetHeight", offset);
+      delete (HTMLElement.prototype as { scrollTo?: unknown }).scrollTo;
+    };
+  }
+  const inRegion = (week: ReactElement) => (
+    <div data-region="" style={{ overflowY: "auto" }}>
+      {week}
+    </div>
+  );
+  const on = (day: string, count: number, prefix: string) =>
+    Array.from({ length: count }, (_, i) =>
+      task(`${prefix}${i}`, { title: `${prefix}${i}`, status: "ready", scheduled: day }),
     );
-    observer.disconnect();
-    expect(monday).toEqual([10, 45]);
+
+  it("renders a long day's cards near view only, and a short day's all at once", () => {
+    setToday(new Date(2025, 2, 12, 9, 0));
+    const restore = layOutRegion();
+    try {
+      const most = { "2025-03-10": 0, "2025-03-11": 0, "2025-03-12": 0 };
+      const observer = new MutationObserver(() => {
+        for (const day of Object.keys(most) as (keyof typeof most)[])
+          if (cell(day)) most[day] = Math.max(most[day], titlesIn(day).length);
+      });
+      observer.observe(document.body, { childList: true, subtree: true });
+      render(
+        inRegion(
+          <Week
+            tasks={[
+              ...on("2025-03-10", 45, "m"),
+              ...on("2025-03-11", 16, "t"),
+              ...on("2025-03-12", 5, "w"),
+            ]}
+          />,
+        ),
+      );
+      observer.disconnect();
+      // The long days: the first cards of their order, those in sight and a few more.
+      for (const [day, prefix] of [
+        ["2025-03-10", "m"],
+        ["2025-03-11", "t"],
+      ] as const) {
+        const shown = titlesIn(day).map(
+          (text) => new RegExp(`^${prefix}\\d+`).exec(text ?? "")?.[0],
+        );
+        expect(shown.length).toBeGreaterThanOrEqual(4);
+        expect(shown.length).toBeLessThan(16);
+        expect(shown).toEqual(Array.from({ length: shown.length }, (_, i) => `${prefix}${i}`));
+      }
+      expect(most["2025-03-10"]).toBeLessThan(16);
+      expect(most["2025-03-11"]).toBeLessThan(16);
+      expect(titlesIn("2025-03-12")).toHaveLength(5);
+    } finally {
+      restore();
+    }
+  });
+
+  it('opens the title of a task added with "+" at the end of a long day, out of view', async () => {
+    setToday(new Date(2025, 2, 12, 9, 0));
+    const restore = layOutRegion();
+    try {
+      let tasks = on("2025-03-13", 30, "r");
+      const onCreateTask = vi.fn(async (day: DayKey) => {
+        tasks = [...tasks, task("new", { title: "", status: "ready", scheduled: day })];
+        view.rerender(inRegion(<Week tasks={tasks} onCreateTask={onCreateTask} />));
+        return "new";
+      });
+      const view = render(inRegion(<Week tasks={tasks} onCreateTask={onCreateTask} />));
+      expect(titlesIn("2025-03-13").length).toBeLessThan(16);
+      fireEvent.click(screen.getByRole("button", { name: "Add task on 2025-03-13" }));
+      const field = await within(cell("2025-03-13") as HTMLElement).findByRole("textbox", {
+        name: "Task title",
+      });
+      expect(field).toHaveFocus();
+    } finally {
+      restore();
+    }
   });
 
   it("shows the week from Monday on a Sunday, its weekday names and the due list", () => {

@@ -3,12 +3,15 @@ import { useDraggable, useDroppable } from "@dnd-kit/core";
 import { ChevronLeft, ChevronRight } from "lucide-react";
 import {
   useEffect,
+  useLayoutEffect,
   useMemo,
   useRef,
+  useState,
   type PointerEvent,
   type ReactNode,
   type RefObject,
 } from "react";
+import { flushSync } from "react-dom";
 import { cn } from "../../../shared/cn";
 import { Button } from "../../../shared/ui/button";
 import { calendarCardId, type CalendarCardData, type DayKey } from "./calendar-logic";
@@ -77,9 +80,41 @@ function CardDropTarget({
   return null;
 }
 
+type PressListener = (event: PointerEvent<HTMLDivElement>) => void;
+
+/**
+ * The drag of one card: registers the card's element with the drag context and hands the card
+ * its press listener and whether it is being dragged.
+ */
+function CardDragSource({
+  id,
+  data,
+  node,
+  pressRef,
+  onDraggingChange,
+}: {
+  id: string;
+  data: CalendarCardData;
+  node: RefObject<HTMLDivElement | null>;
+  pressRef: RefObject<PressListener | undefined>;
+  onDraggingChange: (dragging: boolean) => void;
+}) {
+  const { setNodeRef, listeners, isDragging } = useDraggable({ id, data });
+  // Before the press that set this up is handed on, so in a layout effect, not a later one.
+  useLayoutEffect(() => {
+    setNodeRef(node.current);
+    pressRef.current = listeners?.onPointerDown as PressListener | undefined;
+  });
+  useLayoutEffect(() => onDraggingChange(isDragging), [isDragging, onDraggingChange]);
+  return null;
+}
+
 /**
  * A card on a day: dragged (after 8 pixels) to another day, and, while `dropTarget`, a place to
- * drop another card before. While dragged it stays in place at half opacity.
+ * drop another card before. While dragged it stays in place at half opacity. Its drag is set up
+ * by its first press, which it then hands on: the drag library's pointer sensor starts on the
+ * press and follows the pointer from there, so nothing of the drag is lost, while a month of
+ * hundreds of cards registers only the cards pressed.
  */
 export function CalendarCard({
   day,
@@ -99,24 +134,33 @@ export function CalendarCard({
     () => ({ type: "calendar-task", taskId, sourceDate: day }),
     [taskId, day],
   );
-  const drag = useDraggable({ id, data });
+  const [armed, setArmed] = useState(false);
+  const [dragging, setDragging] = useState(false);
+  const pressRef = useRef<PressListener | undefined>(undefined);
   const node = useRef<HTMLDivElement | null>(null);
   const onPointerDown = (event: PointerEvent<HTMLDivElement>) => {
     // Selecting text in a title field is no drag.
-    if (!inTextField(event.target)) drag.listeners?.onPointerDown?.(event);
+    if (inTextField(event.target)) return;
+    if (!armed) flushSync(() => setArmed(true));
+    pressRef.current?.(event);
   };
   return (
     <div
-      ref={(element) => {
-        drag.setNodeRef(element);
-        node.current = element;
-      }}
+      ref={node}
       data-slot="calendar-card"
       data-task-id={taskId}
-      className={cn("touch-none", drag.isDragging && "opacity-50", className)}
-      {...drag.listeners}
+      className={cn("touch-none", dragging && "opacity-50", className)}
       onPointerDown={onPointerDown}
     >
+      {armed && (
+        <CardDragSource
+          id={id}
+          data={data}
+          node={node}
+          pressRef={pressRef}
+          onDraggingChange={setDragging}
+        />
+      )}
       {dropTarget && <CardDropTarget id={id} data={data} node={node} />}
       {children}
     </div>

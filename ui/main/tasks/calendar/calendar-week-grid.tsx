@@ -1,10 +1,12 @@
 import { DndContext, DragOverlay, useDroppable } from "@dnd-kit/core";
 import { addDays, format, isWeekend } from "date-fns";
 import { Flag, Plus } from "lucide-react";
-import { memo, useCallback, useEffect, useMemo, useState } from "react";
+import { memo, useCallback, useMemo, useState } from "react";
 import type { Task, TaskStatus } from "../../../shared/bindings";
 import { cn } from "../../../shared/cn";
 import { todayValue } from "../../../shared/dates/dates";
+import { BoardCardList } from "../board/board-card-list";
+import { scrollParentOf } from "../sortable-task-list";
 import { TaskItem } from "../task-item";
 import { useLatestOptionalHandlers } from "../use-latest-handlers";
 import {
@@ -50,25 +52,11 @@ export interface CalendarWeekGridProps {
   onNavigateToArea?: (areaId: string) => void;
 }
 
-/** More cards than a day's column shows in the view's height. */
-const CARDS_AT_ONCE = 10;
-
-/** `first`, and after the first paint `total`. */
-function useRestAfterPaint(total: number, first: number): number {
-  const [all, setAll] = useState(false);
-  useEffect(() => {
-    if (all || total <= first) return;
-    let timer: ReturnType<typeof setTimeout> | undefined;
-    const frame = requestAnimationFrame(() => {
-      timer = setTimeout(() => setAll(true));
-    });
-    return () => {
-      cancelAnimationFrame(frame);
-      if (timer !== undefined) clearTimeout(timer);
-    };
-  }, [all, total, first]);
-  return all ? total : Math.min(total, first);
-}
+/**
+ * More cards than a day's column shows in the view's height: a day holding this many renders
+ * only the cards near view.
+ */
+const LONG_DAY = 10;
 
 interface ColumnHandlers {
   openDetail?: (taskId: string) => void;
@@ -103,11 +91,6 @@ export function CalendarWeekGrid(props: CalendarWeekGridProps) {
   });
   const [editingTaskId, setEditingTaskId] = useState<string | null>(null);
   const today = todayValue();
-  // A full day's cards reach far below the view: those in sight come first, then, after the
-  // first paint, the rest of every day at once (a render of its own for each day and step
-  // would lay the whole grid out again each time).
-  const longestDay = Math.max(...dayKeys.map((day) => tasksOfDay(day).length));
-  const shownCards = useRestAfterPaint(longestDay, CARDS_AT_ONCE);
 
   const handlers: ColumnHandlers = useLatestOptionalHandlers({
     openDetail: props.onTaskOpenDetail,
@@ -167,7 +150,6 @@ export function CalendarWeekGrid(props: CalendarWeekGridProps) {
                 isOver={dnd.dragState?.currentOverDate === day}
                 cardDrops={cardDropsOn(dnd.dragState, day)}
                 tasks={shown}
-                shownCards={shownCards}
                 due={due.get(day) ?? []}
                 editingTaskId={editingTaskId}
                 canCreate={onCreateTask !== undefined}
@@ -198,7 +180,6 @@ const WeekDayColumn = memo(function WeekDayColumn({
   isOver,
   cardDrops,
   tasks,
-  shownCards,
   due,
   editingTaskId,
   canCreate,
@@ -211,8 +192,6 @@ const WeekDayColumn = memo(function WeekDayColumn({
   isOver: boolean;
   cardDrops: boolean;
   tasks: readonly Task[];
-  /** How many of the day's cards are rendered yet. */
-  shownCards: number;
   due: readonly Task[];
   editingTaskId: string | null;
   canCreate: boolean;
@@ -251,17 +230,23 @@ const WeekDayColumn = memo(function WeekDayColumn({
         </span>
       </div>
       <div className="flex min-w-0 flex-1 flex-col gap-1.5 p-1.5">
-        {tasks.slice(0, shownCards).map((task) => (
-          <WeekCard
-            key={task.id}
-            day={day}
-            task={task}
-            today={today}
-            editing={task.id === editingTaskId}
-            dropTarget={cardDrops}
-            handlers={h}
-          />
-        ))}
+        <BoardCardList
+          tasks={tasks}
+          virtualizeFrom={LONG_DAY}
+          revealKey={editingTaskId}
+          scrollRegionOf={scrollParentOf}
+          renderCard={(task) => (
+            <WeekCard
+              key={task.id}
+              day={day}
+              task={task}
+              today={today}
+              editing={task.id === editingTaskId}
+              dropTarget={cardDrops}
+              handlers={h}
+            />
+          )}
+        />
         <div
           className={cn(
             "min-h-[60px] flex-1 rounded-md border border-dashed border-transparent transition-colors",
@@ -299,7 +284,8 @@ const WeekDayColumn = memo(function WeekDayColumn({
   );
 });
 
-function WeekCard({
+/** A card renders again only when its own task or state changes, not when more of its day appear. */
+const WeekCard = memo(function WeekCard({
   day,
   task,
   today,
@@ -339,4 +325,4 @@ function WeekCard({
       />
     </CalendarCard>
   );
-}
+});
