@@ -20,7 +20,7 @@ namespace quorla::shell {
 
 inline constexpr std::size_t kPartedAnswerBytes = 4u << 20;
 inline constexpr std::size_t kAnswerPartBytes = 2u << 20;
-inline constexpr std::size_t kAnswerSliceBytes = 512u << 10;
+inline constexpr std::size_t kAnswerSliceBytes = 256u << 10;
 
 // Where a run of items lies in the envelope text: [begin, end), without the commas between runs.
 struct PartSpan {

@@ -92,8 +92,9 @@ TEST(AnswerParts, SlicesAreGroupedIntoPartsOfAtLeastThePartSize) {
   const auto big_slices = split_answer(big);
   EXPECT_EQ(big_slices.size(), big.size() / (kAnswerSliceBytes + 1002) + 1);
   const json handle = json::parse(parts.keep(big, big_slices)).at("parts");
-  EXPECT_EQ(handle[1], big.size() / (4 * (kAnswerSliceBytes + 1002)) + 1);
-  EXPECT_EQ(parts.take({handle[0].get<std::uint64_t>(), 0})->size(), 4u);
+  const std::size_t per_part = kAnswerPartBytes / kAnswerSliceBytes;
+  EXPECT_EQ(handle[1], big.size() / (per_part * (kAnswerSliceBytes + 1002)) + 1);
+  EXPECT_EQ(parts.take({handle[0].get<std::uint64_t>(), 0})->size(), per_part);
 }
 
 TEST(AnswerParts, PartsAreTakenOnceAndClearedWithTheDocument) {
