@@ -9,7 +9,8 @@ import {
 } from "react";
 import type { Task, TaskStatus } from "../../shared/bindings";
 import { cn } from "../../shared/cn";
-import { isPastDay, toDateValue } from "../../shared/dates/dates";
+import { toDateValue } from "../../shared/dates/dates";
+import { isPastDateCached } from "../../shared/dates/relative-date-cache";
 import { isFinishedStatus, toggledStatus } from "../../shared/status/status-config";
 import { StatusSelect } from "../../shared/widgets/status-select";
 import { TaskCheckbox } from "./task-checkbox";
@@ -135,7 +136,7 @@ function FullTaskItem({
   const handleContextMenu = useContextMenuHandler(onContextMenu);
 
   const finished = isFinishedStatus(task.status);
-  const overdue = Boolean(task.due) && isPastDay(task.due!) && !finished;
+  const overdue = Boolean(task.due) && isPastDateCached(task.due!) && !finished;
   const contextName = projectName || areaName;
   const followContext =
     projectName && onProjectClick ? onProjectClick : areaName && onAreaClick ? onAreaClick : null;

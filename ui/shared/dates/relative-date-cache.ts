@@ -1,5 +1,5 @@
 import { i18n } from "../i18n/i18n";
-import { formatRelativeDate, isPastDate } from "./dates";
+import { formatRelativeDate, isPastDay } from "./dates";
 
 /** More texts than a vault's tasks carry dates; past it the words start afresh. */
 const MOST_TEXTS = 4096;
@@ -44,13 +44,13 @@ export function formatRelativeDateCached(text: string): string {
   return worded;
 }
 
-/** `isPastDate` against the present day, each text compared with the day once. */
+/** `isPastDate` against the present day (by `isPastDay`), each text compared with the day once. */
 export function isPastDateCached(text: string): boolean {
   const now = new Date();
   const { past } = cacheOfNow(now);
   let answer = past.get(text);
   if (answer === undefined) {
-    answer = isPastDate(text, now);
+    answer = isPastDay(text, now);
     past.set(text, answer);
   }
   return answer;
