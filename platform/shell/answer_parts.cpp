@@ -51,7 +51,9 @@ std::vector<PartSpan> split_answer(std::string_view envelope, std::size_t min_by
     if (c == '[' || c == '{') {
       ++depth;
     } else if (c == ']' || c == '}') {
-      --depth;
+      // Below the list's own level: the list closed early and something else follows it.
+      if (--depth < 0)
+        return {};
     } else if (c == ',' && depth == 0 && i - begin >= slice_bytes) {
       spans.push_back({begin, i});
       begin = i + 1;

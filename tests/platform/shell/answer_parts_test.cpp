@@ -63,6 +63,9 @@ TEST(AnswerParts, EverythingElseGoesWhole) {
       "{\"err\":[\"" + big + "\",\"" + big + "\"]}",         // an error
       "{\"ok\":[\"" + big + "\",\"" + big + "\"",            // cut short
       "{\"ok\":[[\"" + big + "\",\"" + big + "\"]}",         // unbalanced
+      // Two lists that only look like one from their ends: a key after the first list.
+      "{\"ok\":[],\"ok\":[\"" + big + "\",\"" + big + "\"]}",
+      "{\"ok\":[\"" + big + "\"],\"x\":[\"" + big + "\"]}",
   };
   for (const std::string& envelope : cases)
     EXPECT_TRUE(split_answer(envelope, 0, 100).empty()) << envelope.substr(0, 12);
