@@ -353,10 +353,16 @@ std::expected<std::string, VaultError> rewritten_text(
   const std::string_view old_body = body_bytes(*content);
   std::string new_body = body ? fit_body(old_body, *body, *content) : std::string(old_body);
   // Without key changes a front matter keeps its bytes too; a file without one gets one.
-  const std::string_view head =
-      std::string_view(*content).substr(0, content->size() - old_body.size());
+  std::string head = content->substr(0, content->size() - old_body.size());
+  // A closing line at the very end of the file has no line end. A body glued to it would make
+  // that line no closing line, and the whole front matter would read as body.
+  if (!head.empty() && !head.ends_with('\n') && !new_body.empty()) {
+    const std::size_t feed = content->find('\n');
+    const bool crlf = head.ends_with('\r') || (feed > 0 && (*content)[feed - 1] == '\r');
+    head += crlf && !head.ends_with('\r') ? "\r\n" : "\n";
+  }
   if (!edit_fields && !head.empty()) {
-    return std::string(head) + new_body;
+    return head + new_body;
   }
   if (edit_fields) {
     const yaml::Mapping before = head.empty() ? yaml::Mapping{} : document->frontmatter;

@@ -691,6 +691,48 @@ TEST_F(UpdateFields, NewBodyKeepsTheFrameOfTheOldAndReadsBackAsSent) {
   }
 }
 
+// A file that ends right after its closing line (no line end, so no body) gets its first note:
+// the note starts on a line of its own, or the closing line would take it and the front matter
+// would read as body.
+TEST_F(UpdateFields, FirstBodyAfterAClosingLineWithoutLineEnd) {
+  struct Case {
+    const char* name;
+    std::string file;
+    std::vector<FieldUpdate> updates;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"LF", "---\ntitle: T\n---", {}, "---\ntitle: T\n---\nNote"},
+      {"CRLF", "---\r\ntitle: T\r\n---", {}, "---\r\ntitle: T\r\n---\r\nNote"},
+      {"closing line ending in a carriage return",
+       "---\r\ntitle: T\r\n---\r",
+       {},
+       "---\r\ntitle: T\r\n---\r\nNote"},
+      {"empty front matter", "---\n---", {}, "---\n---\nNote"},
+      {"with a key change",
+       "---\ntitle: T\nstatus: inbox\n---",
+       {{"status", "ready"}},
+       "---\ntitle: T\nstatus: ready\nupdated-at: 2024-01-15T10:30:00Z\n---\nNote"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path path = file(c.file);
+    auto written =
+        rewrite_entity_file(path.string(), c.updates, std::string("Note"), fixed_clock());
+    ASSERT_TRUE(written.has_value()) << vault_error_display(written.error());
+    const std::string after = read_file(path);
+    EXPECT_EQ(after, c.expected);
+    EXPECT_EQ(split_frontmatter(after).body, "Note");
+    auto document = parse_frontmatter(after);
+    ASSERT_TRUE(document.has_value());
+    EXPECT_EQ(document->frontmatter.empty(), c.file.starts_with("---\n---"));
+  }
+  // An empty note leaves such a file as it is.
+  const fs::path path = file("---\ntitle: T\n---");
+  ASSERT_TRUE(rewrite_entity_file(path.string(), {}, std::string(), fixed_clock()).has_value());
+  EXPECT_EQ(read_file(path), "---\ntitle: T\n---");
+}
+
 // With key changes the front matter changes only in those keys' lines, and the body still keeps
 // its frame.
 TEST_F(UpdateFields, KeysAndANewBodyTogether) {
