@@ -36,13 +36,18 @@ const bodies = {
   'address.md': ['Address', VISIT],
   'heading.md': ['Heading', '# ATX closed #'],
 };
+// A file that ends right after its closing line, as editors that drop the last line end leave it.
+const BARE = taskText('Bare', 9, '').slice(0, -1);
 const vault = {
-  tasks: Object.fromEntries(
-    Object.entries(bodies).map(([file, [title, body]], index) => [
-      file,
-      taskText(title, index, body),
-    ]),
-  ),
+  tasks: {
+    ...Object.fromEntries(
+      Object.entries(bodies).map(([file, [title, body]], index) => [
+        file,
+        taskText(title, index, body),
+      ]),
+    ),
+    'bare.md': BARE,
+  },
 };
 
 const taskFile = (s, name) => join(s.vault.tasks, name);
@@ -177,6 +182,19 @@ test('typing at the end of a closed heading keeps its closing sequence', async (
   await s.type(editor, '!');
   const body = await bodySettles(s, 'heading.md', (text) => text.includes('!'), 'the edit');
   assert.equal(body.trimEnd(), '# ATX closed! #');
+});
+
+test('a first note in a file that ends at its closing line keeps the front matter', async (s) => {
+  assert.ok(BARE.endsWith('---'));
+  await choose(s, 'Bare');
+  const editor = await s.find({ css: '[data-slot=task-detail-panel] .ProseMirror' });
+  await s.click(editor);
+  await s.type(editor, 'First note');
+  const text = await bodySettles(s, 'bare.md', (body) => body.includes('First note'), 'the note');
+  const written = readEntityFile(taskFile(s, 'bare.md'));
+  assert.ok(written.text.startsWith(`${BARE}\n`), JSON.stringify(written.text));
+  assert.equal(text.trimEnd(), 'First note');
+  assert.equal(written.fields.title, 'Bare');
 });
 
 test('the open task deleted outside leaves the panel empty, not on its neighbour', async (s) => {
