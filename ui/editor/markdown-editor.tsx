@@ -7,6 +7,8 @@ import {
   lazy,
   Suspense,
   useCallback,
+  type ChangeEvent,
+  type CSSProperties,
   useEffect,
   useImperativeHandle,
   useLayoutEffect,
@@ -89,6 +91,13 @@ interface Base {
   key: string;
   text: string;
 }
+
+const SOURCE_STYLE: CSSProperties = {
+  fontFamily: "ui-monospace, SFMono-Regular, Menlo, Monaco, Consolas, monospace",
+  fontSize: "0.8125rem",
+  lineHeight: 1.6,
+  tabSize: 2,
+};
 
 export function MarkdownEditor({
   editorKey,
@@ -239,12 +248,61 @@ export function MarkdownEditor({
     if (area && area.value !== current.text) area.value = current.text;
   }, [current.text, current.counter, mode]);
 
-  const choose = (next: EditorMode) => {
-    if (next === mode) return;
-    milkdown.current?.flush();
-    if (next === "preview") setSession((now) => ({ ...now, counter: now.counter + 1 }));
-    setMode(next);
-  };
+  const choose = useCallback(
+    (next: EditorMode) => {
+      if (next === mode) return;
+      milkdown.current?.flush();
+      if (next === "preview") setSession((now) => ({ ...now, counter: now.counter + 1 }));
+      setMode(next);
+    },
+    [mode],
+  );
+
+  // Every keystroke renders the editor again (the text it reports is its state); the source field
+  // and the mode buttons stay the same elements, so that React leaves them alone on the way to
+  // the keystroke's paint.
+  const onSourceChange = useCallback(
+    (event: ChangeEvent<HTMLTextAreaElement>) => receive(event.target.value, editorKey),
+    [receive, editorKey],
+  );
+  const sourceField = useMemo(
+    () => (
+      <textarea
+        ref={sourceArea}
+        // Neither controlled nor given a default: the field holds what is typed, and its text
+        // is set above. A controlled one, or a default following the text, would write the
+        // whole note into the field's content (a new text node) again on every keystroke.
+        placeholder={placeholder}
+        spellCheck={false}
+        onChange={onSourceChange}
+        className="bg-muted/30 placeholder:text-muted-foreground h-full w-full resize-none border-0 p-4 outline-none"
+        style={SOURCE_STYLE}
+      />
+    ),
+    [placeholder, onSourceChange],
+  );
+  const toggle = useMemo(
+    () =>
+      showToggle && (
+        <div className="bg-background/80 absolute right-2 bottom-2 flex gap-0.5 rounded-md border p-0.5 shadow-sm">
+          <ModeButton
+            label="Preview mode"
+            active={mode === "preview"}
+            onClick={() => choose("preview")}
+          >
+            <Eye />
+          </ModeButton>
+          <ModeButton
+            label="Source mode"
+            active={mode === "source"}
+            onClick={() => choose("source")}
+          >
+            <Code />
+          </ModeButton>
+        </div>
+      ),
+    [showToggle, mode, choose],
+  );
 
   const useOutsideVersion = () => {
     if (outside === null) return;
@@ -296,42 +354,10 @@ export function MarkdownEditor({
             />
           </Suspense>
         ) : (
-          <textarea
-            ref={sourceArea}
-            // Neither controlled nor given a default: the field holds what is typed, and its text
-            // is set above. A controlled one, or a default following the text, would write the
-            // whole note into the field's content (a new text node) again on every keystroke.
-            placeholder={placeholder}
-            spellCheck={false}
-            onChange={(event) => receive(event.target.value, editorKey)}
-            className="bg-muted/30 placeholder:text-muted-foreground h-full w-full resize-none border-0 p-4 outline-none"
-            style={{
-              fontFamily: "ui-monospace, SFMono-Regular, Menlo, Monaco, Consolas, monospace",
-              fontSize: "0.8125rem",
-              lineHeight: 1.6,
-              tabSize: 2,
-            }}
-          />
+          sourceField
         )}
       </div>
-      {showToggle && (
-        <div className="bg-background/80 absolute right-2 bottom-2 flex gap-0.5 rounded-md border p-0.5 shadow-sm">
-          <ModeButton
-            label="Preview mode"
-            active={mode === "preview"}
-            onClick={() => choose("preview")}
-          >
-            <Eye />
-          </ModeButton>
-          <ModeButton
-            label="Source mode"
-            active={mode === "source"}
-            onClick={() => choose("source")}
-          >
-            <Code />
-          </ModeButton>
-        </div>
-      )}
+      {toggle}
     </div>
   );
 }
