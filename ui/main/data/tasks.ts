@@ -142,6 +142,19 @@ export function useUpdateTask() {
 }
 
 /**
+ * Task updates of a note's body, one per keystroke: each is dropped from the mutation cache once
+ * it has settled, as every one holds the whole note twice (sent and answered), where other
+ * updates stay there for the cache's default time.
+ */
+export function useUpdateTaskBody() {
+  const client = useQueryClient();
+  return useMutation({
+    ...taskUpdates.mutation(client, commands.updateTask, "Updating task"),
+    gcTime: 0,
+  });
+}
+
+/**
  * Sends a task update; resolves with whether the vault took it (a refused one is already
  * undone in the cache and toasted), so that a surface can put back what it showed besides.
  */

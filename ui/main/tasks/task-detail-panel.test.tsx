@@ -480,6 +480,34 @@ describe("the body", () => {
     await user.type(source, "!");
     await waitFor(() => expect(lastBodyOf("a")).toBe("s" + typed + "!"));
   });
+
+  it("keeps no settled body write but the last in the mutation cache, each holding the whole note, while a title change stays", async () => {
+    const user = userEvent.setup({ delay: null });
+    const note = "A long note.".repeat(200);
+    seed([task("a", { title: "Title", body: note })]);
+    const { container } = renderPanel("a");
+    await user.click(await screen.findByRole("button", { name: "Source mode" }));
+    const source = container.querySelector<HTMLTextAreaElement>("textarea:not([aria-label])")!;
+    await user.type(source, "abcdefghij");
+    await waitFor(() => expect(files.get("a")?.body).toBe(note + "abcdefghij"));
+    await user.type(titleField(), "!");
+    await user.tab();
+    await waitFor(() => expect(files.get("a")?.title).toBe("Title!"));
+    expect(sentTo("a").filter((update) => update.body !== null)).toHaveLength(10);
+
+    const kept = () =>
+      client
+        .getMutationCache()
+        .getAll()
+        .map((mutation) => mutation.state.variables as TaskUpdate);
+    // The last one stays while the panel's mutation still shows it.
+    await waitFor(() =>
+      expect(kept().filter((update) => update.body !== null).length).toBeLessThanOrEqual(1),
+    );
+    expect(kept().flatMap((update) => (update.title === null ? [] : [update.title]))).toEqual([
+      "Title!",
+    ]);
+  });
 });
 
 describe("right-click", () => {

@@ -30,7 +30,7 @@ import { getCommandContext } from "../commands/context";
 import { openTaskContextMenu } from "../commands/context-menu";
 import { onBodyRefused } from "../data/body-refusals";
 import { useEntityLookups, useVaultData } from "../data/lookups";
-import { taskUpdate, useTask, useTaskRow, useUpdateTask } from "../data/tasks";
+import { taskUpdate, useTask, useTaskRow, useUpdateTask, useUpdateTaskBody } from "../data/tasks";
 import { useTaskDetailStore, type FocusField } from "../stores/task-detail-store";
 import { findReferenced, fileName, referenceOptions } from "./detail-fields";
 import { MarkdownEditorLoader } from "./editor-loader";
@@ -265,7 +265,7 @@ function TaskTitle({
 function TaskBody({ task }: { task: Task }) {
   const current = useTask(task.id) ?? task;
   const body = useBodyForEditor(current);
-  const { mutate: update } = useUpdateTask();
+  const { mutate: update } = useUpdateTaskBody();
   const client = useQueryClient();
   const editor = useRef<MarkdownEditorHandle>(null);
   const writes = useBodyWrites(update);
