@@ -253,11 +253,12 @@ std::expected<void, std::string> setup_app(shell::App& app) {
             log::error(kLibLogTarget, "Failed to initialize vault: {}",
                        vault::vault_error_debug(initialised.error()));
           }
-          app.post([gate] { gate->open(bindings::Injected::vault_manager); });
-          // The page's first list_tasks, the longest answer of a start, then finds its text
-          // written or being written.
+          // The page's first list_tasks, the longest answer of a start, runs on the main thread
+          // and finds its text written: written after the gate opened, the main thread would
+          // wait for it, and the window would paint nothing meanwhile.
           std::string warm;
           (void)vault::append_tasks_json(*manager, warm);
+          app.post([gate] { gate->open(bindings::Injected::vault_manager); });
         });
       });
   return {};

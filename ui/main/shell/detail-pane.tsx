@@ -1,4 +1,10 @@
-import { TaskDetailPanel } from "../tasks/task-detail-panel";
+import { lazyPart } from "../../shared/lazy-part";
+
+// Nothing is open at start: the panel's code (fields, date pickers, selects) loads on first use
+// or once the first rows are shown.
+export const TaskDetailPanel = lazyPart(() =>
+  import("../tasks/task-detail-panel").then((m) => m.TaskDetailPanel),
+);
 
 /**
  * The right pane's content: the task detail panel in its frame. It stays mounted while the pane

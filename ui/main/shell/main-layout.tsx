@@ -12,7 +12,7 @@ import type { Layout } from "react-resizable-panels";
 import { Toaster } from "sonner";
 import { cn } from "../../shared/cn";
 import { ResizableHandle, ResizablePanel, ResizablePanelGroup } from "../../shared/ui/layout";
-import { TooltipProvider } from "../../shared/ui/overlays";
+import { TooltipProvider } from "../../shared/ui/tooltip";
 import { useShortcutDispatcher } from "../commands/keyboard";
 import { useTaskCreatedListener } from "../data/task-created";
 import { useTheme } from "../startup/theme-provider";

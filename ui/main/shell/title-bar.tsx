@@ -11,7 +11,7 @@ import { cn } from "../../shared/cn";
 import { getPlatform, type Platform } from "../../shared/platform/os";
 import { getCurrentWindow } from "../../shared/platform/window";
 import { Button } from "../../shared/ui/button";
-import { Tooltip, TooltipContent, TooltipTrigger } from "../../shared/ui/overlays";
+import { Tooltip, TooltipContent, TooltipTrigger } from "../../shared/ui/tooltip";
 import { useUIStore } from "../stores/ui-store";
 import { TrafficLights } from "./traffic-lights";
 import { WindowControls } from "./window-controls";

@@ -3,7 +3,7 @@ import { useEffect, useState } from "react";
 import { cn } from "../../shared/cn";
 import { holdSubscription } from "../../shared/platform/use-event";
 import { getCurrentWindow } from "../../shared/platform/window";
-import { Tooltip, TooltipContent, TooltipTrigger } from "../../shared/ui/overlays";
+import { Tooltip, TooltipContent, TooltipTrigger } from "../../shared/ui/tooltip";
 import { getCommandContext } from "../commands/context";
 import { executeCommand } from "../commands/registry";
 

@@ -43,6 +43,7 @@ function partsWith(overrides: Partial<StartupParts> = {}): StartupParts {
     ...defaultStartupParts,
     buildApplicationMenu: vi.fn(() => Promise.resolve()),
     installMenuRebuildTriggers: vi.fn(),
+    preloadDeferredParts: vi.fn(() => Promise.resolve()),
     startAutomaticUpdateCheck: vi.fn(),
     registerStaticCommands: vi.fn(),
     untilFirstRows: () => Promise.resolve(),
@@ -89,10 +90,13 @@ describe("main window root", () => {
         order.push(`menu:${i18n.language}`);
       },
       installMenuRebuildTriggers: () => order.push("triggers"),
+      preloadDeferredParts: async () => {
+        order.push("preload");
+      },
     });
     await i18n.changeLanguage("he");
     renderApp(parts);
-    await waitFor(() => expect(order).toEqual(["commands", "menu:en", "triggers"]));
+    await waitFor(() => expect(order).toEqual(["commands", "menu:en", "triggers", "preload"]));
     expect(ipc.callsOf("cleanup_old_recovery_files")).toHaveLength(1);
     expect(ipc.listenerCount("vault-changed")).toBe(1);
   });
@@ -112,6 +116,7 @@ describe("main window root", () => {
     await act(async () => shown?.());
     await waitFor(() => expect(parts.installMenuRebuildTriggers).toHaveBeenCalledTimes(1));
     expect(parts.buildApplicationMenu).toHaveBeenCalledTimes(1);
+    await waitFor(() => expect(parts.preloadDeferredParts).toHaveBeenCalledTimes(1));
   });
 
   it("skips the rest of the chain when loading the preferences cannot be carried out", async () => {

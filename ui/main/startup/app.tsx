@@ -11,7 +11,7 @@ export const UPDATE_CHECK_DELAY_MS = 5_000;
 
 /**
  * Preferences, then the language, then (once the first task rows are shown) the application
- * menu; a failing step ends the chain quietly.
+ * menu and the code of what the first screen did not need; a failing step ends the chain quietly.
  */
 export async function runStartupChain(parts: StartupParts): Promise<void> {
   try {
@@ -20,6 +20,7 @@ export async function runStartupChain(parts: StartupParts): Promise<void> {
     await parts.untilFirstRows();
     await parts.buildApplicationMenu();
     parts.installMenuRebuildTriggers();
+    await parts.preloadDeferredParts();
   } catch {
     // Nothing is shown: the window works without the menu until the next load.
   }

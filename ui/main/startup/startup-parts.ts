@@ -6,13 +6,19 @@ import { runAutomaticUpdateCheck } from "../commands/update-check";
 import { queryClient } from "../data/query-client";
 import { tasksQuery } from "../data/tasks";
 import { MainLayout } from "../shell/main-layout";
+import { TaskDetailPanel } from "../shell/detail-pane";
+import { viewComponents } from "../views/view-components";
+import { ProjectStatusBadge } from "../views/view-router";
+import { HeadingColorPicker } from "../tasks/heading-row";
+import { DatePickerPopover } from "../../shared/dates/date-picker-popover";
+import { preloadParts } from "../../shared/lazy-part";
 import { useDeepLinks } from "./deep-links";
 
 /**
  * The pieces of the main window's start that other modules provide: the Escape guard, the
  * deep-link handler, the static commands, the wait for the first task rows, the application
- * menu with its rebuild triggers, the automatic update check and the layout; a test of the root
- * hands in stand-ins.
+ * menu with its rebuild triggers, the load of the code the first screen does without, the
+ * automatic update check and the layout; a test of the root hands in stand-ins.
  */
 export interface StartupParts {
   useEscapeGuard: () => void;
@@ -21,6 +27,7 @@ export interface StartupParts {
   untilFirstRows: () => Promise<void>;
   buildApplicationMenu: () => Promise<unknown>;
   installMenuRebuildTriggers: () => void;
+  preloadDeferredParts: () => Promise<unknown>;
   startAutomaticUpdateCheck: () => void;
   Layout: ComponentType;
 }
@@ -55,6 +62,15 @@ export const defaultStartupParts: StartupParts = {
   untilFirstRows,
   buildApplicationMenu: () => buildApplicationMenu(),
   installMenuRebuildTriggers: () => void installMenuRebuildTriggers(),
+  // The other views first: a click on the sidebar is the likeliest next step.
+  preloadDeferredParts: () =>
+    preloadParts([
+      ...Object.values(viewComponents),
+      ProjectStatusBadge,
+      HeadingColorPicker,
+      TaskDetailPanel,
+      DatePickerPopover,
+    ]),
   startAutomaticUpdateCheck: () => void runAutomaticUpdateCheck(),
   Layout: MainLayout,
 };

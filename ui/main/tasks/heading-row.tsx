@@ -4,10 +4,15 @@ import { Minus } from "lucide-react";
 import { cn } from "../../shared/cn";
 import type { HeadingColor, TodayHeading } from "../stores/display-order-store";
 import type { HeadingDragData } from "./drag-ids";
-import { HeadingColorPicker } from "./heading-color-picker";
 import { headingColors } from "./heading-colors";
 import { rowPointerHandlers } from "./row-pointer";
 import { InlineTitleField, type EditEnd } from "./inline-title-field";
+import { lazyPart } from "../../shared/lazy-part";
+
+// Its pop-up's code is not needed for the first screen.
+export const HeadingColorPicker = lazyPart(() =>
+  import("./heading-color-picker").then((m) => m.HeadingColorPicker),
+);
 
 export interface HeadingRowProps {
   heading: TodayHeading;

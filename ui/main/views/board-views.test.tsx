@@ -1,7 +1,7 @@
 import { act, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import type { ReactNode } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { TooltipProvider } from "../../shared/ui/overlays";
+import { TooltipProvider } from "../../shared/ui/tooltip";
 import { area, project, task } from "../../test/fixtures";
 import { installFakeVault, type FakeVault } from "../../test/fake-vault";
 import { queryWrapper } from "../../test/query-wrapper";

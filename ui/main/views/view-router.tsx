@@ -1,4 +1,5 @@
 import { Fragment, type MouseEvent, type ReactNode } from "react";
+import { lazyPart } from "../../shared/lazy-part";
 import { openAreaContextMenu, openProjectContextMenu } from "../commands/context-menu";
 import { useVaultData } from "../data/lookups";
 import { projectUpdate, useUpdateProject } from "../data/projects";
@@ -6,11 +7,15 @@ import { useNavigationStore, type Selection } from "../stores/navigation-store";
 import { useViewMode, type ViewModeKey } from "../stores/view-mode-store";
 import { isProjectOfArea } from "../shell/sidebar-order";
 import { ModeToggle } from "./mode-toggle";
-import { ProjectStatusBadge } from "./project-status-badge";
 import { countProjectStatuses, ProjectStatusCounts } from "./project-status-counts";
 import { viewComponents, type ViewComponents } from "./view-components";
 import { ViewHeader } from "./view-header";
 import { ViewPlaceholder } from "./view-placeholder";
+
+// Its status menu is not needed for the first screen.
+export const ProjectStatusBadge = lazyPart(() =>
+  import("./project-status-badge").then((m) => m.ProjectStatusBadge),
+);
 
 interface RoutedView {
   title: string;

@@ -189,10 +189,10 @@ describe("view router", () => {
     ).toEqual(modes);
   });
 
-  it("shows the Inbox's tasks, and an unknown selection as its JSON", () => {
+  it("shows the Inbox's tasks, and an unknown selection as its JSON", async () => {
     renderRouter();
     go({ type: "nav", id: "inbox" });
-    expect(screen.getByText("Triage me")).toBeInTheDocument();
+    expect(await screen.findByText("Triage me")).toBeInTheDocument();
     act(() => useNavigationStore.setState({ selection: { type: "other", id: "x" } as never }));
     expect(screen.getByRole("heading", { level: 1 })).toHaveTextContent("Unknown");
     expect(screen.getByText("Unknown view")).toBeInTheDocument();
@@ -209,7 +209,7 @@ describe("view router", () => {
     }));
     renderRouter();
     go({ type: "project", id: "p1" });
-    const badge = screen.getByRole("button", { name: /Active/ });
+    const badge = await screen.findByRole("button", { name: /Active/ });
     fireEvent.click(badge);
     fireEvent.click(await screen.findByRole("menuitem", { name: "Blocked" }));
     await vi.waitFor(() => expect(ipc.callsOf("update_project")).toHaveLength(1));

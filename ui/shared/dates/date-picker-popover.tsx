@@ -1,8 +1,7 @@
 import type { ReactNode } from "react";
 import { cn } from "../cn";
+import { lazyPart } from "../lazy-part";
 import { keepInside } from "../ui/events";
-import { Popover, PopoverContent, PopoverTrigger } from "../ui/overlays";
-import { DatePicker } from "./date-picker";
 
 export interface DatePickerPopoverProps {
   open: boolean;
@@ -21,49 +20,30 @@ export interface DatePickerPopoverProps {
   children: ReactNode;
 }
 
-/** A trigger that opens the date picker in a pop-up; Escape and an outside click close it. */
-export function DatePickerPopover({
-  open,
-  onOpenChange,
-  value,
-  placeholder,
-  showClearButton,
-  onCommit,
-  align = "end",
-  triggerClassName,
-  triggerTitle,
-  triggerLabel,
-  children,
-}: DatePickerPopoverProps) {
-  return (
-    <Popover open={open} onOpenChange={(next) => onOpenChange(next)}>
-      <PopoverTrigger
-        className={cn("cursor-pointer", triggerClassName)}
-        title={triggerTitle}
-        aria-label={triggerLabel}
-        onClick={keepInside}
-        onDoubleClick={keepInside}
-        onPointerDown={keepInside}
-      >
-        {children}
-      </PopoverTrigger>
-      <PopoverContent
-        align={align}
-        // The picker puts the focus into its search field itself.
-        initialFocus={false}
-        className="w-72 border-0 bg-transparent p-0 shadow-none"
-        onClick={keepInside}
-        onDoubleClick={keepInside}
-        onPointerDown={keepInside}
-        onContextMenu={keepInside}
-      >
-        <DatePicker
-          value={value}
-          placeholder={placeholder}
-          showClearButton={showClearButton}
-          onCommit={onCommit}
-        />
-      </PopoverContent>
-    </Popover>
-  );
-}
+/**
+ * A trigger that opens the date picker in a pop-up; Escape and an outside click close it. The
+ * pop-up's code (the picker, its date parsing and the pop-up library) loads on first use or once
+ * the start-up preloads it; until then the trigger is a plain button that asks to open.
+ */
+export const DatePickerPopover = lazyPart<DatePickerPopoverProps>(
+  () => import("./date-picker-popup").then((m) => m.DatePickerPopup),
+  ({ onOpenChange, triggerClassName, triggerTitle, triggerLabel, children }) => (
+    <button
+      type="button"
+      data-slot="popover-trigger"
+      aria-haspopup="dialog"
+      aria-expanded={false}
+      className={cn("cursor-pointer", triggerClassName)}
+      title={triggerTitle}
+      aria-label={triggerLabel}
+      onClick={(event) => {
+        keepInside(event);
+        onOpenChange(true);
+      }}
+      onDoubleClick={keepInside}
+      onPointerDown={keepInside}
+    >
+      {children}
+    </button>
+  ),
+);

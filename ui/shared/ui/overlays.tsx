@@ -1,19 +1,13 @@
 import { Menu } from "@base-ui/react/menu";
 import { Popover as BasePopover } from "@base-ui/react/popover";
 import { Select as BaseSelect } from "@base-ui/react/select";
-import { Tooltip as BaseTooltip } from "@base-ui/react/tooltip";
 import { Check, ChevronDown, ChevronUp } from "lucide-react";
 import type { ComponentProps } from "react";
 import { cn } from "../cn";
+import type { Placement } from "./tooltip";
 
 const popupClasses =
   "bg-popover text-popover-foreground z-50 rounded-md border border-border shadow-md outline-none";
-
-type Placement = {
-  side?: "top" | "bottom" | "left" | "right";
-  align?: "start" | "center" | "end";
-  sideOffset?: number;
-};
 
 // Select
 
@@ -215,37 +209,5 @@ export function PopoverContent({
         />
       </BasePopover.Positioner>
     </BasePopover.Portal>
-  );
-}
-
-// Tooltip
-
-export const TooltipProvider = BaseTooltip.Provider;
-export const Tooltip = BaseTooltip.Root;
-
-export function TooltipTrigger(props: ComponentProps<typeof BaseTooltip.Trigger>) {
-  return <BaseTooltip.Trigger data-slot="tooltip-trigger" {...props} />;
-}
-
-export function TooltipContent({
-  className,
-  side = "top",
-  align = "center",
-  sideOffset = 4,
-  ...props
-}: ComponentProps<typeof BaseTooltip.Popup> & Placement) {
-  return (
-    <BaseTooltip.Portal>
-      <BaseTooltip.Positioner side={side} align={align} sideOffset={sideOffset}>
-        <BaseTooltip.Popup
-          data-slot="tooltip-content"
-          className={cn(
-            "bg-foreground text-background z-50 rounded-md px-2 py-1 text-xs",
-            className,
-          )}
-          {...props}
-        />
-      </BaseTooltip.Positioner>
-    </BaseTooltip.Portal>
   );
 }

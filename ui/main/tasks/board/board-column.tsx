@@ -3,7 +3,7 @@ import { ChevronDown, ChevronRight, Plus } from "lucide-react";
 import type { TaskStatus } from "../../../shared/bindings";
 import { cn } from "../../../shared/cn";
 import { taskStatusConfig } from "../../../shared/status/status-config";
-import { Tooltip, TooltipContent, TooltipTrigger } from "../../../shared/ui/overlays";
+import { Tooltip, TooltipContent, TooltipTrigger } from "../../../shared/ui/tooltip";
 
 export function ColumnHeader({
   status,

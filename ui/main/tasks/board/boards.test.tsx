@@ -2,7 +2,7 @@ import { fireEvent, render, screen, within } from "@testing-library/react";
 import { useState } from "react";
 import { describe, expect, it, vi } from "vitest";
 import type { Task } from "../../../shared/bindings";
-import { TooltipProvider } from "../../../shared/ui/overlays";
+import { TooltipProvider } from "../../../shared/ui/tooltip";
 import { project, task } from "../../../test/fixtures";
 import { KanbanBoard, type KanbanBoardProps } from "./kanban-board";
 import { KanbanSwimlaneBoard } from "./kanban-swimlane-board";
