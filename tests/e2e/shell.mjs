@@ -193,6 +193,68 @@ test('a sidebar toggle hides its pane and the others share its width', async (s)
   if (process.env.E2E_SHOTS) await s.screenshot(join(shots, 'shell-sidebars.png'));
 });
 
+// A sidebar taller than its pane: forty projects of no area.
+const longSidebar = {
+  ...vault,
+  projects: Object.fromEntries(
+    Array.from({ length: 40 }, (_, i) => [
+      `p${i}.md`,
+      frontMatter({ title: `Project ${String(i).padStart(2, '0')}`, status: 'in-progress' }),
+    ]),
+  ),
+};
+
+const pointerTo = (x, y) => ({ type: 'pointerMove', origin: 'viewport', x, y, duration: 0 });
+const mouse = (actions) => ({
+  type: 'pointer',
+  id: 'mouse',
+  parameters: { pointerType: 'mouse' },
+  actions,
+});
+
+test(
+  'a long sidebar scrolls under the wheel and keeps its place once the pointer leaves',
+  async (s) => {
+    await ready(s);
+    const nav = await s.find({ css: '[data-slot=sidebar]' });
+    const last = await s.waitFor(
+      `return [...document.querySelectorAll('[data-slot=sidebar-project]')]
+         .find((row) => row.textContent.includes('Project 39')) ?? null;`,
+      'the last project',
+    );
+    const scrollTop = () => s.execute('return arguments[0].scrollTop;', nav);
+    const inPane = () =>
+      s.execute(
+        `const box = arguments[0].getBoundingClientRect();
+         const pane = arguments[1].getBoundingClientRect();
+         return box.top >= pane.top && box.bottom <= pane.bottom;`,
+        last,
+        nav,
+      );
+    assert.equal(await inPane(), false, 'the last project starts below the pane');
+    const over = await s.pointAt(nav, { hit: false });
+    const view = await s.pointAt(await s.find({ css: '[data-slot=view-body]' }), { hit: false });
+    const wheel = { type: 'scroll', x: over.x, y: over.y, deltaX: 0, deltaY: 5000, duration: 0 };
+    await s.command('POST', '/actions', {
+      actions: [
+        mouse([pointerTo(over.x, over.y), pointerTo(over.x + 4, over.y + 4)]),
+        { type: 'wheel', id: 'wheel', actions: [{ type: 'pause', duration: 0 }, wheel] },
+      ],
+    });
+    await s.command('DELETE', '/actions');
+    await waitUntil(inPane, 'the last project scrolled into the pane');
+    const scrolled = await scrollTop();
+    assert.ok(scrolled > 0, `the sidebar scrolled (${scrolled})`);
+
+    await s.command('POST', '/actions', { actions: [mouse([pointerTo(view.x, view.y)])] });
+    await s.command('DELETE', '/actions');
+    await sleep(300);
+    assert.equal(await scrollTop(), scrolled, 'the place kept with the pointer over the view');
+    assert.equal(await inPane(), true, 'the last project still in the pane');
+  },
+  { vault: longSidebar },
+);
+
 // Drags the pane handle at `index` (0 the left one) by `dx` pixels with the real pointer.
 async function dragHandle(s, index, dx) {
   const handles = await s.findAll({ css: '[data-slot=resizable-handle]' });
@@ -368,5 +430,5 @@ test(
 );
 
 await runTests(tests, 'window shell tests', (t) =>
-  startSession(app, t.env ?? {}, { vault, args: t.args }),
+  startSession(app, t.env ?? {}, { vault: t.vault ?? vault, args: t.args }),
 );

@@ -416,6 +416,14 @@ function revealRows(order: SidebarOrder, collapsed: ReadonlySet<string>, count: 
   return { groups, areaIds: groups.map(({ area }) => areaDragId(area.id)), orphans };
 }
 
+// The sidebar scrolls while the pointer is over it or the keyboard is in it, and holds its place
+// otherwise. A region that can be scrolled fades its overlay scrollbar out two seconds after the
+// pointer leaves, in the same frames as the region the pointer went to (the view's list), and
+// without compositing each of those frames repaints the whole span between the two scrollbars.
+// Where the pointer cannot hover, it always scrolls.
+const NAV_SCROLL =
+  "overflow-y-auto [@media(hover:hover)]:[&:not(:hover):not(:has(:focus-visible))]:overflow-y-hidden";
+
 const SidebarContent = memo(function SidebarContent({
   areas,
   projects,
@@ -514,7 +522,10 @@ const SidebarContent = memo(function SidebarContent({
     <nav
       data-slot="sidebar"
       aria-label="Sidebar"
-      className="bg-sidebar text-sidebar-foreground flex h-full min-h-0 flex-col overflow-y-auto p-2"
+      className={cn(
+        "bg-sidebar text-sidebar-foreground flex h-full min-h-0 flex-col p-2",
+        NAV_SCROLL,
+      )}
     >
       <ul className="flex flex-col gap-0.5">
         {NAV_ENTRIES.map((entry) => (
