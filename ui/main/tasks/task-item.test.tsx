@@ -243,6 +243,6 @@ describe("task item details", () => {
     renderItem({ task: task("a", { title: "Done thing", status: "done" }) });
     expect(screen.getByText("Done thing")).toHaveClass("line-through");
     const { card } = renderItem({ task: task("b", { title: "Later" }), variant: "deferred" });
-    expect(card.querySelector("svg.lucide-hourglass")).not.toBeNull();
+    expect(card.querySelector("[data-icon=hourglass]")).not.toBeNull();
   });
 });
