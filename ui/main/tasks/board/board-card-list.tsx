@@ -47,6 +47,9 @@ export function BoardCardList({
     getItemKey: (index) => keyOf(tasks[index]),
     overscan: 4,
     scrollMargin,
+    // Until its region is measured, the list takes it for the window: the first render then
+    // holds the cards in sight, instead of none and a second render for them once measured.
+    initialRect: { width: innerWidth, height: innerHeight },
   });
   useLayoutEffect(() => {
     const list = listRef.current;
