@@ -58,6 +58,12 @@ export interface CalendarWeekGridProps {
  */
 const LONG_DAY = 10;
 
+/**
+ * A week card's usual height with its gap: its title and dates wrap in a day's narrow column,
+ * to about twice a board card's.
+ */
+const WEEK_CARD_HEIGHT_PX = 150;
+
 interface ColumnHandlers {
   openDetail?: (taskId: string) => void;
   contextMenu?: (task: Task) => void;
@@ -233,6 +239,7 @@ const WeekDayColumn = memo(function WeekDayColumn({
         <BoardCardList
           tasks={tasks}
           virtualizeFrom={LONG_DAY}
+          cardHeight={WEEK_CARD_HEIGHT_PX}
           revealKey={editingTaskId}
           scrollRegionOf={scrollParentOf}
           renderCard={(task) => (
