@@ -55,7 +55,7 @@ describe("task checkbox", () => {
     render(<TaskCheckbox status="dropped" onToggle={() => {}} />);
     const box = screen.getByRole("button", { name: "Mark as complete" });
     expect(box.className).toContain("bg-status-dropped");
-    expect(box.querySelector("svg.lucide-x")).not.toBeNull();
+    expect(box.querySelector("[data-icon=mark-x]")).not.toBeNull();
   });
 
   it.each(["Enter", " "])(

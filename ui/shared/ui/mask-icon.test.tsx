@@ -1,5 +1,16 @@
 import { render } from "@testing-library/react";
-import { CalendarIcon, ChevronDown, Flag, Hourglass, Plus, type LucideIcon } from "lucide-react";
+import {
+  CalendarIcon,
+  Check,
+  ChevronDown,
+  Flag,
+  Hourglass,
+  Inbox,
+  Plus,
+  Snowflake,
+  X,
+  type LucideIcon,
+} from "lucide-react";
 import { readFileSync } from "node:fs";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
@@ -9,12 +20,17 @@ import { MaskIcon, type MaskIconName } from "./mask-icon";
 // Read as a file: the test run hands style sheets to modules empty.
 const css = readFileSync(join(dirname(fileURLToPath(import.meta.url)), "mask-icons.css"), "utf8");
 
-const ICONS: Record<MaskIconName, LucideIcon> = {
-  calendar: CalendarIcon,
-  flag: Flag,
-  hourglass: Hourglass,
-  "chevron-down": ChevronDown,
-  plus: Plus,
+// Each drawing, and the stroke width it is drawn with where it is not the icon set's own.
+const ICONS: Record<MaskIconName, [LucideIcon, number?]> = {
+  calendar: [CalendarIcon],
+  flag: [Flag],
+  hourglass: [Hourglass],
+  "chevron-down": [ChevronDown],
+  plus: [Plus],
+  "mark-check": [Check, 3],
+  "mark-x": [X, 3],
+  "mark-snowflake": [Snowflake, 2.5],
+  "mark-inbox": [Inbox, 2.5],
 };
 
 // The shapes of an SVG and how they are stroked, as comparable texts.
@@ -43,8 +59,8 @@ function maskOf(name: string): Element {
 }
 
 describe("MaskIcon", () => {
-  it.each(Object.entries(ICONS))("draws %s as the icon set draws it", (name, Icon) => {
-    const { container } = render(<Icon />);
+  it.each(Object.entries(ICONS))("draws %s as the icon set draws it", (name, [Icon, width]) => {
+    const { container } = render(<Icon strokeWidth={width} />);
     const drawn = container.querySelector("svg")!;
     const mask = maskOf(name);
     expect(mask.localName).toBe("svg");

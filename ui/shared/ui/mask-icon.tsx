@@ -2,7 +2,16 @@ import { cn } from "../cn";
 import "./mask-icons.css";
 
 /** The icons that have a mask of their drawing (mask-icons.css). */
-export type MaskIconName = "calendar" | "flag" | "hourglass" | "chevron-down" | "plus";
+export type MaskIconName =
+  | "calendar"
+  | "flag"
+  | "hourglass"
+  | "chevron-down"
+  | "plus"
+  | "mark-check"
+  | "mark-x"
+  | "mark-snowflake"
+  | "mark-inbox";
 
 /**
  * An icon of the icon set drawn in the text colour as one element, for icons repeated on every
