@@ -1,7 +1,7 @@
-import { Check, Inbox, Snowflake, X } from "lucide-react";
 import type { KeyboardEvent, ReactNode } from "react";
 import type { TaskStatus } from "../../shared/bindings";
 import { cn } from "../../shared/cn";
+import { MaskIcon } from "../../shared/ui/mask-icon";
 
 export interface TaskCheckboxProps {
   status: TaskStatus;
@@ -10,7 +10,7 @@ export interface TaskCheckboxProps {
 }
 
 const box =
-  "group/checkbox relative inline-flex size-4 shrink-0 cursor-pointer items-center justify-center rounded-[4px] outline-none transition-colors focus-visible:ring-2 focus-visible:ring-ring/50 [&_svg]:pointer-events-none";
+  "group/checkbox relative inline-flex size-4 shrink-0 cursor-pointer items-center justify-center rounded-[4px] outline-none transition-colors focus-visible:ring-2 focus-visible:ring-ring/50 [&_[data-icon]]:pointer-events-none";
 
 interface Look {
   classes: string;
@@ -21,7 +21,7 @@ interface Look {
 const LOOKS: Partial<Record<TaskStatus, Look>> = {
   done: {
     classes: "bg-primary text-primary-foreground",
-    mark: <Check className="size-3" strokeWidth={3} />,
+    mark: <MaskIcon name="mark-check" className="size-3" />,
   },
   "in-progress": {
     classes: "border-2 border-status-in-progress",
@@ -29,28 +29,28 @@ const LOOKS: Partial<Record<TaskStatus, Look>> = {
   },
   blocked: {
     classes: "bg-status-blocked text-white",
-    mark: <X className="size-3" strokeWidth={3} />,
+    mark: <MaskIcon name="mark-x" className="size-3" />,
   },
   dropped: {
     classes: "bg-status-dropped text-white",
-    mark: <X className="size-3" strokeWidth={3} />,
+    mark: <MaskIcon name="mark-x" className="size-3" />,
   },
   icebox: {
     classes: "border-2 border-status-icebox text-status-icebox",
-    mark: <Snowflake className="size-2.5" strokeWidth={2.5} />,
+    mark: <MaskIcon name="mark-snowflake" className="size-2.5" />,
   },
   inbox: {
     classes: "border-2 border-status-inbox text-status-inbox",
-    mark: <Inbox className="size-2.5" strokeWidth={2.5} />,
+    mark: <MaskIcon name="mark-inbox" className="size-2.5" />,
   },
 };
 
 const OPEN_LOOK: Look = {
   classes: "border-2 border-muted-foreground/40 hover:border-primary/60",
   mark: (
-    <Check
+    <MaskIcon
+      name="mark-check"
       className="text-primary/40 size-3 opacity-0 transition-opacity group-hover/checkbox:opacity-100"
-      strokeWidth={3}
     />
   ),
 };

@@ -55,7 +55,7 @@ describe("task checkbox", () => {
     render(<TaskCheckbox status="dropped" onToggle={() => {}} />);
     const box = screen.getByRole("button", { name: "Mark as complete" });
     expect(box.className).toContain("bg-status-dropped");
-    expect(box.querySelector("svg.lucide-x")).not.toBeNull();
+    expect(box.querySelector("[data-icon=mark-x]")).not.toBeNull();
   });
 
   it.each(["Enter", " "])(
@@ -243,6 +243,6 @@ describe("task item details", () => {
     renderItem({ task: task("a", { title: "Done thing", status: "done" }) });
     expect(screen.getByText("Done thing")).toHaveClass("line-through");
     const { card } = renderItem({ task: task("b", { title: "Later" }), variant: "deferred" });
-    expect(card.querySelector("svg.lucide-hourglass")).not.toBeNull();
+    expect(card.querySelector("[data-icon=hourglass]")).not.toBeNull();
   });
 });

@@ -1,4 +1,3 @@
-import { CalendarIcon, Flag, Hourglass } from "lucide-react";
 import {
   useLayoutEffect,
   useRef,
@@ -9,6 +8,7 @@ import {
 } from "react";
 import type { Task, TaskStatus } from "../../shared/bindings";
 import { cn } from "../../shared/cn";
+import { MaskIcon } from "../../shared/ui/mask-icon";
 import { toDateValue } from "../../shared/dates/dates";
 import { isPastDateCached } from "../../shared/dates/relative-date-cache";
 import { isFinishedStatus, toggledStatus } from "../../shared/status/status-config";
@@ -46,6 +46,10 @@ const tints: Record<TaskItemVariant, string> = {
   deferred: "bg-muted/60 border-dashed border-border",
   done: "bg-green-50 border-green-300 dark:bg-green-950/30 dark:border-green-900",
 };
+
+// Made once: every card shows the same two.
+const SCHEDULED_ICON = <MaskIcon name="calendar" className="size-3" />;
+const DUE_ICON = <MaskIcon name="flag" className="size-3" />;
 
 // Pop-ups of the card (status menu, date pickers) render elsewhere in the page, but their events
 // still travel up the component tree; only events from the card's own elements count here.
@@ -223,7 +227,7 @@ function FullTaskItem({
     >
       <div className="flex min-w-0 items-start gap-1.5">
         {variant === "deferred" && !editing && (
-          <Hourglass className="text-muted-foreground mt-1 size-3.5 shrink-0" aria-hidden="true" />
+          <MaskIcon name="hourglass" className="text-muted-foreground mt-1 size-3.5 shrink-0" />
         )}
         {editing ? (
           <textarea
@@ -258,7 +262,7 @@ function FullTaskItem({
         <StatusSelect status={task.status} onStatusChange={onStatusChange} lazy />
         <TaskDateButton
           date={task.scheduled}
-          icon={<CalendarIcon aria-hidden="true" />}
+          icon={SCHEDULED_ICON}
           label="Scheduled"
           canEdit={Boolean(onScheduledChange)}
           open={scheduledOpen}
@@ -270,7 +274,7 @@ function FullTaskItem({
         />
         <TaskDateButton
           date={task.due}
-          icon={<Flag aria-hidden="true" />}
+          icon={DUE_ICON}
           label="Due"
           isOverdue={overdue}
           canEdit={Boolean(onDueChange)}

@@ -1,8 +1,8 @@
-import { ChevronDown } from "lucide-react";
 import { useState } from "react";
 import type { TaskStatus } from "../bindings";
 import { cn } from "../cn";
 import { keepInside } from "../ui/events";
+import { MaskIcon } from "../ui/mask-icon";
 import {
   primaryTaskStatuses,
   secondaryTaskStatuses,
@@ -61,7 +61,7 @@ export function StatusSelect({
   const triggerContent = (
     <>
       {current.label}
-      <ChevronDown className="size-3" aria-hidden="true" />
+      <MaskIcon name="chevron-down" className="size-3" />
     </>
   );
   if (!used) {

@@ -3,7 +3,7 @@ import { useLayoutEffect, useRef, useState, type ReactNode } from "react";
 import type { Task } from "../../../shared/bindings";
 import { scrollParentOf, VIRTUALIZE_FROM } from "../sortable-task-list";
 
-/** A card's usual height with the gap below it, until it is measured. */
+/** A board card's usual height with the gap below it, until it is measured. */
 const CARD_HEIGHT_PX = 72;
 
 // The board's row scrolls sideways only; the view's region around it scrolls the columns.
@@ -22,6 +22,7 @@ export function BoardCardList({
   scrollRegionOf = boardScroller,
   virtualizeFrom = VIRTUALIZE_FROM,
   revealKey = null,
+  cardHeight = CARD_HEIGHT_PX,
 }: {
   tasks: readonly Task[];
   keyOf?: (task: Task) => string;
@@ -32,6 +33,11 @@ export function BoardCardList({
   virtualizeFrom?: number;
   /** The card to bring into view when it is not rendered, such as a new card opening its title. */
   revealKey?: string | null;
+  /**
+   * A card's usual height in pixels with the gap below it, until it is measured: the first
+   * render holds the cards this height fills the window with.
+   */
+  cardHeight?: number;
 }) {
   const listRef = useRef<HTMLDivElement>(null);
   const virtual = tasks.length >= virtualizeFrom;
@@ -43,10 +49,13 @@ export function BoardCardList({
     count: tasks.length,
     enabled: virtual,
     getScrollElement: scroller,
-    estimateSize: () => CARD_HEIGHT_PX,
+    estimateSize: () => cardHeight,
     getItemKey: (index) => keyOf(tasks[index]),
     overscan: 4,
     scrollMargin,
+    // Until its region is measured, the list takes it for the window: the first render then
+    // holds the cards in sight, instead of none and a second render for them once measured.
+    initialRect: { width: innerWidth, height: innerHeight },
   });
   useLayoutEffect(() => {
     const list = listRef.current;

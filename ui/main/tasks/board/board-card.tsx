@@ -65,9 +65,6 @@ export const BoardCard = memo(function BoardCard({
     // Selecting text in the title field is no drag.
     if (!inTextField(event.target)) listeners?.onPointerDown?.(event);
   };
-  const id_ = task.id;
-  const project = task.project;
-  const area = task.area;
   return (
     <div
       ref={setNodeRef}
@@ -78,23 +75,51 @@ export const BoardCard = memo(function BoardCard({
       {...listeners}
       onPointerDown={onPointerDown}
     >
-      {/* A card marked for editing is mounted anew, so that it opens with its title field. */}
-      <TaskItem
-        key={editing ? "editing" : "shown"}
+      <BoardCardBody
         task={task}
-        variant={boardCardVariant(task)}
-        autoFocusEdit={editing}
+        handlers={h}
         projectName={projectName}
         areaName={areaName}
-        onClick={h.onEditClick && (() => h.onEditClick!(id_))}
-        onStatusChange={h.onStatusChange && ((status) => h.onStatusChange!(id_, status))}
-        onTitleChange={h.onTitleChange && ((title) => h.onTitleChange!(id_, title))}
-        onScheduledChange={h.onScheduledChange && ((date) => h.onScheduledChange!(id_, date))}
-        onDueChange={h.onDueChange && ((date) => h.onDueChange!(id_, date))}
-        onContextMenu={h.onContextMenu && (() => h.onContextMenu!(task))}
-        onProjectClick={h.onProjectClick && project ? () => h.onProjectClick!(project) : undefined}
-        onAreaClick={h.onAreaClick && area ? () => h.onAreaClick!(area) : undefined}
+        editing={editing}
       />
     </div>
+  );
+});
+
+/**
+ * What a card shows. The drag library renders every card again whenever its registrations or
+ * the drag change (on the board's mount once all cards have registered, and at each move of a
+ * drag); the card's content renders again only when its own task or names change.
+ */
+const BoardCardBody = memo(function BoardCardBody({
+  task,
+  handlers: h,
+  projectName,
+  areaName,
+  editing,
+}: Pick<BoardCardProps, "task" | "handlers" | "projectName" | "areaName"> & {
+  editing: boolean;
+}) {
+  const id_ = task.id;
+  const project = task.project;
+  const area = task.area;
+  return (
+    // A card marked for editing is mounted anew, so that it opens with its title field.
+    <TaskItem
+      key={editing ? "editing" : "shown"}
+      task={task}
+      variant={boardCardVariant(task)}
+      autoFocusEdit={editing}
+      projectName={projectName}
+      areaName={areaName}
+      onClick={h.onEditClick && (() => h.onEditClick!(id_))}
+      onStatusChange={h.onStatusChange && ((status) => h.onStatusChange!(id_, status))}
+      onTitleChange={h.onTitleChange && ((title) => h.onTitleChange!(id_, title))}
+      onScheduledChange={h.onScheduledChange && ((date) => h.onScheduledChange!(id_, date))}
+      onDueChange={h.onDueChange && ((date) => h.onDueChange!(id_, date))}
+      onContextMenu={h.onContextMenu && (() => h.onContextMenu!(task))}
+      onProjectClick={h.onProjectClick && project ? () => h.onProjectClick!(project) : undefined}
+      onAreaClick={h.onAreaClick && area ? () => h.onAreaClick!(area) : undefined}
+    />
   );
 });

@@ -28,6 +28,14 @@ import {
 } from "./board-logic";
 import { dragAccessibility } from "../drag-announcements";
 
+/**
+ * The drag library adds its hidden instructions and live region once the board has mounted,
+ * after its first paint: inside the board's row of columns, that lays the whole board out
+ * again; at the end of the page it costs next to nothing. Both are found by their id and role
+ * wherever they are.
+ */
+const boardAccessibility = { ...dragAccessibility, container: document.body };
+
 const PreviewContext = createContext<KanbanDragPreview | null>(null);
 
 /** The drag in progress on the board around, or null. */
@@ -75,7 +83,7 @@ export function BoardDragContext({
 
   return (
     <DndContext
-      accessibility={dragAccessibility}
+      accessibility={boardAccessibility}
       sensors={sensors}
       collisionDetection={closestCenter}
       onDragStart={onDragStart}

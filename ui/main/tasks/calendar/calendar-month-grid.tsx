@@ -1,6 +1,5 @@
 import { DndContext, DragOverlay, useDroppable } from "@dnd-kit/core";
 import { addMonths, format, isSameMonth, isWeekend } from "date-fns";
-import { Plus } from "lucide-react";
 import { useVirtualizer } from "@tanstack/react-virtual";
 import {
   memo,
@@ -14,6 +13,7 @@ import {
 import type { Task, TaskStatus } from "../../../shared/bindings";
 import { cn } from "../../../shared/cn";
 import { todayValue } from "../../../shared/dates/dates";
+import { MaskIcon } from "../../../shared/ui/mask-icon";
 import { InlineTitleField } from "../inline-title-field";
 import { scrollParentOf, VIRTUALIZE_FROM } from "../sortable-task-list";
 import { TaskItem } from "../task-item";
@@ -338,7 +338,7 @@ const MonthDayCell = memo(function MonthDayCell({
             className="text-muted-foreground hover:text-foreground hover:bg-accent flex size-5 cursor-pointer items-center justify-center rounded-sm opacity-0 transition-opacity group-hover/day:opacity-100 focus-visible:opacity-100"
             onClick={() => handlers.create?.(day)}
           >
-            <Plus className="size-3.5" aria-hidden="true" />
+            <MaskIcon name="plus" className="size-3.5" />
           </button>
         )}
       </div>

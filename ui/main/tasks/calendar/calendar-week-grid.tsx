@@ -1,10 +1,10 @@
 import { DndContext, DragOverlay, useDroppable } from "@dnd-kit/core";
 import { addDays, format, isWeekend } from "date-fns";
-import { Flag, Plus } from "lucide-react";
 import { memo, useCallback, useMemo, useState } from "react";
 import type { Task, TaskStatus } from "../../../shared/bindings";
 import { cn } from "../../../shared/cn";
 import { todayValue } from "../../../shared/dates/dates";
+import { MaskIcon } from "../../../shared/ui/mask-icon";
 import { BoardCardList } from "../board/board-card-list";
 import { scrollParentOf } from "../sortable-task-list";
 import { TaskItem } from "../task-item";
@@ -57,6 +57,12 @@ export interface CalendarWeekGridProps {
  * only the cards near view.
  */
 const LONG_DAY = 10;
+
+/**
+ * A week card's usual height with its gap: its title and dates wrap in a day's narrow column,
+ * to about twice a board card's.
+ */
+const WEEK_CARD_HEIGHT_PX = 150;
 
 interface ColumnHandlers {
   openDetail?: (taskId: string) => void;
@@ -233,6 +239,7 @@ const WeekDayColumn = memo(function WeekDayColumn({
         <BoardCardList
           tasks={tasks}
           virtualizeFrom={LONG_DAY}
+          cardHeight={WEEK_CARD_HEIGHT_PX}
           revealKey={editingTaskId}
           scrollRegionOf={scrollParentOf}
           renderCard={(task) => (
@@ -260,7 +267,7 @@ const WeekDayColumn = memo(function WeekDayColumn({
             className="text-muted-foreground hover:text-foreground hover:bg-accent flex h-7 w-full cursor-pointer items-center justify-center rounded-md transition-colors"
             onClick={() => h.create?.(day)}
           >
-            <Plus className="size-3.5" aria-hidden="true" />
+            <MaskIcon name="plus" className="size-3.5" />
           </button>
         )}
       </div>
@@ -274,7 +281,7 @@ const WeekDayColumn = memo(function WeekDayColumn({
               className="text-date-due hover:text-date-overdue flex min-w-0 cursor-pointer items-center gap-1 rounded-sm px-1 text-left text-2xs transition-colors"
               onClick={() => h.openDetail?.(task.id)}
             >
-              <Flag className="size-3 shrink-0" aria-hidden="true" />
+              <MaskIcon name="flag" className="size-3 shrink-0" />
               <span className="min-w-0 truncate">{task.title}</span>
             </button>
           ))}
