@@ -26,7 +26,7 @@ try {
       .join(', ')})`,
   );
   // Every entry in turn, as a user walks down the sidebar.
-  const switches = { app: [], floor: [], byKind: {} };
+  const switches = { app: [], floor: [], byKind: {}, each: [] };
   for (let k = 0; k < SWITCHES + 1 && !overBudget(k - 1, 20); k++) {
     const i = k % views.length;
     const a = await appShow(app, i);
@@ -35,7 +35,14 @@ try {
     switches.app.push(a);
     switches.floor.push(f);
     (switches.byKind[views[i].kind] ??= []).push(a);
+    switches.each.push({ a, f, prev: views[(k - 1) % views.length].name, view: views[i] });
   }
+  // Which switches make the top of the distribution, to know where to look.
+  console.log('slowest switches (ms app / floor, from -> to, elements and rows of the target):');
+  for (const { a, f, prev, view } of [...switches.each].sort((x, y) => y.a - x.a).slice(0, 12))
+    console.log(
+      `  ${a.toFixed(0)} / ${f.toFixed(0)}  ${prev} -> ${view.name} (${view.kind}, ${view.nodes} elements, ${view.rows} rows)`,
+    );
   const kinds = Object.entries(switches.byKind)
     .map(([kind, values]) => `${kind} ${stats(values).median.toFixed(0)}`)
     .join(', ');

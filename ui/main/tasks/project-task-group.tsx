@@ -1,8 +1,8 @@
-import { ChevronRight } from "lucide-react";
 import { useState, type MouseEvent } from "react";
 import type { Project, Task } from "../../shared/bindings";
 import { cn } from "../../shared/cn";
 import { ownContextMenu } from "../../shared/ui/events";
+import { MaskIcon } from "../../shared/ui/mask-icon";
 import { projectStatusConfig } from "../../shared/status/status-config";
 import { isQuietProject, ProjectStatusIcon } from "../shell/project-progress";
 import { emptyProjectDropId } from "./drag-ids";
@@ -49,12 +49,12 @@ export function ProjectTaskGroup({
         onDoubleClick={onOpenProject}
         onContextMenu={onProjectContextMenu && ownContextMenu(onProjectContextMenu)}
       >
-        <ChevronRight
+        <MaskIcon
+          name="chevron-right"
           className={cn(
             "text-muted-foreground size-4 shrink-0 transition-transform duration-200",
             expanded && "rotate-90",
           )}
-          aria-hidden="true"
         />
         <ProjectStatusIcon status={project.status} completion={completion} />
         <span

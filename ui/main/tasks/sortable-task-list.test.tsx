@@ -344,11 +344,19 @@ describe("a long list", () => {
     { case: "a short list, far below the region", count: 19, above: 2000, first: 0, atMost: 19 },
     { case: "a long list at the top of the region", count: 60, above: 0, first: 0, atMost: 20 },
     {
+      case: "a long list whose top shows at the region's foot",
+      count: 60,
+      above: REGION - 100,
+      first: 0,
+      atMost: 10,
+    },
+    // Out of sight on the first screen: its rows wait for a scroll towards it.
+    {
       case: "a long list just below the region",
       count: 60,
       above: REGION + 100,
-      first: 0,
-      atMost: 10,
+      first: null,
+      atMost: 0,
     },
     { case: "a long list far below the region", count: 60, above: 2000, first: null, atMost: 0 },
   ])("$case renders the rows near view: at most $atMost", ({ count, above, first, atMost }) => {
@@ -359,6 +367,17 @@ describe("a long list", () => {
       first === null ? null : expect.stringContaining(`Task ${first}`),
     );
     if (count < 20) expect(rows).toHaveLength(count);
+  });
+
+  it("renders the rows of a long list below the region once a scroll nears it, before it shows", async () => {
+    renderInRegion(60, REGION + 100);
+    expect(shown()).toEqual([]);
+    const region = document.querySelector<HTMLElement>("[data-region]")!;
+    region.scrollTop = 20;
+    fireEvent.scroll(region);
+    await waitFor(() => expect(shown().length).toBeGreaterThan(0));
+    expect(shown()[0]).toContain("Task 0");
+    expect(shown().length).toBeLessThanOrEqual(10);
   });
 
   it("renders the rows of a long list once the region scrolls to it", async () => {

@@ -172,14 +172,16 @@ export const SortableTaskRow = memo(function SortableTaskRow({
   );
 });
 
-/** How close to the visible part of its region a long list starts rendering rows. */
+/** How close to the visible part of its region a scroll brings a long list to render rows. */
 const NEAR_PX = OVERSCAN * ROW_HEIGHT_PX;
 
 /**
  * Where a long list starts within its scrolling region (the virtual rows are placed from there)
- * and whether it is within `NEAR_PX` of the region's visible part. The virtualizer keeps a few
- * rows of a list wherever the list is; a list out of view renders none, so that a view of many
- * long lists costs what it shows.
+ * and whether it renders rows: once a scroll brings it within `NEAR_PX` of the region's visible
+ * part, or as soon as it is in sight; it keeps them while within `NEAR_PX`. The virtualizer keeps
+ * a few rows of a list wherever the list is; a list out of view renders none, so that a view of
+ * many long lists costs what it shows, and a list below the fold of a view's first screen adds
+ * no rows to it that no one sees.
  */
 function useListPlacement(
   listRef: RefObject<HTMLElement | null>,
@@ -192,10 +194,12 @@ function useListPlacement(
     const list = listRef.current;
     const scroller = scrollParentOf(list);
     if (!virtual || !list || !scroller) return;
-    const follow = () => {
+    const follow = (scrolled: boolean) => {
       const { top, bottom } = list.getBoundingClientRect();
       const region = scroller.getBoundingClientRect();
-      setNear(bottom > region.top - NEAR_PX && top < region.bottom + NEAR_PX);
+      const within = (margin: number) =>
+        bottom > region.top - margin && top < region.bottom + margin;
+      setNear((was) => within(0) || ((scrolled || was) && within(NEAR_PX)));
     };
     const measure = () => {
       setScrollMargin(
@@ -203,16 +207,17 @@ function useListPlacement(
           scroller.getBoundingClientRect().top +
           scroller.scrollTop,
       );
-      follow();
+      follow(false);
     };
+    const onScroll = () => follow(true);
     measure();
     const observer = new ResizeObserver(measure);
     observer.observe(scroller);
     if (scroller.firstElementChild) observer.observe(scroller.firstElementChild);
-    scroller.addEventListener("scroll", follow, { passive: true });
+    scroller.addEventListener("scroll", onScroll, { passive: true });
     return () => {
       observer.disconnect();
-      scroller.removeEventListener("scroll", follow);
+      scroller.removeEventListener("scroll", onScroll);
     };
   }, [listRef, virtual]);
   return { scrollMargin, near };

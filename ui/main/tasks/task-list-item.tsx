@@ -1,4 +1,3 @@
-import { Flag } from "lucide-react";
 import { memo, type ComponentProps, type MouseEvent, type Ref } from "react";
 import type { Task } from "../../shared/bindings";
 import { cn } from "../../shared/cn";
@@ -6,6 +5,7 @@ import { formatRelativeDateCached, isPastDateCached } from "../../shared/dates/r
 import { isFinishedStatus } from "../../shared/status/status-config";
 import { InlineTitleField, type EditEnd } from "./inline-title-field";
 import { ownContextMenu } from "../../shared/ui/events";
+import { MaskIcon } from "../../shared/ui/mask-icon";
 import { rowPointerHandlers } from "./row-pointer";
 import { TaskCheckbox } from "./task-checkbox";
 
@@ -25,6 +25,9 @@ export interface TaskListItemProps extends Omit<ComponentProps<"div">, "onSelect
   showDue?: boolean;
   ref?: Ref<HTMLDivElement>;
 }
+
+// Made once: every row with a due date shows the same one.
+const DUE_ICON = <MaskIcon name="flag" className="size-3" />;
 
 /**
  * One row of a task list: checkbox, title (or its field while edited) and the dates. It renders
@@ -114,7 +117,7 @@ export const TaskListItem = memo(function TaskListItem({
                 overdue ? "text-date-overdue" : "text-date-due",
               )}
             >
-              <Flag className="size-3" aria-hidden="true" />
+              {DUE_ICON}
               {formatRelativeDateCached(due)}
             </span>
           )}

@@ -1,8 +1,9 @@
-import { ChevronRight, CirclePlus, Plus, type LucideIcon } from "lucide-react";
+import { CirclePlus, Plus, type LucideIcon } from "lucide-react";
 import { useState, type MouseEvent } from "react";
 import type { Task } from "../../shared/bindings";
 import { cn } from "../../shared/cn";
 import { t } from "../../shared/i18n/i18n";
+import { MaskIcon } from "../../shared/ui/mask-icon";
 import { emptySectionDropId } from "./drag-ids";
 import { EmptyDropTarget } from "./empty-drop-target";
 import { SectionItemList, type HeadingCallbacks, type SectionItem } from "./section-item-list";
@@ -120,12 +121,12 @@ export function TaskSection(props: TaskSectionProps) {
         className="hover:bg-accent/50 flex h-9 cursor-pointer items-center gap-2 border-b px-1 select-none"
         onClick={() => setExpanded((open) => !open)}
       >
-        <ChevronRight
+        <MaskIcon
+          name="chevron-right"
           className={cn(
             "text-muted-foreground size-4 shrink-0 transition-transform duration-200",
             expanded && "rotate-90",
           )}
-          aria-hidden="true"
         />
         <Icon className="size-4 shrink-0" aria-hidden="true" />
         <span className="min-w-0 flex-1 truncate text-sm font-semibold">{title}</span>

@@ -7,6 +7,7 @@ export type MaskIconName =
   | "flag"
   | "hourglass"
   | "chevron-down"
+  | "chevron-right"
   | "plus"
   | "mark-check"
   | "mark-x"
