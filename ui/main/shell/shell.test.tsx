@@ -189,7 +189,20 @@ describe("the traffic lights' green button", () => {
 });
 
 describe("the main layout", () => {
-  it("keeps a hidden sidebar's pane and handle in the group, undisplayed", () => {
+  it("renders the frame first and the view once the frame has painted", async () => {
+    render(
+      <QueryClientProvider client={queryClient}>
+        <MainLayout />
+      </QueryClientProvider>,
+    );
+    const view = document.querySelector("[data-slot=view-pane]");
+    expect(screen.getByRole("button", { name: "Hide Left Sidebar" })).toBeInTheDocument();
+    expect(document.querySelector("[data-slot=sidebar-pane]")).not.toBeNull();
+    expect(view).toBeEmptyDOMElement();
+    await waitFor(() => expect(view?.querySelector("h1")).toHaveTextContent("Today"));
+  });
+
+  it("keeps a hidden sidebar's pane and handle in the group, undisplayed", async () => {
     render(
       <QueryClientProvider client={queryClient}>
         <MainLayout />
@@ -210,7 +223,9 @@ describe("the main layout", () => {
     expect(pane("right")).toHaveAttribute("data-pane-hidden");
     expect(handles()).toEqual([true, true]);
     expect(pane("main")).not.toHaveAttribute("data-pane-hidden");
-    expect(document.querySelector("[data-slot=view-pane] h1")).toHaveTextContent("Today");
+    await waitFor(() =>
+      expect(document.querySelector("[data-slot=view-pane] h1")).toHaveTextContent("Today"),
+    );
   });
 
   it.each([

@@ -1,5 +1,6 @@
 import { QueryClientProvider } from "@tanstack/react-query";
 import { StrictMode } from "react";
+import { flushSync } from "react-dom";
 import { createRoot } from "react-dom/client";
 import "../../shared/i18n/i18n";
 import "../../styles/main.css";
@@ -27,11 +28,16 @@ void queryClient.prefetchQuery(tasksQuery());
 const container = document.getElementById("root");
 if (container) {
   markFirstTaskRows(container);
-  createRoot(container).render(
-    <StrictMode>
-      <QueryClientProvider client={queryClient}>
-        <MainApp />
-      </QueryClientProvider>
-    </StrictMode>,
+  // Rendered at once, in the same task as the script: handed to React's scheduler, the render
+  // would wait a turn behind a rendering update of the still empty page.
+  const root = createRoot(container);
+  flushSync(() =>
+    root.render(
+      <StrictMode>
+        <QueryClientProvider client={queryClient}>
+          <MainApp />
+        </QueryClientProvider>
+      </StrictMode>,
+    ),
   );
 }
