@@ -1,6 +1,7 @@
 import { fireEvent, render, screen, waitFor } from "@testing-library/react";
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { DateButton } from "./date-button";
+import { DatePickerPopover } from "./date-picker-popover";
 
 const field = () => screen.getByRole("textbox", { name: /^Search for a date/ });
 
@@ -16,6 +17,11 @@ async function open(name: string | RegExp) {
 }
 
 describe("date button", () => {
+  // The pop-up's code loads on first use; fetched here, its first opening does not race the
+  // test runner compiling it (which can outlast waitFor's second on a busy machine).
+  beforeAll(async () => {
+    await DatePickerPopover.preload();
+  });
   beforeEach(() => {
     vi.useFakeTimers({ toFake: ["Date"] });
     vi.setSystemTime(new Date(2025, 2, 12, 23, 30));
