@@ -29,6 +29,8 @@ export interface UpdateLineOptions<T, U> {
   apply: (entity: T, update: U) => T;
   /** Writes a record into the cached list and entry. */
   write: (entity: T, client: QueryClient) => void;
+  /** The entity as the cache shows it now (default: its cached entry, else its list element). */
+  read?: (id: string, client: QueryClient) => T | undefined;
 }
 
 /**
@@ -90,9 +92,10 @@ export function createUpdateLines<T extends { id: string }, U extends { id: stri
         client.cancelQueries({ queryKey: entryKey, exact: true }),
       ]);
       if (!line.read) {
-        line.confirmed =
-          client.getQueryData<T>(entryKey) ??
-          client.getQueryData<T[]>(listKey)?.find((entity) => entity.id === update.id);
+        line.confirmed = options.read
+          ? options.read(update.id, client)
+          : (client.getQueryData<T>(entryKey) ??
+            client.getQueryData<T[]>(listKey)?.find((entity) => entity.id === update.id));
         line.read = true;
       }
       if (line.confirmed !== undefined && line.entries.length > 0)
