@@ -4,6 +4,7 @@ import { MutationObserver, type QueryClient } from "@tanstack/react-query";
 import { toast } from "sonner";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { Task, TaskUpdate } from "../../shared/bindings";
+import { bodyBase } from "../../shared/note-body";
 import { installFakeIpc, type FakeIpc } from "../../test/fake-ipc";
 import { area, project, task } from "../../test/fixtures";
 import { queryWrapper } from "../../test/query-wrapper";
@@ -295,6 +296,54 @@ describe("vault data layer", () => {
       expect(result.current.task?.body).toBe("Kept");
       expect(cachedTasks()).toBe(list);
     });
+
+    // The write fails for good: the file as it was, or only the folder's flush failed.
+    it.each([
+      ["leaves the file as it was", false],
+      ["has its text in place", true],
+    ])(
+      "after a write that failed and %s, the next, edited from the failed text, is written",
+      async (_case, inPlace) => {
+        vi.useFakeTimers({ shouldAdvanceTime: true });
+        let file = "one";
+        let failing = true;
+        ipc.on("update_task", (args) => {
+          const update = args.update as TaskUpdate;
+          if (update.bodyBase !== bodyBase(file))
+            throw { type: "changedOutside", path: "/vault/tasks/a.md", body: file };
+          if (failing) {
+            if (inPlace) file = update.body!;
+            throw writeError;
+          }
+          file = update.body!;
+          return task("a", { body: file });
+        });
+        client.setQueryData(vaultKeys.tasks(), [task("a", { body: "one" })]);
+        const refused = vi.fn();
+        const stop = onBodyRefused(client, "a", refused);
+        const { result } = hook(() => useUpdateTask());
+        const write = (body: string, from: string) =>
+          act(() => result.current.mutate(taskUpdate("a", { body, bodyBase: bodyBase(from) })));
+
+        write("two", "one");
+        await vi.advanceTimersByTimeAsync(3_000);
+        await waitFor(() => expect(result.current.isError).toBe(true));
+        expect(toastError).toHaveBeenCalledTimes(1);
+        failing = false;
+        write("three", "two");
+        await waitFor(() => expect(result.current.isSuccess).toBe(true));
+        expect(file).toBe("three");
+        expect(refused).not.toHaveBeenCalled();
+        write("four", "three");
+        await waitFor(() => expect(file).toBe("four"));
+        const bases = ipc
+          .callsOf("update_task")
+          .map((args) => (args.update as TaskUpdate).bodyBase);
+        expect(bases.at(-1)).toBe(bodyBase("three"));
+        expect(refused).not.toHaveBeenCalled();
+        stop();
+      },
+    );
 
     // The file as a fetch brings it: changed outside, or put back exactly as the list held it.
     it.each([
