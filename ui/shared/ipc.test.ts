@@ -8,7 +8,7 @@ describe("page interface", () => {
     ipc = installFakeIpc("quick-pane");
   });
 
-  it("rejects arguments that cannot be serialised instead of sending them", async () => {
+  it("rejects arguments that cannot be serialised, as the transport refuses them, sending nothing", async () => {
     const cyclic: Record<string, unknown> = {};
     cyclic.self = cyclic;
     ipc.on("greet", () => "hi");

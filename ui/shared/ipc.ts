@@ -41,14 +41,9 @@ export async function invoke<T>(
   args: InvokeArgs = {},
   options?: Record<string, unknown>,
 ): Promise<T> {
-  const ipc = pageInterface();
-  // A message the transport cannot serialise would never settle: refuse it here instead.
-  try {
-    JSON.stringify(args);
-  } catch (cause) {
-    throw new Error(`Arguments of ${cmd} cannot be serialised`, { cause });
-  }
-  return (await ipc.invoke(cmd, args, options)) as T;
+  // The page interface serialises the request once and rejects one it cannot serialise (which
+  // would otherwise never settle): a note's whole text goes on each keystroke, so not twice.
+  return (await pageInterface().invoke(cmd, args, options)) as T;
 }
 
 export function transformCallback<T>(fn: (payload: T) => void, once = false): number {

@@ -57,8 +57,15 @@ export class FakeIpc implements QuorlaIpc {
   }
 
   invoke(cmd: string, args: InvokeArgs = {}): Promise<unknown> {
-    // Recorded as the transport carries it: as JSON (channels become their id text).
-    this.calls.push({ cmd, args: JSON.parse(JSON.stringify(args)) as InvokeArgs });
+    // Recorded as the transport carries it: as JSON (channels become their id text). As the
+    // page interface does, a request it cannot serialise is refused, never sent.
+    let carried: InvokeArgs;
+    try {
+      carried = JSON.parse(JSON.stringify(args)) as InvokeArgs;
+    } catch (error) {
+      return Promise.reject(error instanceof Error ? error : new Error(String(error)));
+    }
+    this.calls.push({ cmd, args: carried });
     const handler = this.#handlers.get(cmd);
     if (!handler) return Promise.reject(`Command ${cmd} not found`);
     return new Promise((resolve, reject) => {

@@ -1,9 +1,10 @@
 import type { QueryClient } from "@tanstack/react-query";
-import type { AppPreferences, Area, Project, Task } from "../../shared/bindings";
+import type { AppPreferences, Area, Project } from "../../shared/bindings";
 import { openUrl } from "../../shared/platform/opener";
 import { appendTaskToCache, removeTaskFromCache, replaceTaskInCache } from "../data/cache";
 import { preferenceKeys, vaultKeys } from "../data/keys";
 import { finishPendingWrites } from "../data/pending-writes";
+import { currentTask } from "../data/task-bodies";
 import { queryClient } from "../data/query-client";
 import { notify } from "../startup/notifications";
 import { useNavigationStore } from "../stores/navigation-store";
@@ -19,7 +20,6 @@ import type { CommandContext, ContextMenuTarget } from "./types";
 export function createCommandContext(client: QueryClient = queryClient): CommandContext {
   let target: ContextMenuTarget | null = null;
   const preferences = () => client.getQueryData<AppPreferences>(preferenceKeys.preferences());
-  const tasks = () => client.getQueryData<Task[]>(vaultKeys.tasks()) ?? [];
   const areas = () => client.getQueryData<Area[]>(vaultKeys.areas()) ?? [];
   const navigation = () => useNavigationStore.getState();
   const detail = () => useTaskDetailStore.getState();
@@ -52,7 +52,7 @@ export function createCommandContext(client: QueryClient = queryClient): Command
     getSelectedTask() {
       const id = detail().openTaskId;
       if (id === null) return null;
-      return tasks().find((task) => task.id === id) ?? null;
+      return currentTask(client, id) ?? null;
     },
     openTask: (id) => detail().openTask(id),
     focusField: (field) => detail().focusField(field),

@@ -5,6 +5,7 @@
  * so that the editor knows the user's text is unsent before the cache gives it the file's text.
  */
 import type { QueryClient } from "@tanstack/react-query";
+import { bodyBase } from "../../shared/note-body";
 import { isChangedOutside, VaultCommandError } from "./errors";
 
 type Listener = (body: string) => void;
@@ -30,4 +31,70 @@ export function onBodyRefused(client: QueryClient, id: string, listener: Listene
 export function tellBodyRefused(client: QueryClient, id: string, error: unknown): void {
   if (!isChangedOutside(error) || error instanceof VaultCommandError) return;
   for (const listener of [...(byClient.get(client)?.get(id) ?? [])]) listener(error.body);
+}
+
+/**
+ * A body write that failed for good (the disk full, the file made read-only) left the file as
+ * it was: the text of the next keystroke, edited from the failed one, is sent with the base of
+ * what the file still holds, else the vault would refuse it as changed outside. Kept per entity
+ * until a body write succeeds.
+ */
+interface FailedBody {
+  /** The base of the text that was not written. */
+  failed: string;
+  /** The base the file still holds. */
+  holds: string;
+}
+
+interface BodyWrite {
+  id: string;
+  body?: string | null;
+  bodyBase?: string | null;
+}
+
+const failedBodies = new WeakMap<QueryClient, Map<string, FailedBody>>();
+
+const isBodyWrite = (update: BodyWrite): update is BodyWrite & { body: string } =>
+  typeof update.body === "string";
+
+/** The update as it is to be sent: a base left behind by a failed write becomes the file's. */
+export function withSentBase<U extends BodyWrite>(client: QueryClient, update: U): U {
+  const failed = failedBodies.get(client)?.get(update.id);
+  if (!failed || !isBodyWrite(update) || update.bodyBase !== failed.failed) return update;
+  return { ...update, bodyBase: failed.holds };
+}
+
+/** Notes how a body write ended: a failure other than a refusal keeps the file's base. */
+export function bodyWriteEnded(client: QueryClient, update: BodyWrite, error?: unknown): void {
+  if (!isBodyWrite(update)) return;
+  let map = failedBodies.get(client);
+  if (error === undefined || isChangedOutside(error)) {
+    map?.delete(update.id);
+    return;
+  }
+  const sent = withSentBase(client, update).bodyBase;
+  if (sent === null || sent === undefined) return;
+  if (!map) failedBodies.set(client, (map = new Map()));
+  map.set(update.id, { failed: bodyBase(update.body), holds: sent });
+}
+
+/**
+ * The base to send the write with again when the vault refused it only because a text of the
+ * page's own is in place: the write's own (an earlier attempt that failed after all was written
+ * but the folder's flush) or the failed write's. Null when the file holds anything else.
+ */
+export function ownTextInPlace(
+  client: QueryClient,
+  update: BodyWrite,
+  error: unknown,
+): string | null {
+  if (!isBodyWrite(update) || !isChangedOutside(error) || error instanceof VaultCommandError)
+    return null;
+  const file = bodyBase(error.body);
+  const map = failedBodies.get(client);
+  const failed = map?.get(update.id);
+  const own = file === bodyBase(update.body) || (failed !== undefined && file === failed.failed);
+  if (!own) return null;
+  map?.delete(update.id);
+  return file;
 }

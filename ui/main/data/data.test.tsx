@@ -4,6 +4,7 @@ import { MutationObserver, type QueryClient } from "@tanstack/react-query";
 import { toast } from "sonner";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { Task, TaskUpdate } from "../../shared/bindings";
+import { bodyBase } from "../../shared/note-body";
 import { installFakeIpc, type FakeIpc } from "../../test/fake-ipc";
 import { area, project, task } from "../../test/fixtures";
 import { queryWrapper } from "../../test/query-wrapper";
@@ -13,6 +14,7 @@ import { createQueryClient } from "./query-client";
 import { finishPendingWrites, finishWritesBeforeClose } from "./pending-writes";
 import { onBodyRefused } from "./body-refusals";
 import { appendTaskToCache, replaceTaskInCache } from "./cache";
+import { currentTask, withBodies } from "./task-bodies";
 import { describeVaultError } from "./errors";
 import { vaultKeys } from "./keys";
 import {
@@ -212,6 +214,158 @@ describe("vault data layer", () => {
       expect(result.current.rows[0][field]).toBe(value);
     },
   );
+
+  describe("a body write", () => {
+    const stamp = "2030-01-01T00:00:00Z";
+    /** The vault's side: each update applied to the file, held until `release`. */
+    function vault(first: Task) {
+      const files = new Map([[first.id, first]]);
+      const waiting: (() => void)[] = [];
+      ipc.on("update_task", (args) => {
+        const update = args.update as TaskUpdate;
+        return new Promise<Task>((resolve, reject) =>
+          waiting.push(() => {
+            if (update.body === "fails") return reject(writeError);
+            const next = { ...applyTaskUpdate(files.get(update.id)!, update), updatedAt: stamp };
+            files.set(update.id, next);
+            resolve(next);
+          }),
+        );
+      });
+      return {
+        files,
+        release: async () => {
+          await waitFor(() => expect(waiting.length).toBeGreaterThan(0));
+          act(() => waiting.shift()!());
+        },
+      };
+    }
+
+    function watch() {
+      return hook(() => ({
+        rows: useTasks().data,
+        task: useTask("a"),
+        update: useUpdateTask(),
+      }));
+    }
+
+    it("leaves the tasks list as it was, while the task, the selected task and the recent order show the new body and time", async () => {
+      const list = [task("a", { body: "Old" }), task("b")];
+      client.setQueryData(vaultKeys.tasks(), list);
+      const { release } = vault(list[0]);
+      const { result } = watch();
+      await waitFor(() => expect(result.current.rows).toBe(list));
+
+      act(() => result.current.update.mutate(taskUpdate("a", { body: "New" })));
+      await waitFor(() => expect(result.current.task?.body).toBe("New"));
+      await release();
+      await waitFor(() => expect(result.current.task?.updatedAt).toBe(stamp));
+      expect(result.current.task).toMatchObject({ body: "New", title: "Task a" });
+      expect(cachedTasks()).toBe(list);
+      expect(result.current.rows).toBe(list);
+      expect(currentTask(client, "a")).toEqual(result.current.task);
+      expect(withBodies(client, list).map((t) => [t.id, t.body, t.updatedAt])).toEqual([
+        ["a", "New", stamp],
+        ["b", "", list[1].updatedAt],
+      ]);
+
+      // A change the rows show takes the newest body into the list.
+      act(() => result.current.update.mutate(taskUpdate("a", { title: "Renamed" })));
+      await waitFor(() =>
+        expect(cachedTasks()?.[0]).toMatchObject({ title: "Renamed", body: "New" }),
+      );
+      await release();
+      await waitFor(() => expect(result.current.update.isSuccess).toBe(true));
+      expect(cachedTasks()?.[0]).toMatchObject({ title: "Renamed", body: "New", updatedAt: stamp });
+      expect(result.current.task).toEqual(cachedTasks()?.[0]);
+    });
+
+    it("that fails for good shows the body the vault took last", async () => {
+      const list = [task("a", { body: "Old" })];
+      client.setQueryData(vaultKeys.tasks(), list);
+      const { release, files } = vault(list[0]);
+      const { result } = watch();
+      act(() => result.current.update.mutate(taskUpdate("a", { body: "Kept" })));
+      await release();
+      await waitFor(() => expect(files.get("a")?.body).toBe("Kept"));
+      act(() => result.current.update.mutate(taskUpdate("a", { body: "fails" })));
+      await waitFor(() => expect(result.current.task?.body).toBe("fails"));
+      await release();
+      await release();
+      await waitFor(() => expect(result.current.update.isError).toBe(true));
+      expect(result.current.task?.body).toBe("Kept");
+      expect(cachedTasks()).toBe(list);
+    });
+
+    // The write fails for good: the file as it was, or only the folder's flush failed.
+    it.each([
+      ["leaves the file as it was", false],
+      ["has its text in place", true],
+    ])(
+      "after a write that failed and %s, the next, edited from the failed text, is written",
+      async (_case, inPlace) => {
+        vi.useFakeTimers({ shouldAdvanceTime: true });
+        let file = "one";
+        let failing = true;
+        ipc.on("update_task", (args) => {
+          const update = args.update as TaskUpdate;
+          if (update.bodyBase !== bodyBase(file))
+            throw { type: "changedOutside", path: "/vault/tasks/a.md", body: file };
+          if (failing) {
+            if (inPlace) file = update.body!;
+            throw writeError;
+          }
+          file = update.body!;
+          return task("a", { body: file });
+        });
+        client.setQueryData(vaultKeys.tasks(), [task("a", { body: "one" })]);
+        const refused = vi.fn();
+        const stop = onBodyRefused(client, "a", refused);
+        const { result } = hook(() => useUpdateTask());
+        const write = (body: string, from: string) =>
+          act(() => result.current.mutate(taskUpdate("a", { body, bodyBase: bodyBase(from) })));
+
+        write("two", "one");
+        await vi.advanceTimersByTimeAsync(3_000);
+        await waitFor(() => expect(result.current.isError).toBe(true));
+        expect(toastError).toHaveBeenCalledTimes(1);
+        failing = false;
+        write("three", "two");
+        await waitFor(() => expect(result.current.isSuccess).toBe(true));
+        expect(file).toBe("three");
+        expect(refused).not.toHaveBeenCalled();
+        write("four", "three");
+        await waitFor(() => expect(file).toBe("four"));
+        const bases = ipc
+          .callsOf("update_task")
+          .map((args) => (args.update as TaskUpdate).bodyBase);
+        expect(bases.at(-1)).toBe(bodyBase("three"));
+        expect(refused).not.toHaveBeenCalled();
+        stop();
+      },
+    );
+
+    // The file as a fetch brings it: changed outside, or put back exactly as the list held it.
+    it.each([
+      ["changed outside", { body: "Theirs", updatedAt: "2031-01-01T00:00:00Z" }],
+      ["put back as the list held it", {}],
+    ])("gives way to a fetched list: the file %s", async (_case, file) => {
+      const list = [task("a", { body: "Old" })];
+      client.setQueryData(vaultKeys.tasks(), list);
+      const { release } = vault(list[0]);
+      const { result } = watch();
+      act(() => result.current.update.mutate(taskUpdate("a", { body: "Mine" })));
+      await release();
+      await waitFor(() => expect(result.current.update.isSuccess).toBe(true));
+      expect(result.current.task?.body).toBe("Mine");
+
+      const fetched = { ...list[0], ...file };
+      ipc.on("list_tasks", () => [fetched]);
+      await act(() => client.invalidateQueries({ queryKey: vaultKeys.tasks() }));
+      await waitFor(() => expect(result.current.task).toEqual(fetched));
+      expect(currentTask(client, "a")).toEqual(fetched);
+    });
+  });
 
   it("loads the lists and reports a failed load with a toast per attempt", async () => {
     vi.useFakeTimers({ shouldAdvanceTime: true });

@@ -1,6 +1,6 @@
 import type { QueryClient, QueryKey } from "@tanstack/react-query";
 import type { Result } from "../../shared/bindings";
-import { tellBodyRefused } from "./body-refusals";
+import { bodyWriteEnded, ownTextInPlace, tellBodyRefused, withSentBase } from "./body-refusals";
 import { isChangedOutside, reportMutationError, unwrapOrThrow } from "./errors";
 
 interface OptimisticTarget {
@@ -29,6 +29,8 @@ export interface UpdateLineOptions<T, U> {
   apply: (entity: T, update: U) => T;
   /** Writes a record into the cached list and entry. */
   write: (entity: T, client: QueryClient) => void;
+  /** The entity as the cache shows it now (default: its cached entry, else its list element). */
+  read?: (id: string, client: QueryClient) => T | undefined;
 }
 
 /**
@@ -90,9 +92,10 @@ export function createUpdateLines<T extends { id: string }, U extends { id: stri
         client.cancelQueries({ queryKey: entryKey, exact: true }),
       ]);
       if (!line.read) {
-        line.confirmed =
-          client.getQueryData<T>(entryKey) ??
-          client.getQueryData<T[]>(listKey)?.find((entity) => entity.id === update.id);
+        line.confirmed = options.read
+          ? options.read(update.id, client)
+          : (client.getQueryData<T>(entryKey) ??
+            client.getQueryData<T[]>(listKey)?.find((entity) => entity.id === update.id));
         line.read = true;
       }
       if (line.confirmed !== undefined && line.entries.length > 0)
@@ -128,7 +131,9 @@ export function createUpdateLines<T extends { id: string }, U extends { id: stri
       return {
         mutationFn: async (update: U) => {
           await lines.turn(client, update);
-          const result = await send(update);
+          let result = await send(withSentBase(client, update));
+          const inPlace = result.status === "error" && ownTextInPlace(client, update, result.error);
+          if (inPlace) result = await send({ ...update, bodyBase: inPlace });
           if (result.status === "error") tellBodyRefused(client, update.id, result.error);
           return unwrapOrThrow(result);
         },
@@ -136,9 +141,11 @@ export function createUpdateLines<T extends { id: string }, U extends { id: stri
           !isChangedOutside(error) && failures < defaultRetries(client),
         onMutate: (update: U) => lines.begin(client, update),
         onSuccess: (answer: T, update: U) => {
+          bodyWriteEnded(client, update);
           lines.confirm(client, update, answer);
         },
         onError: (error: Error, update: U) => {
+          bodyWriteEnded(client, update, error);
           lines.fail(client, update);
           if (!isChangedOutside(error)) reportMutationError(error, action);
         },

@@ -1,5 +1,5 @@
-import { useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
-import { useCallback, useRef } from "react";
+import { useMutation, useQuery, useQueryClient, type QueryClient } from "@tanstack/react-query";
+import { useCallback, useRef, useSyncExternalStore } from "react";
 import {
   commands,
   type CreateTaskOptions,
@@ -11,20 +11,19 @@ import { reportMutationError, unwrapOrThrow } from "./errors";
 import { vaultKeys } from "./keys";
 import { listQuery } from "./list-query";
 import { applyClearable, createUpdateLines, keep } from "./optimistic";
+import {
+  currentTask,
+  laidOver,
+  laidTask,
+  layTask,
+  sameRow,
+  subscribeLaidTask,
+} from "./task-bodies";
+
+export { sameRow } from "./task-bodies";
 
 export const tasksQuery = () =>
   listQuery<Task>(vaultKeys.tasks(), commands.listTasks, "Loading tasks");
-
-/** What no task row shows: a change of only these leaves every row as it was. */
-const UNSHOWN_IN_ROWS: ReadonlySet<string> = new Set<keyof Task>(["body", "updatedAt"]);
-
-/** Whether `next` shows as `shown` does in a row (it may differ in body and update time). */
-export function sameRow(shown: Task, next: Task): boolean {
-  if (shown === next) return true;
-  const keys = Object.keys(next) as (keyof Task)[];
-  if (keys.length !== Object.keys(shown).length) return false;
-  return keys.every((key) => UNSHOWN_IN_ROWS.has(key) || shown[key] === next[key]);
-}
 
 /** Whether two lists show the same rows: the same tasks in the same order, each `sameRow`. */
 export function sameRows(shown: readonly Task[], next: readonly Task[]): boolean {
@@ -76,9 +75,20 @@ function useListedTask(id: string | null, same: typeof sameTask): Task | undefin
   return useSteadySelection(pick, same).data;
 }
 
-/** The listed task with the id as the cache holds it now, body included. */
+const unsubscribed = () => {};
+
+/** The task with the id as the cache holds it now, its newest body included. */
 export function useTask(id: string | null): Task | undefined {
-  return useListedTask(id, sameTask);
+  const client = useQueryClient();
+  const listed = useListedTask(id, sameTask);
+  const subscribe = useCallback(
+    (listener: () => void) =>
+      id === null ? unsubscribed : subscribeLaidTask(client, id, listener),
+    [client, id],
+  );
+  // Read for its changes; `laidOver` decides whether it still holds for the listed element.
+  useSyncExternalStore(subscribe, () => (id === null ? undefined : laidTask(client, id)));
+  return id === null ? listed : laidOver(client, id, listed);
 }
 
 /** The listed task with the id, kept as it was while only its body or update time change. */
@@ -129,10 +139,21 @@ export function useCreateTask() {
   });
 }
 
+/**
+ * Where an update's task lands: a change no row shows (a keystroke in a note) is laid over the
+ * listed element, so that the list and all that observes it stay as they were; any other change
+ * replaces the element.
+ */
+function writeTask(task: Task, client: QueryClient): void {
+  if (layTask(client, task)) client.setQueryData(vaultKeys.task(task.id), task);
+  else replaceTaskInCache(task, client);
+}
+
 const taskUpdates = createUpdateLines<Task, TaskUpdate>({
   target: (id) => ({ listKey: vaultKeys.tasks(), entryKey: vaultKeys.task(id) }),
   apply: applyTaskUpdate,
-  write: replaceTaskInCache,
+  write: writeTask,
+  read: (id, client) => currentTask(client, id) ?? client.getQueryData<Task>(vaultKeys.task(id)),
 });
 
 /** Task updates, shown in every cached place at once and undone there if the vault refuses. */

@@ -1,6 +1,7 @@
 import { defaultFilter } from "cmdk";
 import { Calendar, Flag, Snowflake, type LucideIcon } from "lucide-react";
 import { Fragment, useCallback, useMemo, useState, type ReactNode } from "react";
+import { useQueryClient } from "@tanstack/react-query";
 import { useTranslation } from "react-i18next";
 import type { Area, Project, Task } from "../../shared/bindings";
 import { cn } from "../../shared/cn";
@@ -16,6 +17,7 @@ import {
 import { Dialog, DialogContent, DialogDescription, DialogTitle } from "../../shared/ui/dialog";
 import { useCachedVaultData } from "../data/lookups";
 import { referenceName, taskHomeView } from "../data/references";
+import { withBodies } from "../data/task-bodies";
 import { useNavigationStore } from "../stores/navigation-store";
 import { useTaskDetailStore } from "../stores/task-detail-store";
 import { useUIStore } from "../stores/ui-store";
@@ -90,7 +92,12 @@ export function QuickSearch() {
   const { open } = useOverlayFlag((state) => state.quickSearchOpen, clearQuery);
   const setOpen = useUIStore((state) => state.setQuickSearchOpen);
   const { tasks, projects, areas } = useCachedVaultData();
-  const recent = useMemo(() => recentTasks(tasks), [tasks]);
+  const client = useQueryClient();
+  // A note typed in leaves the list as it was: its update time is read as each opening finds it.
+  const recent = useMemo(
+    () => (open ? recentTasks(withBodies(client, tasks)) : []),
+    [client, tasks, open],
+  );
   const searching = query.trim() !== "";
 
   const pick = (id: string) => {

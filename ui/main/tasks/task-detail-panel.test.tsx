@@ -28,6 +28,8 @@ let client: QueryClient;
 let files: Map<string, Task>;
 /** Answers held back until released, in the order the requests came. */
 let held: (() => void)[] | null;
+/** Whether the vault fails every write (the disk is full, the file was made read-only). */
+let writesFail: boolean;
 
 function seed(tasks: Task[], projects: Project[] = [], areas: Area[] = []) {
   files = new Map(tasks.map((t) => [t.id, t]));
@@ -71,6 +73,7 @@ beforeEach(() => {
   resetPlatformForTests();
   client = createQueryClient();
   held = null;
+  writesFail = false;
   ipc.on("update_task", (args) => {
     const update = args.update as TaskUpdate;
     const answer = () => {
@@ -82,6 +85,7 @@ beforeEach(() => {
         bodyBase(file.body) !== update.bodyBase
       )
         throw { type: "changedOutside", path: file.path, body: file.body };
+      if (writesFail) throw { type: "writeError", path: file.path, message: "disk full" };
       const next = applyTaskUpdate(file, update);
       files.set(update.id, next);
       return next;
@@ -457,6 +461,55 @@ describe("the body", () => {
       else await typeAtEnd(await editable(container), "?");
       await waitFor(() => expect(files.get("a")?.body).toBe(chosen + "?"));
       expect(screen.queryByRole("status")).toBeNull();
+    },
+  );
+
+  it.each(["rendered", "source"] as const)(
+    "in %s mode, writes that fail show that saving failed, no outside change, and typing on saves it all once writing works",
+    async (mode) => {
+      vi.useFakeTimers({ shouldAdvanceTime: true });
+      const user = userEvent.setup({ delay: null, advanceTimers: vi.advanceTimersByTime });
+      seed([task("a", { body: "mine" })]);
+      const { container } = renderPanel("a");
+      const rendered = await editable(container);
+      const source = () =>
+        container.querySelector<HTMLTextAreaElement>("textarea:not([aria-label])")!;
+      if (mode === "source") await user.click(screen.getByRole("button", { name: "Source mode" }));
+      const type = async (text: string) => {
+        if (mode === "source") await user.type(source(), text);
+        else await typeAtEnd(await editable(container), text);
+      };
+      const failures = () =>
+        vi.mocked(toast.error).mock.calls.filter(([title]) => title === "Updating task failed");
+
+      // Two keystrokes, the second while the first is still being tried (the rendered editor
+      // reports both as one edit after its pause), then one more.
+      const first = mode === "source" ? 2 : 1;
+      writesFail = true;
+      await type("!");
+      await type("?");
+      await vi.advanceTimersByTimeAsync(5_000);
+      await waitFor(() => expect(failures()).toHaveLength(first));
+      expect(failures()[0][1]).toEqual({ description: "Failed to write file: disk full" });
+      await type("#");
+      await vi.advanceTimersByTimeAsync(5_000);
+      await waitFor(() => expect(failures()).toHaveLength(first + 1));
+      expect(files.get("a")?.body).toBe("mine");
+      expect(screen.queryByRole("status")).toBeNull();
+      if (mode === "source") expect(source().value).toBe("mine!?#");
+      else expect(rendered.textContent).toBe("mine!?#");
+
+      writesFail = false;
+      await type(".");
+      await vi.advanceTimersByTimeAsync(5_000);
+      await waitFor(() => expect(files.get("a")?.body).toBe("mine!?#."));
+      expect(screen.queryByRole("status")).toBeNull();
+      expect(failures()).toHaveLength(first + 1);
+      // The chain goes on from the written text.
+      await type("-");
+      await waitFor(() => expect(files.get("a")?.body).toBe("mine!?#.-"));
+      expect(sentTo("a").at(-1)?.bodyBase).toBe(bodyBase("mine!?#."));
+      vi.useRealTimers();
     },
   );
 
