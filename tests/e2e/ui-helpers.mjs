@@ -44,14 +44,21 @@ const BENCH = `
   document.body.appendChild(bench);
 
   window.__events = [];
-  const recorded = ['keydown', 'pointerdown', 'pointermove', 'pointerup', 'contextmenu', 'click'];
-  for (const type of recorded) {
-    document.addEventListener(type, (e) => window.__events.push({
-      type, trusted: e.isTrusted, key: e.key ?? null, ctrl: e.ctrlKey, shift: e.shiftKey,
-      button: e.button ?? null, buttons: e.buttons ?? null, x: e.clientX ?? null,
-      y: e.clientY ?? null, target: e.target.id || e.target.localName,
-    }), true);
+  const record = (type, e) => window.__events.push({
+    type, trusted: e.isTrusted, key: e.key ?? null, ctrl: e.ctrlKey, shift: e.shiftKey,
+    button: e.button ?? null, buttons: e.buttons ?? null, x: e.clientX ?? null,
+    y: e.clientY ?? null, target: e.target.id || e.target.localName,
+  });
+  for (const type of ['pointerdown', 'pointermove', 'pointerup', 'contextmenu', 'click']) {
+    document.addEventListener(type, (e) => record(type, e), true);
   }
+  // Keys stop here, first of all listeners: the app under the bench would otherwise act on the
+  // chords (Ctrl+K opens its palette, whose code may arrive after the Escape meant to close it,
+  // and a dialog left open makes the bench's fields unfocusable). Typing is not prevented.
+  window.addEventListener('keydown', (e) => {
+    record('keydown', e);
+    e.stopPropagation();
+  }, true);
 
   // Save shows a notice a moment later; Close takes it away a moment later.
   document.getElementById('save').addEventListener('click', () => setTimeout(() => {
