@@ -25,7 +25,7 @@ const LOOKS: Partial<Record<TaskStatus, Look>> = {
   },
   "in-progress": {
     classes: "border-2 border-status-in-progress",
-    mark: <span className="bg-status-in-progress size-1.5 rounded-[1px]" />,
+    mark: <span aria-hidden="true" className="bg-status-in-progress size-1.5 rounded-[1px]" />,
   },
   blocked: {
     classes: "bg-status-blocked text-white",
@@ -82,9 +82,7 @@ export function TaskCheckbox({ status, onToggle, className }: TaskCheckboxProps)
       onPointerDown={(event) => event.stopPropagation()}
       onKeyDown={onKeyDown}
     >
-      <span aria-hidden="true" className="contents">
-        {look.mark}
-      </span>
+      {look.mark}
     </button>
   );
 }
