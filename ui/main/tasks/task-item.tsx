@@ -84,7 +84,8 @@ function useContextMenuHandler(onContextMenu: TaskItemProps["onContextMenu"]) {
   };
 }
 
-function CompactTaskItem({
+/** `TaskItem` of size "compact", for grids that mount hundreds of them. */
+export function CompactTaskItem({
   task,
   variant = "default",
   onEditClick,

@@ -16,7 +16,7 @@ import { todayValue } from "../../../shared/dates/dates";
 import { MaskIcon } from "../../../shared/ui/mask-icon";
 import { InlineTitleField } from "../inline-title-field";
 import { scrollParentOf, VIRTUALIZE_FROM } from "../sortable-task-list";
-import { TaskItem } from "../task-item";
+import { CompactTaskItem, TaskItem } from "../task-item";
 import { useLatestOptionalHandlers } from "../use-latest-handlers";
 import {
   calendarCardVariant,
@@ -395,9 +395,8 @@ function MonthCard({
   // The drag's parts after the card, so that the card's element is attached when they mount.
   return (
     <>
-      <TaskItem
+      <CompactTaskItem
         task={task}
-        size="compact"
         variant={calendarCardVariant(task, today)}
         cardRoot={root}
         onStatusChange={(status) => handlers.toggle(task.id, status)}
