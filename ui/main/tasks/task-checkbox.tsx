@@ -1,7 +1,7 @@
 import type { KeyboardEvent, ReactNode } from "react";
 import type { TaskStatus } from "../../shared/bindings";
 import { cn } from "../../shared/cn";
-import { MaskIcon } from "../../shared/ui/mask-icon";
+import { maskIconElement } from "../../shared/ui/mask-icon";
 
 export interface TaskCheckboxProps {
   status: TaskStatus;
@@ -21,37 +21,35 @@ interface Look {
 const LOOKS: Partial<Record<TaskStatus, Look>> = {
   done: {
     classes: "bg-primary text-primary-foreground",
-    mark: <MaskIcon name="mark-check" className="size-3" />,
+    mark: maskIconElement("mark-check", "size-3"),
   },
   "in-progress": {
     classes: "border-2 border-status-in-progress",
-    mark: <span className="bg-status-in-progress size-1.5 rounded-[1px]" />,
+    mark: <span aria-hidden="true" className="bg-status-in-progress size-1.5 rounded-[1px]" />,
   },
   blocked: {
     classes: "bg-status-blocked text-white",
-    mark: <MaskIcon name="mark-x" className="size-3" />,
+    mark: maskIconElement("mark-x", "size-3"),
   },
   dropped: {
     classes: "bg-status-dropped text-white",
-    mark: <MaskIcon name="mark-x" className="size-3" />,
+    mark: maskIconElement("mark-x", "size-3"),
   },
   icebox: {
     classes: "border-2 border-status-icebox text-status-icebox",
-    mark: <MaskIcon name="mark-snowflake" className="size-2.5" />,
+    mark: maskIconElement("mark-snowflake", "size-2.5"),
   },
   inbox: {
     classes: "border-2 border-status-inbox text-status-inbox",
-    mark: <MaskIcon name="mark-inbox" className="size-2.5" />,
+    mark: maskIconElement("mark-inbox", "size-2.5"),
   },
 };
 
 const OPEN_LOOK: Look = {
   classes: "border-2 border-muted-foreground/40 hover:border-primary/60",
-  mark: (
-    <MaskIcon
-      name="mark-check"
-      className="text-primary/40 size-3 opacity-0 transition-opacity group-hover/checkbox:opacity-100"
-    />
+  mark: maskIconElement(
+    "mark-check",
+    "text-primary/40 size-3 opacity-0 transition-opacity group-hover/checkbox:opacity-100",
   ),
 };
 
@@ -82,9 +80,7 @@ export function TaskCheckbox({ status, onToggle, className }: TaskCheckboxProps)
       onPointerDown={(event) => event.stopPropagation()}
       onKeyDown={onKeyDown}
     >
-      <span aria-hidden="true" className="contents">
-        {look.mark}
-      </span>
+      {look.mark}
     </button>
   );
 }

@@ -1,4 +1,6 @@
 import {
+  type PointerEvent,
+  type Ref,
   useLayoutEffect,
   useRef,
   useState,
@@ -38,6 +40,19 @@ export interface TaskItemProps {
   autoFocusEdit?: boolean;
   onContextMenu?: (event: MouseEvent<HTMLDivElement>) => void;
   className?: string;
+  /**
+   * A compact card only: what the element of the card around it (a calendar day's) carries, so
+   * that the two are one element; its slot then names the card.
+   */
+  cardRoot?: CardRoot;
+}
+
+export interface CardRoot {
+  ref: Ref<HTMLDivElement>;
+  "data-slot": string;
+  "data-task-id": string;
+  className: string;
+  onPointerDown: (event: PointerEvent<HTMLDivElement>) => void;
 }
 
 const tints: Record<TaskItemVariant, string> = {
@@ -69,7 +84,8 @@ function useContextMenuHandler(onContextMenu: TaskItemProps["onContextMenu"]) {
   };
 }
 
-function CompactTaskItem({
+/** `TaskItem` of size "compact", for grids that mount hundreds of them. */
+export function CompactTaskItem({
   task,
   variant = "default",
   onEditClick,
@@ -77,6 +93,7 @@ function CompactTaskItem({
   onContextMenu,
   isSelected,
   className,
+  cardRoot,
 }: TaskItemProps) {
   const finished = isFinishedStatus(task.status);
   return (
@@ -84,11 +101,13 @@ function CompactTaskItem({
       data-slot="task-item"
       data-size="compact"
       tabIndex={0}
+      {...cardRoot}
       className={cn(
         "flex min-w-0 items-center gap-1.5 rounded-md border px-1.5 py-1 outline-none transition-colors focus-visible:ring-2 focus-visible:ring-ring/50",
         tints[variant],
         onEditClick && "cursor-pointer",
         isSelected && "ring-primary ring-2",
+        cardRoot?.className,
         className,
       )}
       onClick={(event) => {

@@ -19,6 +19,14 @@ export type MaskIconName =
  * card; the size comes from `className` (such as "size-3").
  */
 export function MaskIcon({ name, className }: { name: MaskIconName; className?: string }) {
+  return maskIconElement(name, className);
+}
+
+/**
+ * The element `MaskIcon` renders, for an icon made once and mounted many times (a checkbox's
+ * mark): without a component of its own around it, each mount is one element and nothing more.
+ */
+export function maskIconElement(name: MaskIconName, className?: string) {
   return (
     <span
       aria-hidden="true"

@@ -16,7 +16,7 @@ import { todayValue } from "../../../shared/dates/dates";
 import { MaskIcon } from "../../../shared/ui/mask-icon";
 import { InlineTitleField } from "../inline-title-field";
 import { scrollParentOf, VIRTUALIZE_FROM } from "../sortable-task-list";
-import { TaskItem } from "../task-item";
+import { CompactTaskItem, TaskItem } from "../task-item";
 import { useLatestOptionalHandlers } from "../use-latest-handlers";
 import {
   calendarCardVariant,
@@ -27,7 +27,7 @@ import {
   type CalendarDayData,
   type DayKey,
 } from "./calendar-logic";
-import { CalendarCard, CalendarHeader } from "./calendar-parts";
+import { CalendarHeader, useCalendarCard } from "./calendar-parts";
 import { cardDropsOn, pointerNearestCorners, useCalendarDnd } from "./use-calendar-dnd";
 import { useDayTaskOrder } from "./use-day-task-order";
 import { dragAccessibility } from "../drag-announcements";
@@ -52,9 +52,14 @@ export interface CalendarMonthGridProps {
   onTaskTitleChange?: (taskId: string, title: string) => void;
 }
 
-/** A day's header and its drop zone, and one compact card with its gap: a week row's height until it is measured. */
-const DAY_CHROME_PX = 44;
-const COMPACT_CARD_PX = 26;
+/**
+ * A week row's height before it is measured, as the cells lay out: a day's header, padding, foot
+ * and border less one gap, one compact card with its gap, and the least height of a day. Taken
+ * right, the measurement changes nothing and moves no row.
+ */
+const DAY_CHROME_PX = 39;
+const COMPACT_CARD_PX = 28;
+const DAY_MIN_PX = 100;
 
 const WEEKDAYS = ["Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"];
 
@@ -217,26 +222,35 @@ function MonthWeeks({
   renderWeek: (week: readonly Date[]) => ReactNode;
 }) {
   const listRef = useRef<HTMLDivElement>(null);
+  // Found once: looking for it reads the computed style of each ancestor.
+  const scrollRef = useRef<HTMLElement | null>(null);
   const [scrollMargin, setScrollMargin] = useState(0);
+  const marginRef = useRef(0);
   // The pages are not built with the React compiler, so nothing here is memoised behind its back.
   // eslint-disable-next-line react-hooks/incompatible-library
   const virtualizer = useVirtualizer({
     count: weeks.length,
     enabled: virtual,
-    getScrollElement: () => scrollParentOf(listRef.current),
-    estimateSize: (index) => DAY_CHROME_PX + COMPACT_CARD_PX * cardsOfWeek(weeks[index]),
+    getScrollElement: () => (scrollRef.current ??= scrollParentOf(listRef.current)),
+    estimateSize: (index) =>
+      Math.max(DAY_MIN_PX, DAY_CHROME_PX + COMPACT_CARD_PX * cardsOfWeek(weeks[index])),
     getItemKey: (index) => dayKeyOf(weeks[index][0]),
     overscan: 0,
     scrollMargin,
   });
   useLayoutEffect(() => {
     const list = listRef.current;
-    const region = scrollParentOf(list);
+    const region = (scrollRef.current ??= scrollParentOf(list));
     if (!virtual || !list || !region) return;
-    const measure = () =>
-      setScrollMargin(
-        list.getBoundingClientRect().top - region.getBoundingClientRect().top + region.scrollTop,
-      );
+    // The observer's first call comes after the first paint with the margin just measured: the
+    // same value must not render the weeks again.
+    const measure = () => {
+      const margin =
+        list.getBoundingClientRect().top - region.getBoundingClientRect().top + region.scrollTop;
+      if (margin === marginRef.current) return;
+      marginRef.current = margin;
+      setScrollMargin(margin);
+    };
     measure();
     const observer = new ResizeObserver(measure);
     observer.observe(region);
@@ -347,16 +361,14 @@ const MonthDayCell = memo(function MonthDayCell({
           task.id === editingTaskId && handlers.rename ? (
             <NewTaskTitle key={task.id} task={task} handlers={handlers} />
           ) : (
-            <CalendarCard key={task.id} day={day} taskId={task.id} dropTarget={cardDrops}>
-              <TaskItem
-                task={task}
-                size="compact"
-                variant={calendarCardVariant(task, today)}
-                onStatusChange={(status) => handlers.toggle(task.id, status)}
-                onEditClick={handlers.openDetail && (() => handlers.openDetail!(task.id))}
-                onContextMenu={handlers.contextMenu && (() => handlers.contextMenu!(task))}
-              />
-            </CalendarCard>
+            <MonthCard
+              key={task.id}
+              day={day}
+              task={task}
+              today={today}
+              dropTarget={cardDrops}
+              handlers={handlers}
+            />
           ),
         )}
       </div>
@@ -364,6 +376,37 @@ const MonthDayCell = memo(function MonthDayCell({
     </div>
   );
 });
+
+/** A compact card that is itself the calendar card: one element less for each of a month's cards. */
+function MonthCard({
+  day,
+  task,
+  today,
+  dropTarget,
+  handlers,
+}: {
+  day: DayKey;
+  task: Task;
+  today: DayKey;
+  dropTarget: boolean;
+  handlers: CellHandlers;
+}) {
+  const { root, parts } = useCalendarCard(day, task.id, dropTarget);
+  // The drag's parts after the card, so that the card's element is attached when they mount.
+  return (
+    <>
+      <CompactTaskItem
+        task={task}
+        variant={calendarCardVariant(task, today)}
+        cardRoot={root}
+        onStatusChange={(status) => handlers.toggle(task.id, status)}
+        onEditClick={handlers.openDetail && (() => handlers.openDetail!(task.id))}
+        onContextMenu={handlers.contextMenu && (() => handlers.contextMenu!(task))}
+      />
+      {parts}
+    </>
+  );
+}
 
 /** The task just added on a day, with its title field open. */
 function NewTaskTitle({ task, handlers }: { task: Task; handlers: CellHandlers }) {

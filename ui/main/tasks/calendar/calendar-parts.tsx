@@ -12,8 +12,8 @@ import {
   type RefObject,
 } from "react";
 import { flushSync } from "react-dom";
-import { cn } from "../../../shared/cn";
 import { Button } from "../../../shared/ui/button";
+import type { CardRoot } from "../task-item";
 import { calendarCardId, type CalendarCardData, type DayKey } from "./calendar-logic";
 
 export function CalendarHeader({
@@ -109,26 +109,25 @@ function CardDragSource({
   return null;
 }
 
+/** What the element of a calendar card carries: its slot, its task, its drag's press and look. */
+export interface CalendarCardRoot extends CardRoot {
+  ref: RefObject<HTMLDivElement | null>;
+  "data-slot": "calendar-card";
+}
+
 /**
  * A card on a day: dragged (after 8 pixels) to another day, and, while `dropTarget`, a place to
  * drop another card before. While dragged it stays in place at half opacity. Its drag is set up
  * by its first press, which it then hands on: the drag library's pointer sensor starts on the
  * press and follows the pointer from there, so nothing of the drag is lost, while a month of
- * hundreds of cards registers only the cards pressed.
+ * hundreds of cards registers only the cards pressed. Answers what the card's element takes and
+ * the drag's own parts, which render nothing, to mount beside it.
  */
-export function CalendarCard({
-  day,
-  taskId,
-  dropTarget,
-  className,
-  children,
-}: {
-  day: DayKey;
-  taskId: string;
-  dropTarget: boolean;
-  className?: string;
-  children: ReactNode;
-}) {
+export function useCalendarCard(
+  day: DayKey,
+  taskId: string,
+  dropTarget: boolean,
+): { root: CalendarCardRoot; parts: ReactNode } {
   const id = calendarCardId(day, taskId);
   const data = useMemo<CalendarCardData>(
     () => ({ type: "calendar-task", taskId, sourceDate: day }),
@@ -144,24 +143,47 @@ export function CalendarCard({
     if (!armed) flushSync(() => setArmed(true));
     pressRef.current?.(event);
   };
+  return {
+    root: {
+      ref: node,
+      "data-slot": "calendar-card",
+      "data-task-id": taskId,
+      className: dragging ? "touch-none opacity-50" : "touch-none",
+      onPointerDown,
+    },
+    parts: (
+      <>
+        {armed && (
+          <CardDragSource
+            id={id}
+            data={data}
+            node={node}
+            pressRef={pressRef}
+            onDraggingChange={setDragging}
+          />
+        )}
+        {dropTarget && <CardDropTarget id={id} data={data} node={node} />}
+      </>
+    ),
+  };
+}
+
+/** A calendar card (`useCalendarCard`) as an element of its own around `children`. */
+export function CalendarCard({
+  day,
+  taskId,
+  dropTarget,
+  children,
+}: {
+  day: DayKey;
+  taskId: string;
+  dropTarget: boolean;
+  children: ReactNode;
+}) {
+  const { root, parts } = useCalendarCard(day, taskId, dropTarget);
   return (
-    <div
-      ref={node}
-      data-slot="calendar-card"
-      data-task-id={taskId}
-      className={cn("touch-none", dragging && "opacity-50", className)}
-      onPointerDown={onPointerDown}
-    >
-      {armed && (
-        <CardDragSource
-          id={id}
-          data={data}
-          node={node}
-          pressRef={pressRef}
-          onDraggingChange={setDragging}
-        />
-      )}
-      {dropTarget && <CardDropTarget id={id} data={data} node={node} />}
+    <div {...root}>
+      {parts}
       {children}
     </div>
   );
