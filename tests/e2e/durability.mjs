@@ -1,12 +1,22 @@
 // End-to-end tests that closing the window right after a change loses nothing: the last keys
-// typed into a task's notes reach its file, and a new order of the Inbox is there after a restart.
+// typed into a task's notes reach its file, and a new order of the Inbox is there after a restart;
+// and that notes typed while the disk is full reach the file once there is room again.
 //   node durability.mjs BUILD_DIR
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import {
+  closeSync,
+  mkdirSync,
+  mkdtempSync,
+  openSync,
+  readFileSync,
+  rmSync,
+  unlinkSync,
+  writeSync,
+} from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
-import { runTests, startSession, waitUntil } from './lib.mjs';
+import { runTests, sleep, startSession, waitUntil } from './lib.mjs';
 import { frontMatter, readEntityFile } from './vault.mjs';
 
 const buildDir = resolve(process.argv[2] ?? 'build');
@@ -23,7 +33,7 @@ function fixtureVault() {
 }
 
 const tests = [];
-const test = (name, body) => tests.push({ name, body });
+const test = (name, body, options = {}) => tests.push({ name, body, ...options });
 
 const rows = '[data-slot=task-list] [data-task-id]';
 
@@ -139,16 +149,84 @@ test('a new order of the Inbox is kept when the window closes right after the dr
   }
 });
 
+// Fills the file system of `dir` with one file; answers its path.
+function fillUp(dir) {
+  const path = join(dir, 'filler.bin');
+  const fd = openSync(path, 'w');
+  const chunk = Buffer.alloc(4096, 1);
+  try {
+    for (;;) writeSync(fd, chunk);
+  } catch (error) {
+    if (error.code !== 'ENOSPC') throw error;
+  } finally {
+    closeSync(fd);
+  }
+  return path;
+}
+
+const pageText = (s) => s.execute('return document.body.textContent;');
+
+test(
+  'keys typed while the disk is full are all saved once there is room again',
+  async (s) => {
+    if (!s.vaultMounted) {
+      console.log('     skipped: no small file system can be mounted here');
+      return;
+    }
+    const file = join(s.vault.tasks, 'task-2.md');
+    const editor = await editNotes(s, 'Order printer paper');
+    const filler = fillUp(s.vault.root);
+    await s.type(editor, ' While full.');
+    await s.waitFor(
+      'return document.body.textContent.includes("Updating task failed");',
+      'the failed save shown',
+    );
+    // Our own failed write is no change made outside, and nothing of it reached the file.
+    assert.ok(!(await pageText(s)).includes('changed outside'));
+    assert.equal(readEntityFile(file).body.trimEnd(), 'Notes of Order printer paper.');
+
+    unlinkSync(filler);
+    await s.type(editor, ' Room again.');
+    const all = 'Notes of Order printer paper. While full. Room again.';
+    await waitUntil(() => readEntityFile(file).body.trimEnd() === all, 'everything in the file');
+    await sleep(500);
+    assert.match(readFileSync(file, 'utf8'), /^title: Order printer paper$/m);
+    assert.ok(!(await pageText(s)).includes('changed outside'));
+  },
+  { smallDisk: true },
+);
+
 const homes = [];
 await runTests(
   tests,
   'durability tests',
-  () => {
+  async (test) => {
     const home = mkdtempSync(join(tmpdir(), 'quorla-e2e-'));
     homes.push(home);
-    return startSession(app, {}, { vault: fixtureVault(), home });
+    let mounted = false;
+    if (test.smallDisk) {
+      // A vault on a file system of its own that the test can fill: as root, modes block nothing.
+      mkdirSync(join(home, 'vault'));
+      try {
+        const vault = join(home, 'vault');
+        execFileSync('mount', ['-t', 'tmpfs', '-o', 'size=1m', 'tmpfs', vault], { stdio: 'ignore' });
+        mounted = true;
+      } catch {
+        // Not allowed here: the test says it was skipped.
+      }
+    }
+    const session = await startSession(app, {}, { vault: fixtureVault(), home });
+    session.vaultMounted = mounted;
+    return session;
   },
   () => {
-    for (const home of homes.splice(0)) rmSync(home, { recursive: true, force: true });
+    for (const home of homes.splice(0)) {
+      try {
+        execFileSync('umount', [join(home, 'vault')], { stdio: 'ignore' });
+      } catch {
+        // Not mounted.
+      }
+      rmSync(home, { recursive: true, force: true });
+    }
   },
 );
