@@ -379,10 +379,14 @@ export function Sidebar() {
 const NO_AREAS: Area[] = [];
 const NO_PROJECTS: Project[] = [];
 
-// Rows (area headers and projects) the sidebar renders at once, more than a window shows, then
-// how many more after each paint: a vault of a thousand projects paints its first rows at once.
-const FIRST_ROWS = 80;
+// Rows (area headers and projects) the sidebar renders at once, then how many more after each
+// paint: a vault of a thousand projects paints its first rows at once. At once means as many as
+// the screen is tall, so that a window made as tall as it can be shows no gap: each row
+// (draggable, with its icons) costs the first screen's render a millisecond or two.
+const ROW_HEIGHT = 32;
 const MORE_ROWS = 160;
+const firstRows = () =>
+  Math.ceil(Math.max(window.innerHeight, window.screen?.availHeight ?? 0) / ROW_HEIGHT) + 2;
 
 const groupOf = (order: SidebarOrder, collapsed: ReadonlySet<string>, areaId: string) =>
   collapsed.has(areaId) ? NO_PROJECTS : order.getOrderedProjects(areaId);
@@ -505,9 +509,10 @@ const SidebarContent = memo(function SidebarContent({
   };
 
   const orphanProjects = order.getOrderedProjects(ORPHAN_GROUP);
+  const [first] = useState(firstRows);
   const revealed = useRevealedCount(
     sidebarRowCount(order, collapsedAreaIds, orphansOpen),
-    FIRST_ROWS,
+    first,
     MORE_ROWS,
     revealHeld,
   );
