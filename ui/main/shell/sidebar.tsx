@@ -19,15 +19,7 @@ import {
   verticalListSortingStrategy,
 } from "@dnd-kit/sortable";
 import { CSS } from "@dnd-kit/utilities";
-import {
-  Calendar,
-  CalendarDays,
-  ChevronRight,
-  Folder,
-  Inbox,
-  Sun,
-  type LucideIcon,
-} from "lucide-react";
+import { Calendar, CalendarDays, Inbox, Sun, type LucideIcon } from "lucide-react";
 import {
   memo,
   useDeferredValue,
@@ -38,6 +30,7 @@ import {
 } from "react";
 import type { Area, Project } from "../../shared/bindings";
 import { cn } from "../../shared/cn";
+import { MaskIcon } from "../../shared/ui/mask-icon";
 import { entityContextMenuHandler } from "../commands/context-menu";
 import { useAreas } from "../data/areas";
 import { useEntityLookups, type EntityLookups } from "../data/lookups";
@@ -107,7 +100,8 @@ function Chevron({
         onToggle();
       }}
     >
-      <ChevronRight
+      <MaskIcon
+        name="chevron-right"
         className={cn("size-3.5 transition-transform duration-200", open && "rotate-90")}
       />
     </button>
@@ -216,7 +210,7 @@ const ProjectList = memo(function ProjectList({
 function AreaHeaderContent({ area }: { area: Area }) {
   return (
     <>
-      <Folder className="text-icon-folder size-4 shrink-0" aria-hidden="true" />
+      <MaskIcon name="folder" className="text-icon-folder size-4 shrink-0" />
       <span className="min-w-0 truncate">{area.title}</span>
     </>
   );
@@ -347,7 +341,7 @@ function NoAreaEntry({
         className="flex h-full min-w-0 flex-1 cursor-pointer items-center gap-2 px-2 text-left"
         onClick={() => navigate({ type: "no-area" })}
       >
-        <Folder className="text-icon-folder-none size-4 shrink-0" aria-hidden="true" />
+        <MaskIcon name="folder" className="text-icon-folder-none size-4 shrink-0" />
         <span className="truncate">No Area</span>
       </button>
       <Chevron
@@ -587,7 +581,7 @@ const SidebarContent = memo(function SidebarContent({
           {draggedArea ? (
             <div className={cn(rowClasses(false), "bg-sidebar border shadow-md")}>
               <AreaHeaderContent area={draggedArea} />
-              <ChevronRight className="text-muted-foreground ml-auto size-3.5" />
+              <MaskIcon name="chevron-right" className="text-muted-foreground ml-auto size-3.5" />
             </div>
           ) : draggedProject ? (
             <div className={cn(rowClasses(false), "bg-sidebar border pl-7 shadow-md")}>
