@@ -19,15 +19,7 @@ import {
   verticalListSortingStrategy,
 } from "@dnd-kit/sortable";
 import { CSS } from "@dnd-kit/utilities";
-import {
-  Calendar,
-  CalendarDays,
-  ChevronRight,
-  Folder,
-  Inbox,
-  Sun,
-  type LucideIcon,
-} from "lucide-react";
+import { Calendar, CalendarDays, Inbox, Sun, type LucideIcon } from "lucide-react";
 import {
   memo,
   useDeferredValue,
@@ -38,6 +30,7 @@ import {
 } from "react";
 import type { Area, Project } from "../../shared/bindings";
 import { cn } from "../../shared/cn";
+import { MaskIcon } from "../../shared/ui/mask-icon";
 import { entityContextMenuHandler } from "../commands/context-menu";
 import { useAreas } from "../data/areas";
 import { useEntityLookups, type EntityLookups } from "../data/lookups";
@@ -107,7 +100,8 @@ function Chevron({
         onToggle();
       }}
     >
-      <ChevronRight
+      <MaskIcon
+        name="chevron-right"
         className={cn("size-3.5 transition-transform duration-200", open && "rotate-90")}
       />
     </button>
@@ -216,7 +210,7 @@ const ProjectList = memo(function ProjectList({
 function AreaHeaderContent({ area }: { area: Area }) {
   return (
     <>
-      <Folder className="text-icon-folder size-4 shrink-0" aria-hidden="true" />
+      <MaskIcon name="folder" className="text-icon-folder size-4 shrink-0" />
       <span className="min-w-0 truncate">{area.title}</span>
     </>
   );
@@ -347,7 +341,7 @@ function NoAreaEntry({
         className="flex h-full min-w-0 flex-1 cursor-pointer items-center gap-2 px-2 text-left"
         onClick={() => navigate({ type: "no-area" })}
       >
-        <Folder className="text-icon-folder-none size-4 shrink-0" aria-hidden="true" />
+        <MaskIcon name="folder" className="text-icon-folder-none size-4 shrink-0" />
         <span className="truncate">No Area</span>
       </button>
       <Chevron
@@ -379,10 +373,14 @@ export function Sidebar() {
 const NO_AREAS: Area[] = [];
 const NO_PROJECTS: Project[] = [];
 
-// Rows (area headers and projects) the sidebar renders at once, more than a window shows, then
-// how many more after each paint: a vault of a thousand projects paints its first rows at once.
-const FIRST_ROWS = 80;
+// Rows (area headers and projects) the sidebar renders at once, then how many more after each
+// paint: a vault of a thousand projects paints its first rows at once. At once means as many as
+// the screen is tall, so that a window made as tall as it can be shows no gap: each row
+// (draggable, with its icons) costs the first screen's render a millisecond or two.
+const ROW_HEIGHT = 32;
 const MORE_ROWS = 160;
+const firstRows = () =>
+  Math.ceil(Math.max(window.innerHeight, window.screen?.availHeight ?? 0) / ROW_HEIGHT) + 2;
 
 const groupOf = (order: SidebarOrder, collapsed: ReadonlySet<string>, areaId: string) =>
   collapsed.has(areaId) ? NO_PROJECTS : order.getOrderedProjects(areaId);
@@ -505,9 +503,10 @@ const SidebarContent = memo(function SidebarContent({
   };
 
   const orphanProjects = order.getOrderedProjects(ORPHAN_GROUP);
+  const [first] = useState(firstRows);
   const revealed = useRevealedCount(
     sidebarRowCount(order, collapsedAreaIds, orphansOpen),
-    FIRST_ROWS,
+    first,
     MORE_ROWS,
     revealHeld,
   );
@@ -582,7 +581,7 @@ const SidebarContent = memo(function SidebarContent({
           {draggedArea ? (
             <div className={cn(rowClasses(false), "bg-sidebar border shadow-md")}>
               <AreaHeaderContent area={draggedArea} />
-              <ChevronRight className="text-muted-foreground ml-auto size-3.5" />
+              <MaskIcon name="chevron-right" className="text-muted-foreground ml-auto size-3.5" />
             </div>
           ) : draggedProject ? (
             <div className={cn(rowClasses(false), "bg-sidebar border pl-7 shadow-md")}>

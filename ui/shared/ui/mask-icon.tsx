@@ -8,6 +8,7 @@ export type MaskIconName =
   | "hourglass"
   | "chevron-down"
   | "chevron-right"
+  | "folder"
   | "plus"
   | "mark-check"
   | "mark-x"
