@@ -7,6 +7,7 @@
 import type { QueryClient } from "@tanstack/react-query";
 import { bodyBase } from "../../shared/note-body";
 import { isChangedOutside, VaultCommandError } from "./errors";
+import { addKeyedListener } from "./keyed-listeners";
 
 type Listener = (body: string) => void;
 
@@ -16,15 +17,7 @@ const byClient = new WeakMap<QueryClient, Map<string, Set<Listener>>>();
 export function onBodyRefused(client: QueryClient, id: string, listener: Listener): () => void {
   let lists = byClient.get(client);
   if (!lists) byClient.set(client, (lists = new Map()));
-  const map = lists;
-  let set = map.get(id);
-  if (!set) map.set(id, (set = new Set()));
-  const listeners = set;
-  listeners.add(listener);
-  return () => {
-    listeners.delete(listener);
-    if (listeners.size === 0 && map.get(id) === listeners) map.delete(id);
-  };
+  return addKeyedListener(lists, id, listener);
 }
 
 /** Tells the entity's listeners when the command's error is a refusal of its body write. */

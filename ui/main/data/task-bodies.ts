@@ -11,6 +11,7 @@
  */
 import type { QueryClient } from "@tanstack/react-query";
 import type { Task } from "../../shared/bindings";
+import { addKeyedListener } from "./keyed-listeners";
 import { vaultKeys } from "./keys";
 
 /** What no task row shows: a change of only these leaves every row as it was. */
@@ -109,15 +110,7 @@ export function subscribeLaidTask(
   id: string,
   listener: () => void,
 ): () => void {
-  const { listeners } = storeOf(client);
-  let set = listeners.get(id);
-  if (!set) listeners.set(id, (set = new Set()));
-  const own = set;
-  own.add(listener);
-  return () => {
-    own.delete(listener);
-    if (own.size === 0 && listeners.get(id) === own) listeners.delete(id);
-  };
+  return addKeyedListener(storeOf(client).listeners, id, listener);
 }
 
 /** What is laid over the task now (a snapshot that changes only when it does). */
