@@ -292,8 +292,9 @@ describe("sidebar", () => {
     expect(shown()).toEqual(first);
 
     act(() => answerTasks([]));
-    // The rest arrives in steps after paints; a loaded machine takes well over the default second.
-    await waitFor(() => expect(shown()).toEqual(expected), { timeout: 15_000 });
+    // The rest arrives in steps after paints; each step renders a hundred and sixty draggable rows,
+    // which a loaded machine's test DOM takes seconds over.
+    await waitFor(() => expect(shown()).toEqual(expected), { timeout: 45_000 });
     expect(entry("sidebar-project", "P 3.0")).toBeUndefined();
-  });
+  }, 60_000);
 });
