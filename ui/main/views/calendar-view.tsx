@@ -1,7 +1,7 @@
-import { useCallback, useMemo } from "react";
+import { useCallback } from "react";
 import type { Task, TaskStatus } from "../../shared/bindings";
 import { openTaskContextMenu } from "../commands/context-menu";
-import { useVaultData } from "../data/lookups";
+import { useEntityLookups, useVaultData } from "../data/lookups";
 import { taskUpdate, useCreateTask, useSendTaskUpdate, useUpdateTask } from "../data/tasks";
 import { useTaskDetailStore } from "../stores/task-detail-store";
 import { CalendarMonthGrid } from "../tasks/calendar/calendar-month-grid";
@@ -13,8 +13,8 @@ import type { DayKey } from "../tasks/calendar/calendar-logic";
  */
 export function CalendarView() {
   const { tasks } = useVaultData();
-  const byId = useMemo(() => new Map(tasks.map((task) => [task.id, task])), [tasks]);
-  const getTaskById = useCallback((id: string) => byId.get(id), [byId]);
+  // The lookups' own index, built once per change of the lists, not at each visit.
+  const { getTaskById } = useEntityLookups();
   const { mutate: update } = useUpdateTask();
   const send = useSendTaskUpdate();
   const { mutateAsync: create } = useCreateTask();
