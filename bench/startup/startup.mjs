@@ -5,7 +5,8 @@
 // alternated run by run. Run through bench_startup; STARTUP_RUNS sets the rounds (default 10;
 // fewer when they outlast the time budget, see report.mjs),
 // STARTUP_APP and STARTUP_BARE other binaries to time, STARTUP_BASELINE an earlier build of the
-// application to time in the same rounds.
+// application to time in the same rounds. A last line per build says where the page's own time
+// goes (its marks "main-script" and "first-render", the first paint and the first rows).
 import { execFileSync } from 'node:child_process';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -55,12 +56,22 @@ async function once(binary, withVault) {
       'the first paint and rows',
       { args: [withVault], timeoutMs: 60000 },
     );
-    const t = await session.execute(`return {
-      origin: performance.timeOrigin,
-      paint: performance.getEntriesByName('first-contentful-paint')[0].startTime,
-      rows: performance.getEntriesByName('first-task-rows')[0]?.startTime ?? null };`);
+    const t = await session.execute(`const mark = (name) =>
+        performance.getEntriesByName(name)[0]?.startTime ?? null;
+      return {
+        origin: performance.timeOrigin,
+        paint: mark('first-contentful-paint'),
+        rows: mark('first-task-rows'),
+        script: mark('main-script'),
+        render: mark('first-render') };`);
     const at = (value) => t.origin + value - session.requestedAt;
-    return { start: at(0), paint: at(t.paint), rows: t.rows === null ? null : at(t.rows) };
+    return {
+      start: at(0),
+      paint: at(t.paint),
+      rows: t.rows === null ? null : at(t.rows),
+      // The page's own phases, in ms from its navigation start (null where a build has no mark).
+      phases: { script: t.script, render: t.render, paint: t.paint, rows: t.rows },
+    };
   } finally {
     await session.close();
     rmSync(home, { recursive: true, force: true });
@@ -124,5 +135,20 @@ for (const kind of kinds.slice(1)) {
       floorName: "the bare view's",
       note: 'ms from the session request',
     },
+  );
+}
+
+// Where the page's own time goes, from its navigation start: its script run up to the entry's
+// body, the first render done, the first paint, the first task rows (medians of the runs).
+for (const kind of kinds.slice(1)) {
+  const runs = samples.get(kind.name);
+  const phase = (key) => {
+    const values = runs.map((run) => run.phases[key]).filter((value) => value !== null);
+    return values.length ? `${Math.round(stats(values).median)} ms` : 'not marked';
+  };
+  console.log(
+    `start-up phases (${kind.name}, from navigation start): script ${phase('script')}, ` +
+      `first render ${phase('render')}, first paint ${phase('paint')}, ` +
+      `first task rows ${phase('rows')}`,
   );
 }

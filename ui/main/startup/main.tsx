@@ -13,6 +13,10 @@ import { projectsQuery } from "../data/projects";
 import { tasksQuery } from "../data/tasks";
 import { flushBeforeClose } from "../../shared/before-close";
 
+// The start-up benchmark's timeline: the page's script has loaded and run up to here, and (below)
+// the first render is done.
+performance.mark("main-script");
+
 // Every close of the window waits for the last edit and the writes on their way; a reload
 // sends the editor's waiting edit at least.
 finishWritesBeforeClose().catch(() => {});
@@ -40,4 +44,5 @@ if (container) {
       </StrictMode>,
     ),
   );
+  performance.mark("first-render");
 }
