@@ -94,7 +94,8 @@ try {
   }
   const times = (key) => runs[key].map((run) => run.time);
   const gaps = (key) => stats(runs[key].map((run) => run.longest));
-  const gap = (s) => `${s.median.toFixed(0)} ms median, ${s.max.toFixed(0)} ms at most`;
+  const gap = (s) =>
+    `${s.median.toFixed(0)} ms median, ${s.p95.toFixed(0)} ms p95, ${s.max.toFixed(0)} ms at most`;
   report(
     `list_tasks of ${count} tasks into the page (${(bytes / 1e6).toFixed(2)} MB as sent)`,
     times('list'),

@@ -2,10 +2,12 @@
 // paged in anew, so its cost grows faster than its size, and the page can parse nothing until
 // the whole has arrived. An answer {"ok":[...]} of at least kPartedAnswerBytes therefore reaches
 // the page as {"parts":[id,count]}, and the page asks for each part: the JSON texts of a few
-// runs of the array's items (slices). It parses one slice per turn of its event loop, while the
-// next part is on its way, and joins them into the same array: a part is large enough to be
-// worth a message, a slice small enough for the page to parse between two frames. The whole
-// answer is written once, so the parts are one consistent snapshot.
+// runs of the array's items (slices), a couple of parts ahead of the one it parses. It parses
+// slices in runs of a few milliseconds between turns of its event loop, while the next part is on
+// its way, and joins them into the same array: a part is large enough to be worth a message and
+// small enough to be built and taken in well within a frame on either side, a slice small
+// enough for a run to stay short. The whole answer is written once, so the parts are one
+// consistent snapshot.
 #pragma once
 
 #include <cstddef>
@@ -19,8 +21,8 @@
 namespace quorla::shell {
 
 inline constexpr std::size_t kPartedAnswerBytes = 4u << 20;
-inline constexpr std::size_t kAnswerPartBytes = 2u << 20;
-inline constexpr std::size_t kAnswerSliceBytes = 256u << 10;
+inline constexpr std::size_t kAnswerPartBytes = 512u << 10;
+inline constexpr std::size_t kAnswerSliceBytes = 128u << 10;
 
 // Where a run of items lies in the envelope text: [begin, end), without the commas between runs.
 struct PartSpan {

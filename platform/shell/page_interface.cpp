@@ -11,9 +11,9 @@ namespace {
 // Requests are JSON texts (a value that cannot be serialised rejects here, instead of never
 // settling); answers are envelope texts {"ok": value} | {"err": value}, or {"parts": [id, count]}
 // for a large list, whose parts (each an array of JSON texts, every one an array of its next
-// items; a part that is one such text also does) are asked for all at once and joined in order. The
-// shell calls __QUORLA_IPC_DELIVER__(page, callbackId, jsonText) with arguments, never with spliced
-// source.
+// items; a part that is one such text also does) are asked for a few ahead of the one being
+// parsed and joined in order. The shell calls __QUORLA_IPC_DELIVER__(page, callbackId, jsonText)
+// with arguments, never with spliced source.
 constexpr std::string_view kScript = R"js(
 (function (LABEL) {
   'use strict';
@@ -26,6 +26,7 @@ constexpr std::string_view kScript = R"js(
   const parse = JSON.parse;
   const hasOwn = Object.prototype.hasOwnProperty;
   const isArray = Array.isArray;
+  const now = () => performance.now();
   const randomWords = (n) => crypto.getRandomValues(new Uint32Array(n));
   const page = Array.from(randomWords(4), (w) => w.toString(16).padStart(8, '0')).join('');
   const callbacks = new Map();
@@ -47,42 +48,66 @@ constexpr std::string_view kScript = R"js(
   const malformed = () => new Error('malformed answer from the native side');
   const ignore = () => {};
 
-  // A turn of the page's event loop: rendering and input run between two slices' parses, which
-  // would otherwise follow one another at once when the parts arrived together.
+  // A turn of the page's event loop: rendering and input run between two runs of slices'
+  // parses. A turn can cost a frame, so slices are parsed back to back until a run has taken
+  // `budget` ms, each run staying well short of a long task.
+  const budget = 8;
   const turn = () => new Promise((resolve) => {
     const channel = new MessageChannel();
     channel.port1.onmessage = () => resolve();
     channel.port2.postMessage(null);
   });
 
-  // Each part is parsed as it arrives, a slice per turn, while the next ones are on their way.
+  // Parts asked for ahead of the one being parsed. Each answer is built and taken in by a task
+  // of its own on either side; asking for all at once would keep the native side's main thread
+  // (and with it the page's frames) busy with them back to back, and land them on the page in
+  // one batch.
+  const ahead = 2;
+
+  // Each part is parsed as it arrives, in runs of slices between turns, while the next ones are
+  // on their way.
   async function gather(parts) {
     if (!isArray(parts) || parts.length !== 2) throw malformed();
     const [id, count] = parts;
     const pending = [];
-    for (let i = 0; i < count; i++) {
+    const arrived = [];
+    const ask = (i) => {
+      if (i >= count || pending[i]) return;
       const next = post(stringify({ part: [id, i] }));
-      next.then(ignore, ignore);  // a failure is reported once, by the part awaited first
+      // A failure is reported once, by the part awaited first.
+      next.then(() => (arrived[i] = true), ignore);
       pending[i] = next;
-    }
+    };
+    for (let i = 0; i < ahead; i++) ask(i);
     const items = [];
-    let first = true;
-    for (let i = 0; i < count; i++) {
-      const answer = await pending[i];
-      const texts = typeof answer === 'string' ? [answer] : answer;
-      if (!isArray(texts)) throw malformed();
-      for (let j = 0; j < texts.length; j++) {
-        if (!first) await turn();
-        first = false;
-        let slice;
-        try {
-          slice = parse(texts[j]);
-        } catch (e) {
-          throw malformed();
+    let since = 0;
+    try {
+      for (let i = 0; i < count; i++) {
+        const waited = !arrived[i];
+        const answer = await pending[i];
+        if (waited) since = now();  // a task of its own, the one that took the part in
+        ask(i + ahead);
+        const texts = typeof answer === 'string' ? [answer] : answer;
+        if (!isArray(texts)) throw malformed();
+        for (let j = 0; j < texts.length; j++) {
+          if (now() - since >= budget) {
+            await turn();
+            since = now();
+          }
+          let slice;
+          try {
+            slice = parse(texts[j]);
+          } catch (e) {
+            throw malformed();
+          }
+          if (!isArray(slice)) throw malformed();
+          for (let k = 0; k < slice.length; k++) items[items.length] = slice[k];
         }
-        if (!isArray(slice)) throw malformed();
-        for (let k = 0; k < slice.length; k++) items[items.length] = slice[k];
       }
+    } catch (e) {
+      // The native side lets an answer go once each of its parts was taken.
+      for (let i = 0; i < count; i++) ask(i);
+      throw e;
     }
     return items;
   }

@@ -7,7 +7,7 @@ import { webcrypto } from 'node:crypto';
 
 const source = readFileSync(process.argv[2], 'utf8');
 
-function page({ protocol = 'quorla-app:', host = 'localhost', answer, json = JSON, channel = MessageChannel } = {}) {
+function page({ protocol = 'quorla-app:', host = 'localhost', answer, json = JSON, channel = MessageChannel, clock = performance } = {}) {
   const posted = [];
   const window = {
     location: { protocol, host },
@@ -22,7 +22,7 @@ function page({ protocol = 'quorla-app:', host = 'localhost', answer, json = JSO
       },
     },
   };
-  const context = createContext({ window, crypto: webcrypto, JSON: json, MessageChannel: channel, Object, Map, Promise, Error, Uint32Array, Array, String });
+  const context = createContext({ window, crypto: webcrypto, JSON: json, MessageChannel: channel, performance: clock, Object, Map, Promise, Error, Uint32Array, Array, String });
   runInContext(source, context);
   return { window, posted, ipc: window.__QUORLA_IPC__ };
 }
@@ -68,27 +68,29 @@ test('unserialisable arguments reject with an error and send nothing', async () 
   assert.equal(posted.length, 0);
 });
 
-test('a list answered in parts resolves with the whole list, every part asked for at once', async () => {
+test('a list answered in parts resolves with the whole list, each part asked for two ahead', async () => {
   const list = Array.from({ length: 10 }, (_, i) => ({ id: `t${i}`, title: i % 2 ? 'é 🚀' : 'plain' }));
-  const runs = [list.slice(0, 4), list.slice(4, 5), list.slice(5)];
+  const runs = [list.slice(0, 4), list.slice(4, 5), list.slice(5, 8), list.slice(8)];
   const asked = [];
   let answered = 0;
   const { ipc, posted } = page({
     answer: (m) => {
-      if (m.cmd) return '{"parts":[7,3]}';
+      if (m.cmd) return '{"parts":[7,4]}';
       asked.push([m.part, answered]);
-      // Parts come back later, each after every request was sent.
+      // Parts come back later, each in a task of its own.
       return new Promise((r) => setTimeout(() => r(JSON.stringify(runs[m.part[1]]), answered++), 0));
     },
   });
   // The joined list is an array of the script's own realm: compare its items.
   assert.deepEqual(Array.from(await ipc.invoke('list_tasks', {})), list);
-  assert.deepEqual(asked, [[[7, 0], 0], [[7, 1], 0], [[7, 2], 0]]);
-  assert.deepEqual(posted.slice(1), ['{"part":[7,0]}', '{"part":[7,1]}', '{"part":[7,2]}']);
+  // Two at first, then the next one as each arrives.
+  assert.deepEqual(asked, [[[7, 0], 0], [[7, 1], 0], [[7, 2], 1], [[7, 3], 2]]);
+  assert.deepEqual(posted.slice(1), ['{"part":[7,0]}', '{"part":[7,1]}', '{"part":[7,2]}', '{"part":[7,3]}']);
 });
 
-test('parts that arrive together are parsed one per turn of the event loop', async () => {
-  // A message channel whose messages the test hands over itself, one turn at a time.
+test('slices are parsed in runs of a few milliseconds, a turn of the event loop between runs', async () => {
+  // A message channel whose messages the test hands over itself, one turn at a time, and a
+  // clock that each slice's parse moves on by 5 ms: two slices fit in a run.
   const turns = [];
   class HeldChannel {
     constructor() {
@@ -97,33 +99,39 @@ test('parts that arrive together are parsed one per turn of the event loop', asy
       this.port2 = { postMessage: () => turns.push(() => port1.onmessage({})) };
     }
   }
+  let time = 0;
   const parsed = [];
   const json = {
     stringify: JSON.stringify,
     parse: (text) => {
-      if (text.startsWith('[')) parsed.push(text);
+      if (text.startsWith('[')) {
+        parsed.push(text);
+        time += 5;
+      }
       return JSON.parse(text);
     },
   };
-  const runs = ['[1,2]', '[3]', '[4,5]'];
+  // Three parts of two slices each, all there at once.
+  const runs = [['[1,2]', '[3]'], ['[4,5]', '[6]'], ['[7]', '[8,9]']];
   const { ipc } = page({
     json,
     channel: HeldChannel,
+    clock: { now: () => time },
     answer: (m) => (m.cmd ? '{"parts":[3,3]}' : runs[m.part[1]]),
   });
   let list = null;
   ipc.invoke('list_tasks', {}).then((value) => (list = value));
   const settle = () => new Promise((r) => setTimeout(r, 0));
   await settle();
-  assert.deepEqual(parsed, ['[1,2]']);
-  for (const expected of [2, 3]) {
-    assert.equal(turns.length, 1, 'one turn asked for before each further part');
+  assert.equal(parsed.length, 2);
+  for (const expected of [4, 6]) {
+    assert.equal(turns.length, 1, 'one turn asked for before each further run');
     assert.equal(list, null);
     turns.shift()();
     await settle();
     assert.equal(parsed.length, expected);
   }
-  assert.deepEqual(Array.from(list), [1, 2, 3, 4, 5]);
+  assert.deepEqual(Array.from(list), [1, 2, 3, 4, 5, 6, 7, 8, 9]);
   assert.equal(turns.length, 0);
 });
 
