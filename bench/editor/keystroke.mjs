@@ -5,15 +5,25 @@
 // how many lines the web view lays out on every key). Keys travel as WebDriver key actions, 70 ms
 // apart with a pause after every ten; each is timed from its keydown event's time to the edited
 // text changing (an input event or a change under the edited element) and two animation frames
-// later. The two sides type in alternate chunks. BENCH_KEYS keys per side and mode (default 100).
+// later. The sides type in alternate chunks. BENCH_KEYS keys per side and mode (default 100).
+// BENCH_BASELINE names another build of the application (its folder, or its quorla-desktop
+// executable: the pages are embedded in it): it runs beside this one, typing in turn with it and
+// the floor, and its rows follow this build's, with one row of this build against it.
 // Run through bench_editor_keystroke (or tests/e2e/run.sh BUILD this-script).
-import { resolve } from 'node:path';
+import { statSync } from 'node:fs';
+import { dirname, resolve } from 'node:path';
 
 import { benchVault } from '../common/fixture.mjs';
 import { report } from '../common/report.mjs';
 import { inPage, startApp, startFloor } from '../common/window.mjs';
 
 const build = resolve(process.argv[2] ?? 'build');
+const baselineBuild = (() => {
+  const named = process.env.BENCH_BASELINE;
+  if (!named) return null;
+  const path = resolve(named);
+  return statSync(path).isDirectory() ? path : dirname(path);
+})();
 const KEYS = Number(process.env.BENCH_KEYS ?? 100);
 const CHUNK = 20;
 const TEXT = 'the quick brown fox jumps over the lazy dog and types on ';
@@ -91,23 +101,39 @@ async function collect(session) {
   return inPage(session, 'await window.__bench.settle(300); return window.__keys.splice(0);');
 }
 
-// Alternate chunks; answers { app, floor } times.
-async function alternate(app, appSelector, floor, floorSelector) {
-  await inPage(app, RECORDER, appSelector);
-  await inPage(floor, RECORDER, floorSelector);
-  const times = { app: [], floor: [] };
+// Alternate chunks between `sides` ([name, session, selector] each); answers the times by name.
+async function alternate(sides) {
+  for (const [, session, selector] of sides) await inPage(session, RECORDER, selector);
+  const times = Object.fromEntries(sides.map(([name]) => [name, []]));
   for (let typed = 0; typed < KEYS; typed += CHUNK) {
-    for (const [side, session, selector] of [
-      ['app', app, appSelector],
-      ['floor', floor, floorSelector],
-    ]) {
+    for (const [name, session, selector] of sides) {
       if (!(await inPage(session, FOCUS_END, selector)))
-        throw new Error(`could not focus ${side}'s ${selector}`);
+        throw new Error(`could not focus ${name}'s ${selector}`);
       await typeChunk(session, typed);
-      times[side].push(...(await collect(session)));
+      times[name].push(...(await collect(session)));
     }
   }
   return times;
+}
+
+// The application's sides: this build, and the baseline build when one is named.
+const apps = (selector) => [
+  ['app', app, selector],
+  ...(baseline ? [['baseline', baseline, selector]] : []),
+];
+
+// Reports this build's times against the floor, then the baseline's, then this build against
+// the baseline.
+function reportSides(name, times, floorName, note = () => '') {
+  report(name, times.app, times.floor, { floorName, note: note(times.app, times.floor) });
+  if (!times.baseline) return;
+  report(`${name} (baseline build)`, times.baseline, times.floor, {
+    floorName,
+    note: note(times.baseline, times.floor),
+  });
+  report(`${name}, against the baseline build`, times.app, times.baseline, {
+    floorName: 'baseline build, same keys',
+  });
 }
 
 const FLOOR_PAGE = `<!doctype html>
@@ -119,7 +145,38 @@ const FLOOR_PAGE = `<!doctype html>
 </style></head>
 <body><div id="rich" contenteditable="true"></div><textarea id="source" spellcheck="false"></textarea></body></html>`;
 
+// The long note in the detail panel of `session`, its rendered editor loaded.
+async function openLongNote(session, editor) {
+  await session.click(
+    await session.waitFor(
+      `return [...document.querySelectorAll('[data-slot=sidebar-nav]')].find((b) => b.textContent === 'Inbox') ?? null;`,
+      'Inbox',
+    ),
+  );
+  await session.click(
+    await session.waitFor(
+      `return [...document.querySelectorAll('[data-slot=task-list] [data-task-id]')].find((row) => row.textContent.includes('Long note')) ?? null;`,
+      'the row of the long note',
+    ),
+  );
+  await session.waitFor(
+    `return document.querySelector(arguments[0])?.textContent.includes(arguments[1]);`,
+    'the rendered note',
+    { args: [editor, paragraphs.at(-1).slice(0, 40)], timeoutMs: 30000 },
+  );
+}
+
+async function toSourceMode(session, source) {
+  await session.click({ role: 'button', name: 'Source mode' });
+  await session.waitFor(
+    'return document.querySelector(arguments[0])?.value.length > 30000;',
+    'the source text',
+    { args: [source] },
+  );
+}
+
 const app = await startApp(build, vault);
+const baseline = baselineBuild ? await startApp(baselineBuild, vault) : null;
 const floor = await startFloor(FLOOR_PAGE);
 try {
   await floor.execute(
@@ -129,55 +186,29 @@ try {
     paragraphs,
     note,
   );
-  // The long note in the detail panel, its rendered editor loaded.
-  await app.click(
-    await app.waitFor(
-      `return [...document.querySelectorAll('[data-slot=sidebar-nav]')].find((b) => b.textContent === 'Inbox') ?? null;`,
-      'Inbox',
-    ),
-  );
-  await app.click(
-    await app.waitFor(
-      `return [...document.querySelectorAll('[data-slot=task-list] [data-task-id]')].find((row) => row.textContent.includes('Long note')) ?? null;`,
-      'the row of the long note',
-    ),
-  );
   const editor = '[data-slot=task-detail-panel] .ProseMirror';
-  await app.waitFor(
-    `return document.querySelector(arguments[0])?.textContent.includes(arguments[1]);`,
-    'the rendered note',
-    { args: [editor, paragraphs.at(-1).slice(0, 40)], timeoutMs: 30000 },
+  for (const [, session] of apps(editor)) await openLongNote(session, editor);
+  const rendered = await alternate([...apps(editor), ['floor', floor, '#rich']]);
+  const overShare = (times) =>
+    `${((times.filter((t) => t > 16).length / times.length) * 100).toFixed(0)} %`;
+  reportSides(
+    'keystroke painted, rendered editor, 5,000-word note',
+    rendered,
+    'bare contenteditable, same paragraphs',
+    (times, floorTimes) =>
+      `${overShare(times)} of keys over 16 ms (floor ${overShare(floorTimes)})`,
   );
-  const rendered = await alternate(app, editor, floor, '#rich');
-  const over = rendered.app.filter((t) => t > 16).length;
-  report('keystroke painted, rendered editor, 5,000-word note', rendered.app, rendered.floor, {
-    floorName: 'bare contenteditable, same paragraphs',
-    note: `${((over / rendered.app.length) * 100).toFixed(0)} % of keys over 16 ms (floor ${(
-      (rendered.floor.filter((t) => t > 16).length / rendered.floor.length) *
-      100
-    ).toFixed(0)} %)`,
-  });
 
-  await app.click({ role: 'button', name: 'Source mode' });
   const source = '[data-slot=task-detail-panel] textarea:not([aria-label])';
-  await app.waitFor(
-    'return document.querySelector(arguments[0])?.value.length > 30000;',
-    'the source text',
-    {
-      args: [source],
-    },
-  );
+  for (const [, session] of apps(source)) await toSourceMode(session, source);
   await floor.execute(
     `document.getElementById('rich').style.display = 'none'; document.getElementById('source').style.display = 'block';`,
   );
-  const sourceTimes = await alternate(app, source, floor, '#source');
-  report(
+  const sourceTimes = await alternate([...apps(source), ['floor', floor, '#source']]);
+  reportSides(
     `keystroke painted, source mode, same note (${(note.length / 1000).toFixed(0)} KB)`,
-    sourceTimes.app,
-    sourceTimes.floor,
-    {
-      floorName: 'bare textarea, same text',
-    },
+    sourceTimes,
+    'bare textarea, same text',
   );
 
   // The same again with the floor's field as wide as the editor's: a narrow field wraps the
@@ -190,16 +221,14 @@ try {
     `document.getElementById('source').style.width = arguments[0] + 'px';`,
     width,
   );
-  const narrowTimes = await alternate(app, source, floor, '#source');
-  report(
+  const narrowTimes = await alternate([...apps(source), ['floor', floor, '#source']]);
+  reportSides(
     `keystroke painted, source mode, same note, floor as wide as the field (${Math.round(width)} px)`,
-    narrowTimes.app,
-    narrowTimes.floor,
-    {
-      floorName: 'bare textarea, same text and width',
-    },
+    narrowTimes,
+    'bare textarea, same text and width',
   );
 } finally {
   await app.close();
+  await baseline?.close();
   await floor.close();
 }
