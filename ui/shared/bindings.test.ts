@@ -143,6 +143,7 @@ describe("typed bindings", () => {
       "toggleQuickPane",
       "getDefaultQuickPaneShortcut",
       "updateQuickPaneShortcut",
+      "startQuickPane",
       "readCliConfig",
       "getAppDataDir",
       "openAppDataDir",
