@@ -7,9 +7,8 @@ import { defineConfig } from "vitest/config";
 const root = import.meta.dirname;
 
 /**
- * The main page's module script and its preloads start once the page's static frame has
- * painted: a module is parsed as soon as it arrives, and the parse of the first chunks would
- * hold that paint back by as long. A window that draws no frame (hidden) starts them anyway.
+ * The main page's module script and its preloads are left to the start-up loader
+ * (public/startup/loader.js), which starts them once the page's static frame has painted.
  */
 export function scriptAfterFirstPaint(page: string): Plugin {
   return {
@@ -31,28 +30,8 @@ export function scriptAfterFirstPaint(page: string): Plugin {
             return "";
           });
         if (modules.length !== 1) throw new Error(`${page}: expected one module script`);
-        const loader = `(() => {
-        let started = false;
-        const start = () => {
-          if (started) return;
-          started = true;
-          for (const href of ${JSON.stringify(preloads)}) {
-            const link = document.createElement("link");
-            link.rel = "modulepreload";
-            link.crossOrigin = "";
-            link.href = href;
-            document.head.append(link);
-          }
-          const script = document.createElement("script");
-          script.type = "module";
-          script.crossOrigin = "";
-          script.src = ${JSON.stringify(modules[0])};
-          document.head.append(script);
-        };
-        requestAnimationFrame(() => setTimeout(start));
-        setTimeout(start, 100);
-      })();`;
-        return rest.replace("</body>", `  <script>\n      ${loader}\n    </script>\n  </body>`);
+        const loader = `<script src="./startup/loader.js" data-entry="${modules[0]}" data-preloads="${preloads.join(" ")}"></script>`;
+        return rest.replace("</body>", `  ${loader}\n  </body>`);
       },
     },
   };

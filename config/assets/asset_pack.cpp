@@ -1,7 +1,6 @@
 // Build step: packs a front-end output folder into the asset table. Each file becomes one brotli
 // stream in a blob that the generated source embeds with .incbin; script files get their CSP
-// hashes, and so do the inline scripts of pages. Fails when a page or style sheet refers to a
-// local file that is not in the folder.
+// hashes. Fails when a page or style sheet refers to a local file that is not in the folder.
 //
 //   quorla-asset-pack DIST OUT_CPP OUT_BLOB NAMESPACE FUNCTION
 #include <brotli/encode.h>
@@ -109,21 +108,6 @@ std::vector<std::string> references(const File& file) {
   return out;
 }
 
-// The CSP hashes of a page's inline scripts: the policy refuses every script it names no hash
-// of, as a hash source makes the browser ignore 'unsafe-inline'.
-std::vector<std::string> inline_script_hashes(const File& file) {
-  std::vector<std::string> out;
-  static const std::regex kScript(R"re(<script\b([^>]*)>([\s\S]*?)</script\s*>)re",
-                                  std::regex::icase);
-  static const std::regex kSource(R"re(\bsrc\s*=)re", std::regex::icase);
-  for (auto it = std::sregex_iterator(file.bytes.begin(), file.bytes.end(), kScript);
-       it != std::sregex_iterator(); ++it) {
-    if (!std::regex_search((*it)[1].str(), kSource))
-      out.push_back(sha256_source((*it)[2].str()));
-  }
-  return out;
-}
-
 std::string escape(std::string_view text) {
   std::string out;
   for (char c : text) {
@@ -200,12 +184,8 @@ int main(int argc, char** argv) {
     offset += file.compressed.size();
     if (ends_with(file.path, ".js"))
       hashes << "      " << cpp_string(sha256_source(file.bytes)) << ",\n";
-    if (ends_with(file.path, ".html")) {
-      pages << "      {" << cpp_string(file.path) << ", {{";
-      for (const auto& hash : inline_script_hashes(file))
-        pages << cpp_string(hash) << ", ";
-      pages << "}, {}}},\n";
-    }
+    if (ends_with(file.path, ".html"))
+      pages << "      {" << cpp_string(file.path) << ", {}},\n";
   }
   blob.close();
   if (!blob) {

@@ -120,22 +120,6 @@ TEST(AssetTable, PagesCarryThePolicyWithTheHashOfEveryScript) {
                 "'self' data:; connect-src 'self' quorla-app: ipc:");
 }
 
-TEST(AssetTable, APageCarriesTheHashesOfItsOwnInlineScripts) {
-  const auto& table = quorla::test::fixture_assets();
-  const std::string app = sha256_source(read(kFixture / "assets/app-Ab12Cd34.js"));
-  const std::string pane = sha256_source(read(kFixture / "assets/pane-Zz99Yy88.js"));
-  const std::string first = sha256_source("document.documentElement.dataset.first = \"1\";");
-  const std::string second =
-      sha256_source("\n  document.documentElement.dataset.second = \"2\";\n");
-  auto nested = serve_asset(table, "script-src 'self'", "/nested/");
-  auto index = serve_asset(table, "script-src 'self'", "/");
-  ASSERT_TRUE(nested && index);
-  // The script with a source is covered by its file's hash; the other pages get none of these.
-  EXPECT_EQ(*nested->csp,
-            "script-src 'self' '" + app + "' '" + pane + "' '" + first + "' '" + second + "'");
-  EXPECT_EQ(*index->csp, "script-src 'self' '" + app + "' '" + pane + "'");
-}
-
 TEST(ContentSecurityPolicy, HashesJoinTheirDirectivesOrCreateThem) {
   using quorla::shell::csp_with_hashes;
   const std::vector<std::string> scripts{"sha256-a", "sha256-b"};
