@@ -43,8 +43,6 @@ namespace {
 
 constexpr std::size_t kConfigThreadStack = 8 * 1024 * 1024;
 constexpr const char* kQuickPaneTarget = "quorla_desktop_lib::commands::quick_pane";
-// How long after the main page has loaded the quick pane comes when the page never asks for it.
-constexpr guint kQuickPaneFallbackSeconds = 10;
 
 // The answer channel of the dispatcher over the shell's reply.
 class ReplyResponder final : public bindings::Responder {
@@ -220,30 +218,13 @@ std::expected<void, std::string> setup_app(shell::App& app) {
   runtime.quick_pane = *host;
   runtime.services->quick_pane = *host;
 
-  // The shortcut and the panel come once the main window's start is done (its page asks for
-  // them, see start_quick_pane): the panel's page loads in the same web process and would
-  // otherwise hold up the main page's first rows. A main page that never asks gets them a while
-  // after it has loaded. The quick pane's commands wait for them at the gate; a shortcut press
-  // before then is not grabbed yet.
+  // The shortcut and the panel come once the main page has loaded: the panel's page loads in the
+  // same web process and would otherwise hold up the main page. The quick pane's commands wait
+  // for them at the gate; a shortcut press before then is not grabbed yet.
   runtime.gate->close(bindings::Injected::quick_pane);
-  auto started = std::make_shared<bool>(false);
-  runtime.services->start_quick_pane = [host = *host, gate = runtime.gate, environment, started] {
-    if (std::exchange(*started, true))
-      return;
+  after_main_page(app, WEBKIT_LOAD_FINISHED, [host = *host, gate = runtime.gate, environment] {
     prepare_quick_pane(*host, environment);
     gate->open(bindings::Injected::quick_pane);
-  };
-  after_main_page(app, WEBKIT_LOAD_FINISHED, [services = runtime.services] {
-    g_timeout_add_seconds_full(
-        G_PRIORITY_DEFAULT, kQuickPaneFallbackSeconds,
-        [](gpointer data) -> gboolean {
-          auto services = static_cast<std::weak_ptr<bindings::Services>*>(data)->lock();
-          if (services && services->start_quick_pane)
-            services->start_quick_pane();
-          return G_SOURCE_REMOVE;
-        },
-        new std::weak_ptr<bindings::Services>(services),
-        [](gpointer data) { delete static_cast<std::weak_ptr<bindings::Services>*>(data); });
   });
 
   auto preferences = commands::load_preferences_from_disk(environment);

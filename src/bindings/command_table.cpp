@@ -261,18 +261,6 @@ void add_quick_pane_commands(std::vector<CommandDesc>& t) {
       [](Call& c, const std::optional<std::string>& shortcut) {
         answer_text(c.responder(), commands::update_quick_pane_shortcut(*c.quick_pane, shortcut));
       }));
-  t.push_back(command({"start_quick_pane",
-                       doc({"Creates the hidden quick pane and registers its global shortcut, "
-                            "once; the main window calls it when its start is done, as the "
-                            "pane's page loads in the same web process."}),
-                       {app},
-                       T::nothing(),
-                       ErrorKind::none},
-                      [](Call& c) {
-                        if (c.services.start_quick_pane)
-                          c.services.start_quick_pane();
-                        respond_null(c.responder());
-                      }));
 }
 
 // The companion tool's configuration, the data directory and the development switches.

@@ -31,9 +31,6 @@ struct Services {
   // not hold up the window's input); the vault's later commands wait for it at the gate, so
   // they still run one after another in arrival order. Empty: the write runs in the call.
   std::function<void(std::function<void()>)> write_vault;
-  // Creates the hidden quick pane and grabs its shortcut, once; the main window asks for it
-  // when its start is done. Empty: there is none to create.
-  std::function<void()> start_quick_pane;
 };
 
 }  // namespace quorla::bindings

@@ -24,7 +24,6 @@ const std::vector<std::string> kListOrder = {"greet",
                                              "toggle_quick_pane",
                                              "get_default_quick_pane_shortcut",
                                              "update_quick_pane_shortcut",
-                                             "start_quick_pane",
                                              "read_cli_config",
                                              "get_app_data_dir",
                                              "open_app_data_dir",
@@ -46,9 +45,9 @@ const std::vector<std::string> kListOrder = {"greet",
                                              "delete_task",
                                              "get_entity_raw_content"};
 
-TEST(CommandList, HasTheThirtyThreeCommandsInOrderWithTheirShapes) {
+TEST(CommandList, HasTheThirtyTwoCommandsInOrderWithTheirShapes) {
   CommandList list = build_command_list();
-  ASSERT_EQ(list.entries.size(), 33u);
+  ASSERT_EQ(list.entries.size(), 32u);
   std::set<size_t> async_positions, bare_positions;
   for (size_t i = 0; i < list.entries.size(); ++i) {
     const CommandDesc& c = *list.entries[i];
@@ -59,8 +58,8 @@ TEST(CommandList, HasTheThirtyThreeCommandsInOrderWithTheirShapes) {
       bare_positions.insert(i + 1);
     EXPECT_EQ(c.doc.empty(), c.name == "get_dummy_vault_paths") << c.name;
   }
-  EXPECT_EQ(async_positions, (std::set<size_t>{2, 3, 4, 5, 6, 7, 14}));
-  EXPECT_EQ(bare_positions, (std::set<size_t>{11, 13, 17, 18, 20}));
+  EXPECT_EQ(async_positions, (std::set<size_t>{2, 3, 4, 5, 6, 7, 13}));
+  EXPECT_EQ(bare_positions, (std::set<size_t>{11, 16, 17, 19}));
 }
 
 TEST(CommandList, ListsOnlyPayloadArguments) {
@@ -76,7 +75,7 @@ TEST(CommandList, ListsOnlyPayloadArguments) {
   EXPECT_FALSE(init->args[3].required);
   for (const char* none :
        {"load_preferences", "cleanup_old_recovery_files", "show_quick_pane", "dismiss_quick_pane",
-        "toggle_quick_pane", "start_quick_pane", "get_app_data_dir", "open_app_data_dir"}) {
+        "toggle_quick_pane", "get_app_data_dir", "open_app_data_dir"}) {
     EXPECT_TRUE(find(none)->args.empty()) << none;
     EXPECT_FALSE(find(none)->injected.empty()) << none;
   }
@@ -84,7 +83,7 @@ TEST(CommandList, ListsOnlyPayloadArguments) {
 
 TEST(CommandList, DocTextLinesStartWithABlankAndKeepEmptyLines) {
   CommandList list = build_command_list();
-  const CommandDesc& del = *list.entries[31];
+  const CommandDesc& del = *list.entries[30];
   EXPECT_EQ(del.doc,
             " Delete a task by ID.\n\n If `permanent` is true, the file is permanently deleted.\n"
             " Otherwise, it's moved to the OS trash/recycle bin.");

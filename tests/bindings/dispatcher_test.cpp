@@ -281,15 +281,6 @@ TEST_F(DispatcherTest, AnswersOfTheBuiltInCommands) {
   EXPECT_EQ(call("is_vault_configured", "{}")->text, "false");
 }
 
-TEST_F(DispatcherTest, StartingTheQuickPaneAsksTheServicesAndAnswersNullWithOrWithoutThem) {
-  EXPECT_EQ(call("start_quick_pane", "{}")->text, "null");
-  int asked = 0;
-  services_->start_quick_pane = [&asked] { ++asked; };
-  EXPECT_EQ(call("start_quick_pane", "{}")->text, "null");
-  EXPECT_EQ(call("start_quick_pane", "{}")->text, "null");
-  EXPECT_EQ(asked, 2);
-}
-
 TEST_F(DispatcherTest, AsyncCommandsDecodeInTheirTaskAndMayAnswerOutOfOrder) {
   auto missing = call("save_emergency_data", R"({"filename": "crash-1"})");
   EXPECT_EQ(missing->count, 0) << "async commands answer from their task, not in the call";

@@ -143,7 +143,6 @@ describe("typed bindings", () => {
       "toggleQuickPane",
       "getDefaultQuickPaneShortcut",
       "updateQuickPaneShortcut",
-      "startQuickPane",
       "readCliConfig",
       "getAppDataDir",
       "openAppDataDir",

@@ -112,12 +112,6 @@ export const commands = {
     return enveloped<null, string>("update_quick_pane_shortcut", argsOf({ shortcut }));
   },
   /**
-   * Creates the hidden quick pane and registers its global shortcut, once; the main window calls it when its start is done, as the pane's page loads in the same web process.
-   */
-  startQuickPane(): Promise<null> {
-    return invoke<null>("start_quick_pane");
-  },
-  /**
    * Read CLI config from ~/.quorla.json
    */
   readCliConfig(): Envelope<CliConfig, CliConfigError> {

@@ -44,7 +44,6 @@ function partsWith(overrides: Partial<StartupParts> = {}): StartupParts {
     buildApplicationMenu: vi.fn(() => Promise.resolve()),
     installMenuRebuildTriggers: vi.fn(),
     preloadDeferredParts: vi.fn(() => Promise.resolve()),
-    startQuickPane: vi.fn(() => Promise.resolve()),
     startAutomaticUpdateCheck: vi.fn(),
     registerStaticCommands: vi.fn(),
     untilFirstRows: () => Promise.resolve(),
@@ -94,13 +93,10 @@ describe("main window root", () => {
       preloadDeferredParts: async () => {
         order.push("preload");
       },
-      startQuickPane: async () => order.push("quick pane"),
     });
     await i18n.changeLanguage("he");
     renderApp(parts);
-    await waitFor(() =>
-      expect(order).toEqual(["commands", "menu:en", "triggers", "preload", "quick pane"]),
-    );
+    await waitFor(() => expect(order).toEqual(["commands", "menu:en", "triggers", "preload"]));
     expect(ipc.callsOf("cleanup_old_recovery_files")).toHaveLength(1);
     expect(ipc.listenerCount("vault-changed")).toBe(1);
   });
@@ -133,8 +129,6 @@ describe("main window root", () => {
     await act(async () => {});
     expect(parts.buildApplicationMenu).not.toHaveBeenCalled();
     expect(parts.installMenuRebuildTriggers).not.toHaveBeenCalled();
-    // The quick pane still comes: it depends on none of the skipped steps.
-    await waitFor(() => expect(parts.startQuickPane).toHaveBeenCalledTimes(1));
   });
 
   it("starts the update check 5 s after start, however long the menu takes", async () => {

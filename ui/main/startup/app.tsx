@@ -12,7 +12,6 @@ export const UPDATE_CHECK_DELAY_MS = 5_000;
 /**
  * Preferences, then the language, then (once the first task rows are shown) the application
  * menu and the code of what the first screen did not need; a failing step ends the chain quietly.
- * The quick pane comes last, whatever came before: its page loads in this page's web process.
  */
 export async function runStartupChain(parts: StartupParts): Promise<void> {
   try {
@@ -25,7 +24,6 @@ export async function runStartupChain(parts: StartupParts): Promise<void> {
   } catch {
     // Nothing is shown: the window works without the menu until the next load.
   }
-  await parts.startQuickPane().catch(() => {});
 }
 
 export function MainApp({ parts = defaultStartupParts }: { parts?: StartupParts }) {

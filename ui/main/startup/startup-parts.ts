@@ -1,5 +1,4 @@
 import type { ComponentType } from "react";
-import { commands } from "../../shared/bindings";
 import { registerAllCommands } from "../commands";
 import { buildApplicationMenu, installMenuRebuildTriggers } from "../commands/app-menu";
 import { useEscapeGuard } from "../commands/escape-guard";
@@ -18,9 +17,8 @@ import { useDeepLinks } from "./deep-links";
 /**
  * The pieces of the main window's start that other modules provide: the Escape guard, the
  * deep-link handler, the static commands, the wait for the first task rows, the application
- * menu with its rebuild triggers, the load of the code the first screen does without, the quick
- * pane's start, the automatic update check and the layout; a test of the root hands in
- * stand-ins.
+ * menu with its rebuild triggers, the load of the code the first screen does without, the
+ * automatic update check and the layout; a test of the root hands in stand-ins.
  */
 export interface StartupParts {
   useEscapeGuard: () => void;
@@ -30,7 +28,6 @@ export interface StartupParts {
   buildApplicationMenu: () => Promise<unknown>;
   installMenuRebuildTriggers: () => void;
   preloadDeferredParts: () => Promise<unknown>;
-  startQuickPane: () => Promise<unknown>;
   startAutomaticUpdateCheck: () => void;
   Layout: ComponentType;
 }
@@ -74,7 +71,6 @@ export const defaultStartupParts: StartupParts = {
       TaskDetailPanel,
       DatePickerPopover,
     ]),
-  startQuickPane: () => commands.startQuickPane(),
   startAutomaticUpdateCheck: () => void runAutomaticUpdateCheck(),
   Layout: MainLayout,
 };
