@@ -43,6 +43,9 @@ namespace {
 
 constexpr std::size_t kConfigThreadStack = 8 * 1024 * 1024;
 constexpr const char* kQuickPaneTarget = "quorla_desktop_lib::commands::quick_pane";
+// How long after the main page has loaded the quick pane comes when a vault is being shown: long
+// enough for the page to have taken in the vault's lists and drawn its first rows.
+constexpr guint kQuickPaneAfterVaultStartSeconds = 3;
 
 // The answer channel of the dispatcher over the shell's reply.
 class ReplyResponder final : public bindings::Responder {
@@ -218,18 +221,38 @@ std::expected<void, std::string> setup_app(shell::App& app) {
   runtime.quick_pane = *host;
   runtime.services->quick_pane = *host;
 
-  // The shortcut and the panel come once the main page has loaded: the panel's page loads in the
-  // same web process and would otherwise hold up the main page. The quick pane's commands wait
-  // for them at the gate; a shortcut press before then is not grabbed yet.
-  runtime.gate->close(bindings::Injected::quick_pane);
-  after_main_page(app, WEBKIT_LOAD_FINISHED, [host = *host, gate = runtime.gate, environment] {
-    prepare_quick_pane(*host, environment);
-    gate->open(bindings::Injected::quick_pane);
-  });
-
   auto preferences = commands::load_preferences_from_disk(environment);
-  if (!preferences || !preferences->tasks_dir || !preferences->projects_dir ||
-      !preferences->areas_dir) {
+  const bool vault_configured =
+      preferences && preferences->tasks_dir && preferences->projects_dir && preferences->areas_dir;
+
+  // The shortcut and the panel come once the main page has loaded: the panel's page loads in the
+  // same web process and would otherwise hold up the main page. With a vault to show, they come
+  // a while later still, since the main page then takes in the vault's lists and draws its first
+  // rows after its load. The quick pane's commands wait for them at the gate; a shortcut press
+  // before then is not grabbed yet.
+  runtime.gate->close(bindings::Injected::quick_pane);
+  after_main_page(app, WEBKIT_LOAD_FINISHED,
+                  [host = *host, gate = runtime.gate, environment, vault_configured] {
+                    auto start = [host, gate, environment] {
+                      prepare_quick_pane(*host, environment);
+                      gate->open(bindings::Injected::quick_pane);
+                    };
+                    if (!vault_configured) {
+                      start();
+                      return;
+                    }
+                    using Start = std::function<void()>;
+                    g_timeout_add_seconds_full(
+                        G_PRIORITY_DEFAULT, kQuickPaneAfterVaultStartSeconds,
+                        [](gpointer data) -> gboolean {
+                          (*static_cast<Start*>(data))();
+                          return G_SOURCE_REMOVE;
+                        },
+                        new Start(std::move(start)),
+                        [](gpointer data) { delete static_cast<Start*>(data); });
+                  });
+
+  if (!vault_configured) {
     log::info(kLibLogTarget,
               "Vault not configured - user needs to set directory paths in preferences");
     return {};
