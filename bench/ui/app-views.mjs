@@ -49,7 +49,7 @@ export async function appPrepare(app) {
 }
 
 // Visits every entry (or those of `only`) once: answers their views and gives both pages what
-// they need to time them.
+// they need to time them (the floor none when null: another build's app on the same vault).
 export async function discover(app, floor, only = undefined) {
   const count = await app.execute('return window.__app.entries().length;');
   const views = [];
@@ -64,28 +64,38 @@ export async function discover(app, floor, only = undefined) {
     'window.__expected = arguments[0];',
     views.map((view) => view?.text ?? null),
   );
-  await setFloorViews(
-    floor,
-    views.map((view) => view?.lines ?? []),
-  );
+  if (floor)
+    await setFloorViews(
+      floor,
+      views.map((view) => view?.lines ?? []),
+    );
   return views;
 }
 
 export const appShow = (app, i) => inPage(app, 'return window.__app.show(args[0]);', i);
 
-// First render of each target from `from`, alternated app / floor, ROUNDS rounds after one
-// warm-up (fewer past the time budget). Answers { target: { app: [...], floor: [...] } }.
-export async function firstRenders(app, floor, from, targets) {
-  const times = Object.fromEntries(targets.map((t) => [t, { app: [], floor: [] }]));
+// First render of each target from `from`, alternated app / floor (and the baseline build's app
+// when given, its sidebar the same), ROUNDS rounds after one warm-up (fewer past the time
+// budget). Answers { target: { app: [...], floor: [...], baseline: [...] } }.
+export async function firstRenders(app, floor, from, targets, baseline = null) {
+  const times = Object.fromEntries(
+    targets.map((t) => [t, { app: [], floor: [], ...(baseline && { baseline: [] }) }]),
+  );
   for (let round = 0; round <= ROUNDS && !overBudget(round - 1); round++) {
     for (const target of targets) {
       await appShow(app, from);
       const a = await appShow(app, target);
       await floorSwitch(floor, from);
       const f = await floorSwitch(floor, target);
+      let b;
+      if (baseline) {
+        await appShow(baseline, from);
+        b = await appShow(baseline, target);
+      }
       if (round > 0) {
         times[target].app.push(a);
         times[target].floor.push(f);
+        if (baseline) times[target].baseline.push(b);
       }
     }
   }

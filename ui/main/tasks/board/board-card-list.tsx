@@ -23,6 +23,7 @@ export function BoardCardList({
   virtualizeFrom = VIRTUALIZE_FROM,
   revealKey = null,
   cardHeight = CARD_HEIGHT_PX,
+  overscan = 4,
 }: {
   tasks: readonly Task[];
   keyOf?: (task: Task) => string;
@@ -38,6 +39,8 @@ export function BoardCardList({
    * render holds the cards this height fills the window with.
    */
   cardHeight?: number;
+  /** Cards rendered beyond each end of the visible part of a long list. */
+  overscan?: number;
 }) {
   const listRef = useRef<HTMLDivElement>(null);
   const virtual = tasks.length >= virtualizeFrom;
@@ -51,7 +54,7 @@ export function BoardCardList({
     getScrollElement: scroller,
     estimateSize: () => cardHeight,
     getItemKey: (index) => keyOf(tasks[index]),
-    overscan: 4,
+    overscan,
     scrollMargin,
     // Until its region is measured, the list takes it for the window: the first render then
     // holds the cards in sight, instead of none and a second render for them once measured.

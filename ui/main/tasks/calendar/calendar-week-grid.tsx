@@ -60,9 +60,16 @@ const LONG_DAY = 10;
 
 /**
  * A week card's usual height with its gap: its title and dates wrap in a day's narrow column,
- * to about twice a board card's.
+ * to more than twice a board card's. Taken short, the first render holds cards that the
+ * measurement then drops.
  */
-const WEEK_CARD_HEIGHT_PX = 150;
+const WEEK_CARD_HEIGHT_PX = 170;
+
+/**
+ * Cards rendered below a long day's visible part: seven columns of the tall cards make each one
+ * past the fold cost seven, and a scroll renders the next ones before they come into sight.
+ */
+const WEEK_OVERSCAN = 1;
 
 interface ColumnHandlers {
   openDetail?: (taskId: string) => void;
@@ -240,6 +247,7 @@ const WeekDayColumn = memo(function WeekDayColumn({
           tasks={tasks}
           virtualizeFrom={LONG_DAY}
           cardHeight={WEEK_CARD_HEIGHT_PX}
+          overscan={WEEK_OVERSCAN}
           revealKey={editingTaskId}
           scrollRegionOf={scrollParentOf}
           renderCard={(task) => (
