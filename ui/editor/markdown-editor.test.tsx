@@ -169,6 +169,9 @@ describe("a new text for the same document", () => {
     expect(area).toHaveValue("xyz");
     rerender({ editorKey: "a", defaultValue: "from elsewhere" });
     expect(screen.getByRole("textbox")).toHaveValue("from elsewhere");
+    // The same field, still where the user was typing.
+    expect(screen.getByRole("textbox")).toBe(area);
+    expect(area).toHaveFocus();
     await user.type(screen.getByRole("textbox"), "!");
     expect(screen.getByRole("textbox")).toHaveValue("from elsewhere!");
   });

@@ -245,7 +245,7 @@ export function MarkdownEditor({
   const sourceArea = useRef<HTMLTextAreaElement>(null);
   useLayoutEffect(() => {
     const area = sourceArea.current;
-    if (area && area.value !== current.text) area.value = current.text;
+    if (area && area.value !== current.text) putFieldText(area, current.text);
   }, [current.text, current.counter, mode]);
 
   const choose = useCallback(
@@ -360,6 +360,30 @@ export function MarkdownEditor({
       {toggle}
     </div>
   );
+}
+
+/**
+ * Gives the source field its text while the field is out of the document, then puts it back in
+ * its place (with the focus and the scroll position it had). The web view holds a text given to
+ * a field it shows as one text node, and a keystroke in that field then costs it work over the
+ * whole note, several milliseconds on a long one; given to a field out of the document, the text
+ * is held line by line and a keystroke costs what it does in a bare field.
+ */
+function putFieldText(area: HTMLTextAreaElement, text: string): void {
+  const parent = area.parentNode;
+  if (!parent) {
+    area.value = text;
+    return;
+  }
+  const next = area.nextSibling;
+  const focused = area.ownerDocument.activeElement === area;
+  // An empty field, just made, has not been scrolled (and reading it would lay out the page).
+  const scrolled = area.value === "" ? 0 : area.scrollTop;
+  parent.removeChild(area);
+  area.value = text;
+  parent.insertBefore(area, next);
+  if (scrolled > 0) area.scrollTop = scrolled;
+  if (focused) area.focus({ preventScroll: true });
 }
 
 function ModeButton({
