@@ -2,8 +2,9 @@ import { act, fireEvent, render, screen, waitFor, within } from "@testing-librar
 import userEvent from "@testing-library/user-event";
 import type { QueryClient } from "@tanstack/react-query";
 import { toast } from "sonner";
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import type { Area, Project, Task, TaskUpdate } from "../../shared/bindings";
+import { DatePickerPopover } from "../../shared/dates/date-picker-popover";
 import { bodyBase } from "../../shared/note-body";
 import { resetPlatformForTests } from "../../shared/platform/os";
 import { installFakeIpc, type FakeIpc } from "../../test/fake-ipc";
@@ -18,6 +19,12 @@ import { useTaskDetailStore } from "../stores/task-detail-store";
 import { TaskDetailPanel } from "./task-detail-panel";
 
 vi.mock("sonner", async () => ({ toast: (await import("../../test/toast-mock")).toastMock() }));
+
+// The date pop-up's code loads on first use; fetched here, its first opening does not race the
+// test runner compiling it (which can outlast a find's second on a busy machine).
+beforeAll(async () => {
+  await DatePickerPopover.preload();
+});
 vi.mock("../commands/context-menu", () => ({
   openTaskContextMenu: vi.fn(() => Promise.resolve()),
 }));
