@@ -6,7 +6,6 @@
 #include <asio/post.hpp>
 #include <asio/thread_pool.hpp>
 
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -44,9 +43,6 @@ namespace {
 
 constexpr std::size_t kConfigThreadStack = 8 * 1024 * 1024;
 constexpr const char* kQuickPaneTarget = "quorla_desktop_lib::commands::quick_pane";
-// How long after the main page has loaded the quick pane comes when a vault is being shown: long
-// enough for the page to have taken in the vault's lists and drawn its first rows.
-constexpr guint kQuickPaneAfterVaultStartSeconds = 3;
 
 // The answer channel of the dispatcher over the shell's reply.
 class ReplyResponder final : public bindings::Responder {
@@ -118,9 +114,7 @@ std::string working_directory() {
 // Benchmark builds only: answers a JSON text of `bytes` bytes in ASCII through the same reply as
 // every command, written into its envelope once, so that the page channel's own cost of an
 // answer that large can be measured: one string, or with `items` a list of strings of about a
-// kilobyte each, which travels in parts as a large list does. The items' texts differ from one
-// another: a reply carries each distinct string it holds once, so a list of like items would
-// make slices alike, and a part would carry one of them in place of all its slices' bytes.
+// kilobyte each, which travels in parts as a large list does.
 void answer_bytes(const nlohmann::json& args, const shell::Reply& reply) {
   constexpr std::size_t kItemBytes = 1024;
   const auto bytes = args.value("bytes", std::size_t{2});
@@ -140,21 +134,12 @@ void answer_bytes(const nlohmann::json& args, const shell::Reply& reply) {
   // n items and their n - 1 commas within the brackets; the last item takes what is left over.
   const std::size_t count = (bytes - 2 + 1) / (kItemBytes + 1);
   const std::size_t left = bytes - 2 - (count * (kItemBytes + 1) - 1);
-  // Each item is a run of a pseudo-random text of letters, from a place of its own: no two
-  // slices of an answer below some megabytes are alike.
-  constexpr std::size_t kStarts = 4093;
-  std::string letters(kStarts + kItemBytes + left, 'a');
-  std::uint32_t seed = 1;
-  for (char& c : letters) {
-    seed = seed * 1664525u + 1013904223u;
-    c = static_cast<char>('a' + (seed >> 24) % 26);
-  }
   text += '[';
   for (std::size_t i = 0; i < count; ++i) {
     if (i > 0)
       text += ',';
     text += '"';
-    text.append(letters, i * 7919 % kStarts, kItemBytes - 2 + (i + 1 == count ? left : 0));
+    text.append(kItemBytes - 2 + (i + 1 == count ? left : 0), 'x');
     text += '"';
   }
   text += ']';
@@ -233,38 +218,18 @@ std::expected<void, std::string> setup_app(shell::App& app) {
   runtime.quick_pane = *host;
   runtime.services->quick_pane = *host;
 
-  auto preferences = commands::load_preferences_from_disk(environment);
-  const bool vault_configured =
-      preferences && preferences->tasks_dir && preferences->projects_dir && preferences->areas_dir;
-
   // The shortcut and the panel come once the main page has loaded: the panel's page loads in the
-  // same web process and would otherwise hold up the main page. With a vault to show, they come
-  // a while later still, since the main page then takes in the vault's lists and draws its first
-  // rows after its load. The quick pane's commands wait for them at the gate; a shortcut press
-  // before then is not grabbed yet.
+  // same web process and would otherwise hold up the main page. The quick pane's commands wait
+  // for them at the gate; a shortcut press before then is not grabbed yet.
   runtime.gate->close(bindings::Injected::quick_pane);
-  after_main_page(app, WEBKIT_LOAD_FINISHED,
-                  [host = *host, gate = runtime.gate, environment, vault_configured] {
-                    auto start = [host, gate, environment] {
-                      prepare_quick_pane(*host, environment);
-                      gate->open(bindings::Injected::quick_pane);
-                    };
-                    if (!vault_configured) {
-                      start();
-                      return;
-                    }
-                    using Start = std::function<void()>;
-                    g_timeout_add_seconds_full(
-                        G_PRIORITY_DEFAULT, kQuickPaneAfterVaultStartSeconds,
-                        [](gpointer data) -> gboolean {
-                          (*static_cast<Start*>(data))();
-                          return G_SOURCE_REMOVE;
-                        },
-                        new Start(std::move(start)),
-                        [](gpointer data) { delete static_cast<Start*>(data); });
-                  });
+  after_main_page(app, WEBKIT_LOAD_FINISHED, [host = *host, gate = runtime.gate, environment] {
+    prepare_quick_pane(*host, environment);
+    gate->open(bindings::Injected::quick_pane);
+  });
 
-  if (!vault_configured) {
+  auto preferences = commands::load_preferences_from_disk(environment);
+  if (!preferences || !preferences->tasks_dir || !preferences->projects_dir ||
+      !preferences->areas_dir) {
     log::info(kLibLogTarget,
               "Vault not configured - user needs to set directory paths in preferences");
     return {};

@@ -1,47 +1,15 @@
 import { resolve } from "node:path";
 import tailwindcss from "@tailwindcss/vite";
 import react from "@vitejs/plugin-react";
-import type { Plugin } from "vite";
 import { defineConfig } from "vitest/config";
 
 const root = import.meta.dirname;
-
-/**
- * The main page's module script and its preloads are left to the start-up loader
- * (public/startup/loader.js), which starts them once the page's static frame has painted.
- */
-export function scriptAfterFirstPaint(page: string): Plugin {
-  return {
-    name: "script-after-first-paint",
-    apply: "build",
-    transformIndexHtml: {
-      order: "post",
-      handler(html, { filename }) {
-        if (!filename.endsWith(`/${page}`)) return html;
-        const modules: string[] = [];
-        const preloads: string[] = [];
-        const rest = html
-          .replace(/\s*<script type="module" crossorigin src="([^"]+)"><\/script>/g, (_, src) => {
-            modules.push(src);
-            return "";
-          })
-          .replace(/\s*<link rel="modulepreload" crossorigin href="([^"]+)">/g, (_, href) => {
-            preloads.push(href);
-            return "";
-          });
-        if (modules.length !== 1) throw new Error(`${page}: expected one module script`);
-        const loader = `<script src="./startup/loader.js" data-entry="${modules[0]}" data-preloads="${preloads.join(" ")}"></script>`;
-        return rest.replace("</body>", `  ${loader}\n  </body>`);
-      },
-    },
-  };
-}
 
 export default defineConfig({
   root,
   // Pages are served from the app's own scheme, so asset URLs stay relative to the page.
   base: "./",
-  plugins: [react(), tailwindcss(), scriptAfterFirstPaint("index.html")],
+  plugins: [react(), tailwindcss()],
   build: {
     outDir: resolve(root, "dist"),
     emptyOutDir: true,

@@ -65,17 +65,8 @@ async function chooseInFolderChooser(folder) {
 
 // The session's windows by label.
 async function windowsByLabel(s) {
-  // With a vault to show, the quick pane's window comes a few seconds after the main page's load.
-  const handles = await waitUntil(
-    async () => {
-      const all = await s.handles();
-      return all.length > 1 && all;
-    },
-    'the quick pane window',
-    30000,
-  );
   const byLabel = {};
-  for (const handle of handles) {
+  for (const handle of await s.handles()) {
     await s.switchTo(handle);
     await s.waitFor('return document.readyState === "complete";', 'a page');
     byLabel[await s.execute('return window.__QUORLA_IPC__.metadata.currentWindow.label;')] = handle;

@@ -2,7 +2,7 @@ import { QueryClientProvider } from "@tanstack/react-query";
 import { render } from "@testing-library/react";
 import { readFileSync } from "node:fs";
 import { resolve } from "node:path";
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { beforeEach, describe, expect, it, vi } from "vitest";
 import { resetPlatformForTests } from "../../shared/platform/os";
 import { installFakeIpc } from "../../test/fake-ipc";
 import { createQueryClient, queryClient } from "../data/query-client";
@@ -16,11 +16,10 @@ vi.mock("sonner", async () => ({
 
 const source = (path: string) => readFileSync(resolve(import.meta.dirname, "../..", path), "utf8");
 
-// The main page as it is served: its static frame, its theme script and its script's loader.
+// The main page as it is served: its static frame and its theme script.
 const page = new DOMParser().parseFromString(source("index.html"), "text/html");
 const frame = page.querySelector<HTMLElement>("[data-startup-frame]")!;
 const themeScript = source("public/startup/theme.js");
-const loaderScript = source("public/startup/loader.js");
 
 const classes = (element: Element) => [...element.classList].sort();
 const attributes = (element: Element) =>
@@ -108,56 +107,5 @@ describe("the main page's static frame", () => {
     );
     expect(document.documentElement.className).toBe(painted);
     vi.unstubAllGlobals();
-  });
-});
-
-describe("the main page's script loader", () => {
-  const frames: FrameRequestCallback[] = [];
-
-  function runLoader() {
-    const tag = document.createElement("script");
-    tag.dataset.entry = "./assets/index-1.js";
-    tag.dataset.preloads = "./assets/shared-2.js ./assets/esm-3.js";
-    vi.spyOn(document, "currentScript", "get").mockReturnValue(tag);
-    vi.stubGlobal("requestAnimationFrame", (callback: FrameRequestCallback) =>
-      frames.push(callback),
-    );
-    new Function(loaderScript)();
-  }
-  const started = () =>
-    [...document.head.querySelectorAll("link[rel=modulepreload], script[type=module]")].map(
-      (element) => [element.localName, element.getAttribute("href") ?? element.getAttribute("src")],
-    );
-
-  beforeEach(() => {
-    frames.length = 0;
-    document.head.replaceChildren();
-    vi.useFakeTimers();
-  });
-  afterEach(() => {
-    vi.useRealTimers();
-    vi.unstubAllGlobals();
-  });
-
-  it("starts the preloads and then the entry after the first frame, once", () => {
-    runLoader();
-    expect(started()).toEqual([]);
-    frames.shift()!(0);
-    expect(started()).toEqual([]);
-    vi.advanceTimersByTime(0);
-    const expected = [
-      ["link", "./assets/shared-2.js"],
-      ["link", "./assets/esm-3.js"],
-      ["script", "./assets/index-1.js"],
-    ];
-    expect(started()).toEqual(expected);
-    vi.advanceTimersByTime(1000);
-    expect(started()).toEqual(expected);
-  });
-
-  it("starts them without a frame too, in a window that draws none", () => {
-    runLoader();
-    vi.advanceTimersByTime(100);
-    expect(started().map(([name]) => name)).toEqual(["link", "link", "script"]);
   });
 });
