@@ -6,6 +6,7 @@ import {
   useState,
   type KeyboardEvent,
   type MouseEvent,
+  type ReactNode,
   type SyntheticEvent,
 } from "react";
 import type { Task, TaskStatus } from "../../shared/bindings";
@@ -221,6 +222,18 @@ export function FullTaskItem({
     if (startEdit()) event.preventDefault();
   };
 
+  // The title stands in a row of its own only beside the hourglass or as its field: a card's
+  // title alone is one element less.
+  const titleRow = (title: ReactNode) =>
+    variant === "deferred" || editing ? (
+      <div className="flex min-w-0 items-start gap-1.5">
+        {variant === "deferred" && !editing && HOURGLASS_ICON}
+        {title}
+      </div>
+    ) : (
+      title
+    );
+
   const dateChange = (change: ((date: string | null) => void) | undefined) => (day: Date | null) =>
     change?.(day ? toDateValue(day) : null);
 
@@ -249,9 +262,8 @@ export function FullTaskItem({
       onKeyDown={onCardKeyDown}
       onContextMenu={handleContextMenu}
     >
-      <div className="flex min-w-0 items-start gap-1.5">
-        {variant === "deferred" && !editing && HOURGLASS_ICON}
-        {editing ? (
+      {titleRow(
+        editing ? (
           <textarea
             ref={fieldRef}
             rows={1}
@@ -278,8 +290,8 @@ export function FullTaskItem({
           >
             {task.title}
           </span>
-        )}
-      </div>
+        ),
+      )}
       <div className={cn("flex flex-wrap items-center gap-x-2 gap-y-1", finished && "opacity-60")}>
         <StatusSelect status={task.status} onStatusChange={onStatusChange} lazy />
         <TaskDateButton
