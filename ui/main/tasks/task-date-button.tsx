@@ -121,10 +121,11 @@ export function TaskDateButton({
     : label === "Due"
       ? "text-date-due/70"
       : "text-muted-foreground";
+  // The text needs no element of its own: in the flex button it lays out as one would.
   const content = (
     <>
       {icon}
-      <span>{text}</span>
+      {text}
     </>
   );
 

@@ -171,7 +171,8 @@ describe("task item details", () => {
     ["dropped", false],
   ])("draws a due date of yesterday on a %s task as overdue: %s", (status, overdue) => {
     renderItem({ task: task("a", { status, due: "2025-03-11" }) });
-    const due = screen.getByText("Yesterday").parentElement!;
+    const due = screen.getByTitle("Due");
+    expect(due).toHaveTextContent("Yesterday");
     expect(due.className.includes("text-date-overdue")).toBe(overdue);
   });
 

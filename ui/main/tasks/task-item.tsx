@@ -6,11 +6,12 @@ import {
   useState,
   type KeyboardEvent,
   type MouseEvent,
+  type ReactNode,
   type SyntheticEvent,
 } from "react";
 import type { Task, TaskStatus } from "../../shared/bindings";
 import { cn } from "../../shared/cn";
-import { MaskIcon } from "../../shared/ui/mask-icon";
+import { maskIconElement } from "../../shared/ui/mask-icon";
 import { toDateValue } from "../../shared/dates/dates";
 import { isPastDateCached } from "../../shared/dates/relative-date-cache";
 import { isFinishedStatus, toggledStatus } from "../../shared/status/status-config";
@@ -41,8 +42,8 @@ export interface TaskItemProps {
   onContextMenu?: (event: MouseEvent<HTMLDivElement>) => void;
   className?: string;
   /**
-   * A compact card only: what the element of the card around it (a calendar day's) carries, so
-   * that the two are one element; its slot then names the card.
+   * What the element of the card around it (a calendar day's) carries, so that the two are one
+   * element; its slot then names the card.
    */
   cardRoot?: CardRoot;
 }
@@ -62,9 +63,10 @@ const tints: Record<TaskItemVariant, string> = {
   done: "bg-green-50 border-green-300 dark:bg-green-950/30 dark:border-green-900",
 };
 
-// Made once: every card shows the same two.
-const SCHEDULED_ICON = <MaskIcon name="calendar" className="size-3" />;
-const DUE_ICON = <MaskIcon name="flag" className="size-3" />;
+// Made once: every card shows the same two, mounted as plain elements.
+const SCHEDULED_ICON = maskIconElement("calendar", "size-3");
+const DUE_ICON = maskIconElement("flag", "size-3");
+const HOURGLASS_ICON = maskIconElement("hourglass", "text-muted-foreground mt-1 size-3.5 shrink-0");
 
 // Pop-ups of the card (status menu, date pickers) render elsewhere in the page, but their events
 // still travel up the component tree; only events from the card's own elements count here.
@@ -132,7 +134,8 @@ export function CompactTaskItem({
   );
 }
 
-function FullTaskItem({
+/** `TaskItem` of the default size, for grids that render it directly. */
+export function FullTaskItem({
   task,
   variant = "default",
   projectName,
@@ -148,6 +151,7 @@ function FullTaskItem({
   autoFocusEdit = false,
   onContextMenu,
   className,
+  cardRoot,
 }: TaskItemProps) {
   const [editing, setEditing] = useState(autoFocusEdit);
   const [draft, setDraft] = useState(task.title);
@@ -218,6 +222,18 @@ function FullTaskItem({
     if (startEdit()) event.preventDefault();
   };
 
+  // The title stands in a row of its own only beside the hourglass or as its field: a card's
+  // title alone is one element less.
+  const titleRow = (title: ReactNode) =>
+    variant === "deferred" || editing ? (
+      <div className="flex min-w-0 items-start gap-1.5">
+        {variant === "deferred" && !editing && HOURGLASS_ICON}
+        {title}
+      </div>
+    ) : (
+      title
+    );
+
   const dateChange = (change: ((date: string | null) => void) | undefined) => (day: Date | null) =>
     change?.(day ? toDateValue(day) : null);
 
@@ -226,12 +242,14 @@ function FullTaskItem({
       data-slot="task-item"
       data-size="default"
       tabIndex={0}
+      {...cardRoot}
       className={cn(
         "flex min-w-0 flex-col gap-1 rounded-lg border px-2.5 py-2 text-sm outline-none transition-colors focus-visible:ring-2 focus-visible:ring-ring/50",
         tints[variant],
         onClick && "cursor-pointer",
         isSelected && "ring-primary ring-2",
         editing && "ring-primary/50 ring-2",
+        cardRoot?.className,
         className,
       )}
       onClick={(event) => {
@@ -244,11 +262,8 @@ function FullTaskItem({
       onKeyDown={onCardKeyDown}
       onContextMenu={handleContextMenu}
     >
-      <div className="flex min-w-0 items-start gap-1.5">
-        {variant === "deferred" && !editing && (
-          <MaskIcon name="hourglass" className="text-muted-foreground mt-1 size-3.5 shrink-0" />
-        )}
-        {editing ? (
+      {titleRow(
+        editing ? (
           <textarea
             ref={fieldRef}
             rows={1}
@@ -275,8 +290,8 @@ function FullTaskItem({
           >
             {task.title}
           </span>
-        )}
-      </div>
+        ),
+      )}
       <div className={cn("flex flex-wrap items-center gap-x-2 gap-y-1", finished && "opacity-60")}>
         <StatusSelect status={task.status} onStatusChange={onStatusChange} lazy />
         <TaskDateButton

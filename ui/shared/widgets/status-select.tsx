@@ -2,7 +2,7 @@ import { useState } from "react";
 import type { TaskStatus } from "../bindings";
 import { cn } from "../cn";
 import { keepInside } from "../ui/events";
-import { MaskIcon } from "../ui/mask-icon";
+import { maskIconElement } from "../ui/mask-icon";
 import {
   primaryTaskStatuses,
   secondaryTaskStatuses,
@@ -30,6 +30,9 @@ export interface StatusSelectProps {
    */
   lazy?: boolean;
 }
+
+// Made once: every pill shows it.
+const CHEVRON = maskIconElement("chevron-down", "size-3");
 
 const pill =
   "inline-flex items-center gap-0.5 rounded-full px-2 py-0.5 text-2xs font-medium whitespace-nowrap";
@@ -61,7 +64,7 @@ export function StatusSelect({
   const triggerContent = (
     <>
       {current.label}
-      <MaskIcon name="chevron-down" className="size-3" />
+      {CHEVRON}
     </>
   );
   if (!used) {

@@ -24,6 +24,7 @@ export function BoardCardList({
   revealKey = null,
   cardHeight = CARD_HEIGHT_PX,
   overscan = 4,
+  topEstimate = 0,
 }: {
   tasks: readonly Task[];
   keyOf?: (task: Task) => string;
@@ -41,10 +42,16 @@ export function BoardCardList({
   cardHeight?: number;
   /** Cards rendered beyond each end of the visible part of a long list. */
   overscan?: number;
+  /**
+   * How far below the window's top the list starts, in pixels, until it is measured: the first
+   * render then holds only the cards the window has room for below it.
+   */
+  topEstimate?: number;
 }) {
   const listRef = useRef<HTMLDivElement>(null);
   const virtual = tasks.length >= virtualizeFrom;
   const [scrollMargin, setScrollMargin] = useState(0);
+  const marginRef = useRef(0);
   const scroller = () => scrollRegionOf(listRef.current);
   // The pages are not built with the React compiler, so nothing here is memoised behind its back.
   // eslint-disable-next-line react-hooks/incompatible-library
@@ -58,16 +65,21 @@ export function BoardCardList({
     scrollMargin,
     // Until its region is measured, the list takes it for the window: the first render then
     // holds the cards in sight, instead of none and a second render for them once measured.
-    initialRect: { width: innerWidth, height: innerHeight },
+    initialRect: { width: innerWidth, height: Math.max(0, innerHeight - topEstimate) },
   });
   useLayoutEffect(() => {
     const list = listRef.current;
     const region = scrollRegionOf(list);
     if (!virtual || !list || !region) return;
-    const measure = () =>
-      setScrollMargin(
-        list.getBoundingClientRect().top - region.getBoundingClientRect().top + region.scrollTop,
-      );
+    // The observer's first call comes after the first paint with the margin just measured: the
+    // same value must not render the list again.
+    const measure = () => {
+      const margin =
+        list.getBoundingClientRect().top - region.getBoundingClientRect().top + region.scrollTop;
+      if (margin === marginRef.current) return;
+      marginRef.current = margin;
+      setScrollMargin(margin);
+    };
     measure();
     const observer = new ResizeObserver(measure);
     observer.observe(region);

@@ -85,17 +85,43 @@ export function placingDay(task: Task): DayKey | null {
   return dayOfText(task.scheduled || task.deferUntil);
 }
 
+/**
+ * The tasks of a list grouped by a day of each (or none), in the list's order: made once per
+ * list, as the grids are shown again and again on the same list, and reading the dates of the
+ * vault's thousands of tasks at each showing costs more than the days shown.
+ */
+function groupedByDay(
+  cache: WeakMap<readonly Task[], Map<DayKey, Task[]>>,
+  tasks: readonly Task[],
+  dayOf: (task: Task) => DayKey | null,
+): Map<DayKey, Task[]> {
+  let groups = cache.get(tasks);
+  if (groups) return groups;
+  groups = new Map();
+  for (const task of tasks) {
+    const day = dayOf(task);
+    if (day === null) continue;
+    const group = groups.get(day);
+    if (group) group.push(task);
+    else groups.set(day, [task]);
+  }
+  cache.set(tasks, groups);
+  return groups;
+}
+
+const byPlacingDay = new WeakMap<readonly Task[], Map<DayKey, Task[]>>();
+const byDueDay = new WeakMap<readonly Task[], Map<DayKey, Task[]>>();
+
+/** The given days' groups, each a list of its own. */
+const groupsOfDays = (groups: Map<DayKey, Task[]>, dayKeys: readonly DayKey[]) =>
+  new Map<DayKey, Task[]>(dayKeys.map((day) => [day, groups.get(day)?.slice() ?? []]));
+
 /** The tasks of each displayed day, in the order given. */
 export function placeTasks(
   tasks: readonly Task[],
   dayKeys: readonly DayKey[],
 ): Map<DayKey, Task[]> {
-  const placed = new Map<DayKey, Task[]>(dayKeys.map((day) => [day, []]));
-  for (const task of tasks) {
-    const day = placingDay(task);
-    if (day !== null) placed.get(day)?.push(task);
-  }
-  return placed;
+  return groupsOfDays(groupedByDay(byPlacingDay, tasks, placingDay), dayKeys);
 }
 
 /**
@@ -115,14 +141,11 @@ export function dueTasksByDay(
   tasks: readonly Task[],
   dayKeys: readonly DayKey[],
 ): Map<DayKey, Task[]> {
-  const due = new Map<DayKey, Task[]>(dayKeys.map((day) => [day, []]));
-  for (const task of tasks) {
-    if (task.status === "done" || task.status === "dropped") continue;
-    const day = dayOfText(task.due);
-    if (day !== null) due.get(day)?.push(task);
-  }
-  return due;
+  return groupsOfDays(groupedByDay(byDueDay, tasks, openDueDay), dayKeys);
 }
+
+const openDueDay = (task: Task) =>
+  task.status === "done" || task.status === "dropped" ? null : dayOfText(task.due);
 
 // Drag ids and data.
 

@@ -61,6 +61,12 @@ const DAY_CHROME_PX = 39;
 const COMPACT_CARD_PX = 28;
 const DAY_MIN_PX = 100;
 
+/**
+ * Where the first week stands below the window's top: under the window's title bar, the view's
+ * header, the calendar's header and the names of the days.
+ */
+const MONTH_WEEKS_TOP_PX = 165;
+
 const WEEKDAYS = ["Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"];
 
 interface CellHandlers {
@@ -237,6 +243,9 @@ function MonthWeeks({
     getItemKey: (index) => dayKeyOf(weeks[index][0]),
     overscan: 0,
     scrollMargin,
+    // Until its region is measured, the month takes it for the window below the weeks' top: the
+    // first render then holds the weeks in sight, instead of none and a second render for them.
+    initialRect: { width: innerWidth, height: Math.max(0, innerHeight - MONTH_WEEKS_TOP_PX) },
   });
   useLayoutEffect(() => {
     const list = listRef.current;

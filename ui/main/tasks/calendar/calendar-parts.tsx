@@ -151,7 +151,8 @@ export function useCalendarCard(
       className: dragging ? "touch-none opacity-50" : "touch-none",
       onPointerDown,
     },
-    parts: (
+    // Most cards are neither armed nor drop targets: nothing to mount beside them.
+    parts: (armed || dropTarget) && (
       <>
         {armed && (
           <CardDragSource
@@ -166,25 +167,4 @@ export function useCalendarCard(
       </>
     ),
   };
-}
-
-/** A calendar card (`useCalendarCard`) as an element of its own around `children`. */
-export function CalendarCard({
-  day,
-  taskId,
-  dropTarget,
-  children,
-}: {
-  day: DayKey;
-  taskId: string;
-  dropTarget: boolean;
-  children: ReactNode;
-}) {
-  const { root, parts } = useCalendarCard(day, taskId, dropTarget);
-  return (
-    <div {...root}>
-      {parts}
-      {children}
-    </div>
-  );
 }

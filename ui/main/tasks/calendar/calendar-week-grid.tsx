@@ -7,7 +7,7 @@ import { todayValue } from "../../../shared/dates/dates";
 import { MaskIcon } from "../../../shared/ui/mask-icon";
 import { BoardCardList } from "../board/board-card-list";
 import { scrollParentOf } from "../sortable-task-list";
-import { TaskItem } from "../task-item";
+import { FullTaskItem, TaskItem } from "../task-item";
 import { useLatestOptionalHandlers } from "../use-latest-handlers";
 import {
   calendarCardVariant,
@@ -20,7 +20,7 @@ import {
   type CalendarDayData,
   type DayKey,
 } from "./calendar-logic";
-import { CalendarCard, CalendarHeader } from "./calendar-parts";
+import { CalendarHeader, useCalendarCard } from "./calendar-parts";
 import { cardDropsOn, pointerNearestCorners, useCalendarDnd } from "./use-calendar-dnd";
 import { useDayTaskOrder } from "./use-day-task-order";
 import { dragAccessibility } from "../drag-announcements";
@@ -64,6 +64,13 @@ const LONG_DAY = 10;
  * measurement then drops.
  */
 const WEEK_CARD_HEIGHT_PX = 170;
+
+/**
+ * Where a day's first card stands below the window's top: under the window's title bar, the
+ * view's header, the calendar's header and the day's own. Counted from the window's top, the
+ * first render would hold cards below the fold that the measurement then drops.
+ */
+const WEEK_CARDS_TOP_PX = 187;
 
 /**
  * Cards rendered below a long day's visible part: seven columns of the tall cards make each one
@@ -248,6 +255,7 @@ const WeekDayColumn = memo(function WeekDayColumn({
           virtualizeFrom={LONG_DAY}
           cardHeight={WEEK_CARD_HEIGHT_PX}
           overscan={WEEK_OVERSCAN}
+          topEstimate={WEEK_CARDS_TOP_PX}
           revealKey={editingTaskId}
           scrollRegionOf={scrollParentOf}
           renderCard={(task) => (
@@ -299,7 +307,10 @@ const WeekDayColumn = memo(function WeekDayColumn({
   );
 });
 
-/** A card renders again only when its own task or state changes, not when more of its day appear. */
+/**
+ * A card renders again only when its own task or state changes, not when more of its day appear.
+ * The task item is itself the calendar card: one element less for each card of the week.
+ */
 const WeekCard = memo(function WeekCard({
   day,
   task,
@@ -317,12 +328,15 @@ const WeekCard = memo(function WeekCard({
 }) {
   const context = h.context(task);
   const { projectId, areaId } = context;
+  const { root, parts } = useCalendarCard(day, task.id, dropTarget);
+  // The drag's parts after the card, so that the card's element is attached when they mount.
   return (
-    <CalendarCard day={day} taskId={task.id} dropTarget={dropTarget}>
-      <TaskItem
+    <>
+      <FullTaskItem
         // The card of a task just added is mounted anew, so that it opens with its title field.
         key={editing ? "editing" : "shown"}
         task={task}
+        cardRoot={root}
         variant={calendarCardVariant(task, today)}
         autoFocusEdit={editing}
         projectName={context.projectName}
@@ -338,6 +352,7 @@ const WeekCard = memo(function WeekCard({
         }
         onAreaClick={areaId !== undefined && h.toArea ? () => h.toArea!(areaId) : undefined}
       />
-    </CalendarCard>
+      {parts}
+    </>
   );
 });
