@@ -6,6 +6,7 @@
 #include <asio/post.hpp>
 #include <asio/thread_pool.hpp>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -114,7 +115,9 @@ std::string working_directory() {
 // Benchmark builds only: answers a JSON text of `bytes` bytes in ASCII through the same reply as
 // every command, written into its envelope once, so that the page channel's own cost of an
 // answer that large can be measured: one string, or with `items` a list of strings of about a
-// kilobyte each, which travels in parts as a large list does.
+// kilobyte each, which travels in parts as a large list does. The items' texts differ from one
+// another: a reply carries each distinct string it holds once, so a list of like items would
+// make slices alike, and a part would carry one of them in place of all its slices' bytes.
 void answer_bytes(const nlohmann::json& args, const shell::Reply& reply) {
   constexpr std::size_t kItemBytes = 1024;
   const auto bytes = args.value("bytes", std::size_t{2});
@@ -134,12 +137,21 @@ void answer_bytes(const nlohmann::json& args, const shell::Reply& reply) {
   // n items and their n - 1 commas within the brackets; the last item takes what is left over.
   const std::size_t count = (bytes - 2 + 1) / (kItemBytes + 1);
   const std::size_t left = bytes - 2 - (count * (kItemBytes + 1) - 1);
+  // Each item is a run of a pseudo-random text of letters, from a place of its own: no two
+  // slices of an answer below some megabytes are alike.
+  constexpr std::size_t kStarts = 4093;
+  std::string letters(kStarts + kItemBytes + left, 'a');
+  std::uint32_t seed = 1;
+  for (char& c : letters) {
+    seed = seed * 1664525u + 1013904223u;
+    c = static_cast<char>('a' + (seed >> 24) % 26);
+  }
   text += '[';
   for (std::size_t i = 0; i < count; ++i) {
     if (i > 0)
       text += ',';
     text += '"';
-    text.append(kItemBytes - 2 + (i + 1 == count ? left : 0), 'x');
+    text.append(letters, i * 7919 % kStarts, kItemBytes - 2 + (i + 1 == count ? left : 0));
     text += '"';
   }
   text += ']';

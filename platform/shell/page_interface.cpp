@@ -52,10 +52,24 @@ constexpr std::string_view kScript = R"js(
   // parses. A turn can cost a frame, so slices are parsed back to back until a run has taken
   // `budget` ms, each run staying well short of a long task.
   const budget = 8;
+  // The turn is a message the window posts to itself, a task of this process alone: a message
+  // channel's message goes through another process and back, milliseconds a turn, and more
+  // while the native side is busy sending the next parts. Only this script sees its messages.
+  const turnMark = 'quorla-turn:' + page;
+  const turnsWaiting = [];
+  window.addEventListener(
+    'message',
+    (event) => {
+      if (event.source !== window || event.data !== turnMark) return;
+      event.stopImmediatePropagation();
+      const next = turnsWaiting.shift();
+      if (next) next();
+    },
+    true,
+  );
   const turn = () => new Promise((resolve) => {
-    const channel = new MessageChannel();
-    channel.port1.onmessage = () => resolve();
-    channel.port2.postMessage(null);
+    turnsWaiting.push(resolve);
+    window.postMessage(turnMark, '*');
   });
 
   // Parts asked for ahead of the one being parsed. Each answer is built and taken in by a task

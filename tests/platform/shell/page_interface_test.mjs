@@ -7,10 +7,18 @@ import { webcrypto } from 'node:crypto';
 
 const source = readFileSync(process.argv[2], 'utf8');
 
-function page({ protocol = 'quorla-app:', host = 'localhost', answer, json = JSON, channel = MessageChannel, clock = performance } = {}) {
+// `hold` takes each message the window posts to itself and says when it is delivered (by default
+// in a task of its own).
+function page({ protocol = 'quorla-app:', host = 'localhost', answer, json = JSON, hold = (deliver) => setTimeout(deliver, 0), clock = performance } = {}) {
   const posted = [];
+  const listeners = [];
   const window = {
     location: { protocol, host },
+    addEventListener: (type, listener) => listeners.push([type, listener]),
+    postMessage(data, targetOrigin) {
+      assert.equal(targetOrigin, '*');
+      hold(() => dispatch({ source: window, data }));
+    },
     webkit: {
       messageHandlers: {
         quorla: {
@@ -22,9 +30,15 @@ function page({ protocol = 'quorla-app:', host = 'localhost', answer, json = JSO
       },
     },
   };
-  const context = createContext({ window, crypto: webcrypto, JSON: json, MessageChannel: channel, performance: clock, Object, Map, Promise, Error, Uint32Array, Array, String });
+  // Listeners in the order they were added, as for a message at its target.
+  const dispatch = (message) => {
+    let stopped = false;
+    const event = { ...message, stopImmediatePropagation: () => (stopped = true) };
+    for (const [type, listener] of listeners) if (type === 'message' && !stopped) listener(event);
+  };
+  const context = createContext({ window, crypto: webcrypto, JSON: json, performance: clock, Object, Map, Promise, Error, Uint32Array, Array, String });
   runInContext(source, context);
-  return { window, posted, ipc: window.__QUORLA_IPC__ };
+  return { window, posted, dispatch, ipc: window.__QUORLA_IPC__ };
 }
 
 const cases = [];
@@ -89,16 +103,9 @@ test('a list answered in parts resolves with the whole list, each part asked for
 });
 
 test('slices are parsed in runs of a few milliseconds, a turn of the event loop between runs', async () => {
-  // A message channel whose messages the test hands over itself, one turn at a time, and a
-  // clock that each slice's parse moves on by 5 ms: two slices fit in a run.
+  // The window's messages to itself, which the test hands over one turn at a time, and a clock
+  // that each slice's parse moves on by 5 ms: two slices fit in a run.
   const turns = [];
-  class HeldChannel {
-    constructor() {
-      const port1 = { onmessage: null };
-      this.port1 = port1;
-      this.port2 = { postMessage: () => turns.push(() => port1.onmessage({})) };
-    }
-  }
   let time = 0;
   const parsed = [];
   const json = {
@@ -115,7 +122,7 @@ test('slices are parsed in runs of a few milliseconds, a turn of the event loop 
   const runs = [['[1,2]', '[3]'], ['[4,5]', '[6]'], ['[7]', '[8,9]']];
   const { ipc } = page({
     json,
-    channel: HeldChannel,
+    hold: (deliver) => turns.push(deliver),
     clock: { now: () => time },
     answer: (m) => (m.cmd ? '{"parts":[3,3]}' : runs[m.part[1]]),
   });
@@ -133,6 +140,36 @@ test('slices are parsed in runs of a few milliseconds, a turn of the event loop 
   }
   assert.deepEqual(Array.from(list), [1, 2, 3, 4, 5, 6, 7, 8, 9]);
   assert.equal(turns.length, 0);
+});
+
+test("a turn's message reaches no other listener, and no other message ends a turn", async () => {
+  const turns = [];
+  let time = 0;
+  const json = { stringify: JSON.stringify, parse: (text) => ((time += text.startsWith('[') ? 10 : 0), JSON.parse(text)) };
+  const { ipc, window, posted, dispatch } = page({
+    json,
+    hold: (deliver) => turns.push(deliver),
+    clock: { now: () => time },
+    answer: (m) => (m.cmd ? '{"parts":[5,1]}' : ['[1]', '[2]']),
+  });
+  const seen = [];
+  window.addEventListener('message', (event) => seen.push(event.data));
+  let list = null;
+  ipc.invoke('list_tasks', {}).then((value) => (list = value));
+  const settle = () => new Promise((r) => setTimeout(r, 0));
+  await settle();
+  assert.equal(turns.length, 1);
+  const mark = `quorla-turn:${JSON.parse(posted[0]).page}`;
+  // The same text from another window, and another text from this one, pass by.
+  dispatch({ source: {}, data: mark });
+  dispatch({ source: window, data: 'hello' });
+  await settle();
+  assert.equal(list, null);
+  assert.deepEqual(seen, [mark, 'hello']);
+  turns.shift()();
+  await settle();
+  assert.deepEqual(Array.from(list), [1, 2]);
+  assert.deepEqual(seen, [mark, 'hello']);
 });
 
 test('a part that fails or is not an array rejects the call with an error', async () => {
