@@ -246,9 +246,9 @@ std::expected<void, std::string> setup_app(shell::App& app) {
   vault::VaultConfig config{*preferences->tasks_dir, *preferences->projects_dir,
                             *preferences->areas_dir, preferences->ignore};
   // The scan starts now, while the web process starts and the main page loads, and the page
-  // asks for the lists as its document starts: the scan is then done, or nearly, by the time its
-  // answers are asked for. It runs on at most half the cores, so that the web process and the
-  // page's start keep the others. The vault's commands wait for it at the gate.
+  // asks for the lists once its document is parsed: the scan is then done, or nearly, by the
+  // time its answers are asked for. It runs on at most half the cores, so that the web process
+  // and the page's start keep the others. The vault's commands wait for it at the gate.
   runtime.gate->close(bindings::Injected::vault_manager);
   runtime.services->spawn([app, manager = runtime.services->vault_manager,
                            events = runtime.services->events, gate = runtime.gate,
