@@ -3,7 +3,6 @@
 #include <unistd.h>
 #include <algorithm>
 
-#include <tbb/global_control.h>
 #include <asio/post.hpp>
 #include <asio/thread_pool.hpp>
 
@@ -15,7 +14,6 @@
 #include <memory>
 #include <mutex>
 #include <string_view>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -204,11 +202,6 @@ void after_main_page(shell::App& app, WebKitLoadEvent until, std::function<void(
       [](gpointer data, GClosure*) { delete static_cast<AfterLoad*>(data); }, GConnectFlags{});
 }
 
-// The threads the start's scan runs on: half the cores, at least two.
-std::size_t start_threads() {
-  return std::max<std::size_t>(2, std::thread::hardware_concurrency() / 2);
-}
-
 }  // namespace
 
 std::expected<void, std::string> setup_app(shell::App& app) {
@@ -245,31 +238,31 @@ std::expected<void, std::string> setup_app(shell::App& app) {
             *preferences->tasks_dir, *preferences->projects_dir, *preferences->areas_dir);
   vault::VaultConfig config{*preferences->tasks_dir, *preferences->projects_dir,
                             *preferences->areas_dir, preferences->ignore};
-  // The scan starts now, while the web process starts and the main page loads, and the page
-  // asks for the lists once its document is parsed: the scan is then done, or nearly, by the
-  // time its answers are asked for. It runs on at most half the cores, so that the web process
-  // and the page's start keep the others. The vault's commands wait for it at the gate.
+  // The scan runs on the task runtime once the main page's navigation has begun: started before,
+  // its threads would hold up the start of the web processes. The vault's commands wait for it
+  // at the gate.
   runtime.gate->close(bindings::Injected::vault_manager);
-  runtime.services->spawn([app, manager = runtime.services->vault_manager,
-                           events = runtime.services->events, gate = runtime.gate,
-                           config = std::move(config)]() mutable {
-    {
-      const tbb::global_control half(tbb::global_control::max_allowed_parallelism, start_threads());
-      if (auto initialised = vault::init_vault_manager(*manager, std::move(config), events);
-          !initialised) {
-        log::error(kLibLogTarget, "Failed to initialize vault: {}",
-                   vault::vault_error_debug(initialised.error()));
-      }
-      // The page's first lists, the longest answers of a start, run on the main thread and find
-      // their texts written: written after the gate opened, the main thread would wait for
-      // them, and the window would paint nothing meanwhile.
-      std::string warm;
-      (void)vault::append_projects_json(*manager, warm);
-      (void)vault::append_areas_json(*manager, warm);
-      (void)vault::append_tasks_json(*manager, warm);
-    }
-    app.post([gate] { gate->open(bindings::Injected::vault_manager); });
-  });
+  after_main_page(
+      app, WEBKIT_LOAD_COMMITTED,
+      [app, services = runtime.services, gate = runtime.gate,
+       config = std::move(config)]() mutable {
+        services->spawn([app, manager = services->vault_manager, events = services->events, gate,
+                         config = std::move(config)]() mutable {
+          if (auto initialised = vault::init_vault_manager(*manager, std::move(config), events);
+              !initialised) {
+            log::error(kLibLogTarget, "Failed to initialize vault: {}",
+                       vault::vault_error_debug(initialised.error()));
+          }
+          // The page's first lists, the longest answers of a start, run on the main thread and
+          // find their texts written: written after the gate opened, the main thread would wait
+          // for them, and the window would paint nothing meanwhile.
+          std::string warm;
+          (void)vault::append_projects_json(*manager, warm);
+          (void)vault::append_areas_json(*manager, warm);
+          (void)vault::append_tasks_json(*manager, warm);
+          app.post([gate] { gate->open(bindings::Injected::vault_manager); });
+        });
+      });
   return {};
 }
 
