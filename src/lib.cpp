@@ -265,10 +265,12 @@ std::expected<void, std::string> setup_app(shell::App& app) {
             log::error(kLibLogTarget, "Failed to initialize vault: {}",
                        vault::vault_error_debug(initialised.error()));
           }
-          // The page's first list_tasks, the longest answer of a start, runs on the main thread
-          // and finds its text written: written after the gate opened, the main thread would
-          // wait for it, and the window would paint nothing meanwhile.
+          // The page's first lists, the longest answers of a start, run on the main thread and
+          // find their texts written: written after the gate opened, the main thread would wait
+          // for them, and the window would paint nothing meanwhile.
           std::string warm;
+          (void)vault::append_projects_json(*manager, warm);
+          (void)vault::append_areas_json(*manager, warm);
           (void)vault::append_tasks_json(*manager, warm);
           app.post([gate] { gate->open(bindings::Injected::vault_manager); });
         });

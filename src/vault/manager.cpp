@@ -1,7 +1,10 @@
 #include "src/vault/manager.h"
 
+#include <tbb/parallel_for.h>
 #include <tbb/parallel_invoke.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <optional>
 #include <system_error>
@@ -42,23 +45,57 @@ std::vector<Entity> copy_all(const EntityTable<Entity>& by_id) {
   return by_id.entities();
 }
 
+// Lists longer than this are written in chunks of it side by side, then joined: the tasks list
+// of a large vault is megabytes of text, and the page's first answer waits for it.
+constexpr std::size_t kJsonChunk = 512;
+
+// The entities in [from, to) as JSON texts joined by commas, each preceded by one when `comma`.
+template <typename Entity>
+bool append_json_run(std::string& out, const std::vector<Entity>& entities, std::size_t from,
+                     std::size_t to, bool comma) {
+  std::size_t size = out.size();
+  for (std::size_t i = from; i < to; ++i)
+    size += records::estimated_json_size(entities[i]) + 1;
+  out.reserve(size);
+  for (std::size_t i = from; i < to; ++i) {
+    if (comma || i > from)
+      out += ',';
+    if (!append_json(out, entities[i]))
+      return false;
+  }
+  return true;
+}
+
 // The JSON text of the list copy_all gives, written from the cache itself (same order, same
 // bytes) rather than from a copy of every entity.
 template <typename Entity>
 bool append_all_json(std::string& out, const EntityTable<Entity>& by_id) {
-  std::size_t size = 2;
-  for (const Entity& entity : by_id)
-    size += records::estimated_json_size(entity);
-  out.reserve(out.size() + size);
-  out += '[';
-  bool first = true;
-  for (const Entity& entity : by_id) {
-    if (!first)
-      out += ',';
-    first = false;
-    if (!append_json(out, entity))
+  const std::vector<Entity>& entities = by_id.entities();
+  const std::size_t chunks = (entities.size() + kJsonChunk - 1) / kJsonChunk;
+  if (chunks <= 1) {
+    out += '[';
+    if (!append_json_run(out, entities, 0, entities.size(), false))
       return false;
+    out += ']';
+    return true;
   }
+  std::vector<std::string> texts(chunks);
+  std::atomic<bool> written{true};
+  tbb::parallel_for(std::size_t{0}, chunks, [&](std::size_t chunk) {
+    const std::size_t from = chunk * kJsonChunk;
+    const std::size_t to = std::min(from + kJsonChunk, entities.size());
+    if (!append_json_run(texts[chunk], entities, from, to, chunk > 0))
+      written.store(false, std::memory_order_relaxed);
+  });
+  if (!written.load(std::memory_order_relaxed))
+    return false;
+  std::size_t size = out.size() + 2;
+  for (const std::string& text : texts)
+    size += text.size();
+  out.reserve(size);
+  out += '[';
+  for (const std::string& text : texts)
+    out += text;
   out += ']';
   return true;
 }

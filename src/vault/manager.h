@@ -51,6 +51,9 @@ struct VaultState {
 
 enum class ListKind : std::size_t { tasks, projects, areas };
 
+// The bytes an answer's frame adds after a list's text (its closing brace, with room to spare).
+inline constexpr std::size_t kFrameTail = 16;
+
 class VaultManager {
  public:
   VaultManager() = default;
@@ -89,6 +92,9 @@ class VaultManager {
       kept.text = std::move(text);
       kept.generation = state.generation;
     }
+    // Room for what follows the list in an answer's frame, so that closing the frame does not
+    // move a text of megabytes.
+    out.reserve(out.size() + kept.text->size() + kFrameTail);
     out += *kept.text;
     return true;
   }

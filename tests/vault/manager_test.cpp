@@ -296,6 +296,33 @@ TEST(VaultManager, ListTextsFollowEveryChangeOfTheState) {
   EXPECT_NE(text(append_tasks_json).find("\"B\""), std::string::npos);
 }
 
+// A long list is written in chunks side by side: the joined text is the same as one written
+// whole, at every length around a chunk's, and a text that cannot be written anywhere in it
+// fails the whole list.
+TEST(VaultManager, LongListTextsAreTheListsAtEveryLength) {
+  for (const std::size_t count :
+       {std::size_t{511}, std::size_t{512}, std::size_t{513}, std::size_t{1030}}) {
+    Vault vault;
+    for (std::size_t i = 0; i < count; ++i)
+      write_file(vault.tasks / fmt::format("t{:04}.md", i), task_file(fmt::format("T{}", i)));
+    VaultManager manager;
+    ASSERT_TRUE(init_vault_manager(manager, vault.config(), std::make_shared<RecordingSink>()));
+    std::string text = "<frame>";
+    ASSERT_EQ(append_tasks_json(manager, text), true) << count;
+    EXPECT_EQ(text, "<frame>" + nlohmann::ordered_json(*list_tasks(manager)).dump()) << count;
+
+    // Not valid UTF-8 (the reader refuses such files; the cache is changed directly), in the
+    // last task listed.
+    manager.write_state([](VaultState& state) {
+      Task task = state.cache.tasks.entities().back();
+      task.title = "bad \xff";
+      insert_task(state.cache, std::move(task));
+    });
+    std::string broken;
+    EXPECT_EQ(append_tasks_json(manager, broken), false) << count;
+  }
+}
+
 TEST(VaultManager, RefreshPicksUpOutsideChangesAndKeepsConfigAndWatcher) {
   Vault vault;
   write_file(vault.tasks / "changed.md", task_file("Before"));

@@ -1,13 +1,18 @@
 import { useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
 import { useCallback } from "react";
-import { commands, type Project, type ProjectUpdate } from "../../shared/bindings";
+import { commands, type Project, type ProjectUpdate, type VaultError } from "../../shared/bindings";
 import { replaceProjectInCache } from "./cache";
+import { takeEarlyAnswer } from "./early-answers";
 import { vaultKeys } from "./keys";
 import { listQuery } from "./list-query";
 import { applyClearable, createUpdateLines, keep } from "./optimistic";
 
 export const projectsQuery = () =>
-  listQuery<Project>(vaultKeys.projects(), commands.listProjects, "Loading projects");
+  listQuery<Project>(
+    vaultKeys.projects(),
+    () => takeEarlyAnswer<Project[], VaultError>("list_projects") ?? commands.listProjects(),
+    "Loading projects",
+  );
 
 export function useProjects() {
   return useQuery(projectsQuery());

@@ -5,9 +5,11 @@ import {
   type CreateTaskOptions,
   type Task,
   type TaskUpdate,
+  type VaultError,
 } from "../../shared/bindings";
 import { appendTaskToCache, removeTaskFromCache, replaceTaskInCache } from "./cache";
 import { reportMutationError, unwrapOrThrow } from "./errors";
+import { takeEarlyAnswer } from "./early-answers";
 import { vaultKeys } from "./keys";
 import { listQuery } from "./list-query";
 import { applyClearable, createUpdateLines, keep } from "./optimistic";
@@ -23,7 +25,11 @@ import {
 export { sameRow } from "./task-bodies";
 
 export const tasksQuery = () =>
-  listQuery<Task>(vaultKeys.tasks(), commands.listTasks, "Loading tasks");
+  listQuery<Task>(
+    vaultKeys.tasks(),
+    () => takeEarlyAnswer<Task[], VaultError>("list_tasks") ?? commands.listTasks(),
+    "Loading tasks",
+  );
 
 /** Whether two lists show the same rows: the same tasks in the same order, each `sameRow`. */
 export function sameRows(shown: readonly Task[], next: readonly Task[]): boolean {

@@ -22,8 +22,9 @@ performance.mark("main-script");
 finishWritesBeforeClose().catch(() => {});
 window.addEventListener("pagehide", flushBeforeClose);
 
-// The vault's lists are asked for before the first render: their answers, the longest wait of a
-// start, travel while the shell renders and paints. The small lists first: the sidebar's names,
+// The vault's lists are fetched before the first render: their answers, the longest wait of a
+// start, travel while the shell renders and paints (the first ones were asked for once the
+// document was parsed, by public/startup/lists.js). The small lists first: the sidebar's names,
 // the first text of the window, then do not wait behind the tasks' parts.
 void queryClient.prefetchQuery(projectsQuery());
 void queryClient.prefetchQuery(areasQuery());
