@@ -28,6 +28,7 @@ import { TaskListItem } from "./task-list-item";
 import type { EditEnd } from "./inline-title-field";
 import { useListController, type ListEntry, type RowHandlers } from "./use-list-controller";
 import { dragAccessibility } from "./drag-announcements";
+import { useViewRegionRect } from "./view-region";
 
 export interface TaskRowCallbacks {
   onTaskTitleChange: (taskId: string, title: string) => void;
@@ -127,11 +128,16 @@ export const SortableTaskRow = memo(function SortableTaskRow({
   handlers,
 }: SortableTaskRowProps) {
   const data: TaskDragData = { type: "task", taskId: task.id, projectId: containerId };
-  const { setNodeRef, listeners, transform, transition, isDragging } = useSortable({
+  const { setNodeRef, listeners, transform, transition, isDragging, active } = useSortable({
     id: taskDragId(containerId, task.id),
     data,
     disabled: isEditing,
   });
+  // A gap opens only while a task is dragged: the row has none until the first drag of its
+  // context, a view's first render then makes one element less per row; from then on it keeps
+  // it (closed, at no height), so that a gap eases open and shut as before.
+  const [hasGap, setHasGap] = useState(false);
+  if (!hasGap && (active !== null || gapAbove)) setHasGap(true);
   // While a task is dragged the drag context renders every row again at each change of what is
   // under the pointer; the item takes props of fixed identity, so that only the row's hooks run.
   const { id } = task;
@@ -150,7 +156,7 @@ export const SortableTaskRow = memo(function SortableTaskRow({
   const style = useMemo(() => ({ transform: translate, transition }), [translate, transition]);
   return (
     <>
-      <DropGap open={gapAbove} />
+      {hasGap && <DropGap open={gapAbove} />}
       <TaskListItem
         ref={setNodeRef}
         aria-posinset={index + 1}
@@ -257,6 +263,9 @@ export function SortableTaskList({
   // (below), since the other form mounts every row anew and would drop the title being typed.
   const [virtual, setVirtual] = useState(long);
   const { scrollMargin, near } = useListPlacement(listRef, virtual, inSightAtFirst);
+  const regionRect = useViewRegionRect();
+  // Taken once: read again after this render's changes, the size would cost a layout.
+  const [initialRect] = useState(inSightAtFirst ? regionRect : undefined);
   // The pages are not built with the React compiler, so nothing here is memoised behind its back.
   // eslint-disable-next-line react-hooks/incompatible-library
   const virtualizer = useVirtualizer({
@@ -267,8 +276,9 @@ export function SortableTaskList({
     getItemKey: (index) => tasks[index].id,
     overscan: OVERSCAN,
     scrollMargin,
-    // Before its region is measured the list takes it for the window's height.
-    initialRect: inSightAtFirst ? { width: innerWidth, height: innerHeight } : undefined,
+    // Before its region is measured the list takes it for the region's last size (the window's
+    // when there is none yet): the first render then holds the rows the measure keeps.
+    initialRect,
   });
 
   const list = useListController({

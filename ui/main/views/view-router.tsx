@@ -1,10 +1,11 @@
-import { Fragment, type MouseEvent, type ReactNode } from "react";
+import { Fragment, useRef, type MouseEvent, type ReactNode } from "react";
 import { lazyPart } from "../../shared/lazy-part";
 import { openAreaContextMenu, openProjectContextMenu } from "../commands/context-menu";
 import { useVaultData } from "../data/lookups";
 import { projectUpdate, useUpdateProject } from "../data/projects";
 import { useNavigationStore, type Selection } from "../stores/navigation-store";
 import { useViewMode, type ViewModeKey } from "../stores/view-mode-store";
+import { useRegionSize, ViewRegionProvider } from "../tasks/view-region";
 import { isProjectOfArea } from "../shell/sidebar-order";
 import { ModeToggle } from "./mode-toggle";
 import { countProjectStatuses, ProjectStatusCounts } from "./project-status-counts";
@@ -114,6 +115,8 @@ function useRoutedView(selection: Selection | null, views: ViewComponents): Rout
 export function ViewRouter({ views = viewComponents }: { views?: ViewComponents }) {
   const selection = useNavigationStore((s) => s.selection);
   const routed = useRoutedView(selection, views);
+  const body = useRef<HTMLDivElement>(null);
+  const bodySize = useRegionSize(body);
   return (
     <div data-slot="view-router" className="bg-background flex h-full min-h-0 flex-col">
       <ViewHeader
@@ -123,9 +126,11 @@ export function ViewRouter({ views = viewComponents }: { views?: ViewComponents 
       >
         {routed.middle}
       </ViewHeader>
-      <div data-slot="view-body" className="min-h-0 flex-1 overflow-y-auto p-4">
-        {/* A view of another selection starts afresh. */}
-        <Fragment key={selection ? JSON.stringify(selection) : "none"}>{routed.view}</Fragment>
+      <div ref={body} data-slot="view-body" className="min-h-0 flex-1 overflow-y-auto p-4">
+        <ViewRegionProvider value={bodySize}>
+          {/* A view of another selection starts afresh. */}
+          <Fragment key={selection ? JSON.stringify(selection) : "none"}>{routed.view}</Fragment>
+        </ViewRegionProvider>
       </div>
     </div>
   );
