@@ -85,6 +85,32 @@ export function scrollParentOf(element: HTMLElement | null): HTMLElement | null 
   return null;
 }
 
+/**
+ * Tells `onMargin` where `list` starts within its scrolling `region` (the offset its virtual rows
+ * are placed from), now and whenever the region lays out anew, and only when it changed since
+ * `last`: the observer's first call comes after the first paint with the margin just measured,
+ * and the same value must not render the list again. Gives the function that stops following.
+ */
+export function followScrollMargin(
+  list: HTMLElement,
+  region: HTMLElement,
+  last: { current: number },
+  onMargin: (margin: number) => void,
+): () => void {
+  const measure = () => {
+    const margin =
+      list.getBoundingClientRect().top - region.getBoundingClientRect().top + region.scrollTop;
+    if (margin === last.current) return;
+    last.current = margin;
+    onMargin(margin);
+  };
+  measure();
+  const observer = new ResizeObserver(measure);
+  observer.observe(region);
+  if (region.firstElementChild) observer.observe(region.firstElementChild);
+  return () => observer.disconnect();
+}
+
 /** The space that opens where a task from another list would land. */
 export function DropGap({ open, className }: { open: boolean; className?: string }) {
   return (

@@ -1,7 +1,7 @@
 import { useVirtualizer } from "@tanstack/react-virtual";
 import { useLayoutEffect, useRef, useState, type ReactNode } from "react";
 import type { Task } from "../../../shared/bindings";
-import { scrollParentOf, VIRTUALIZE_FROM } from "../sortable-task-list";
+import { followScrollMargin, scrollParentOf, VIRTUALIZE_FROM } from "../sortable-task-list";
 
 /** A board card's usual height with the gap below it, until it is measured. */
 const CARD_HEIGHT_PX = 72;
@@ -71,20 +71,7 @@ export function BoardCardList({
     const list = listRef.current;
     const region = scrollRegionOf(list);
     if (!virtual || !list || !region) return;
-    // The observer's first call comes after the first paint with the margin just measured: the
-    // same value must not render the list again.
-    const measure = () => {
-      const margin =
-        list.getBoundingClientRect().top - region.getBoundingClientRect().top + region.scrollTop;
-      if (margin === marginRef.current) return;
-      marginRef.current = margin;
-      setScrollMargin(margin);
-    };
-    measure();
-    const observer = new ResizeObserver(measure);
-    observer.observe(region);
-    if (region.firstElementChild) observer.observe(region.firstElementChild);
-    return () => observer.disconnect();
+    return followScrollMargin(list, region, marginRef, setScrollMargin);
   }, [virtual, scrollRegionOf]);
 
   const revealIndex =

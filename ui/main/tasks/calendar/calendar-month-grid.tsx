@@ -15,7 +15,7 @@ import { cn } from "../../../shared/cn";
 import { todayValue } from "../../../shared/dates/dates";
 import { MaskIcon } from "../../../shared/ui/mask-icon";
 import { InlineTitleField } from "../inline-title-field";
-import { scrollParentOf, VIRTUALIZE_FROM } from "../sortable-task-list";
+import { followScrollMargin, scrollParentOf, VIRTUALIZE_FROM } from "../sortable-task-list";
 import { CompactTaskItem, TaskItem } from "../task-item";
 import { useLatestOptionalHandlers } from "../use-latest-handlers";
 import {
@@ -251,20 +251,7 @@ function MonthWeeks({
     const list = listRef.current;
     const region = (scrollRef.current ??= scrollParentOf(list));
     if (!virtual || !list || !region) return;
-    // The observer's first call comes after the first paint with the margin just measured: the
-    // same value must not render the weeks again.
-    const measure = () => {
-      const margin =
-        list.getBoundingClientRect().top - region.getBoundingClientRect().top + region.scrollTop;
-      if (margin === marginRef.current) return;
-      marginRef.current = margin;
-      setScrollMargin(margin);
-    };
-    measure();
-    const observer = new ResizeObserver(measure);
-    observer.observe(region);
-    if (region.firstElementChild) observer.observe(region.firstElementChild);
-    return () => observer.disconnect();
+    return followScrollMargin(list, region, marginRef, setScrollMargin);
   }, [virtual]);
 
   const row = "grid grid-cols-7";
