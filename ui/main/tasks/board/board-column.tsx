@@ -3,7 +3,13 @@ import { ChevronDown, ChevronRight, Plus } from "lucide-react";
 import type { TaskStatus } from "../../../shared/bindings";
 import { cn } from "../../../shared/cn";
 import { taskStatusConfig } from "../../../shared/status/status-config";
-import { Tooltip, TooltipContent, TooltipTrigger } from "../../../shared/ui/tooltip";
+import {
+  createTooltipHandle,
+  Tooltip,
+  TooltipContent,
+  TooltipTrigger,
+  type TooltipHandle,
+} from "../../../shared/ui/tooltip";
 
 export function ColumnHeader({
   status,
@@ -33,50 +39,69 @@ export function ColumnHeader({
   );
 }
 
+/** The tooltip the collapsed columns of one board share; its payload is the strip's text. */
+export type CollapsedTooltip = TooltipHandle<string>;
+
+export const createCollapsedTooltip = (): CollapsedTooltip => createTooltipHandle<string>();
+
+/**
+ * The one tooltip of a board's collapsed columns, beside the strip the pointer is on: a tooltip
+ * of each strip's own would be set up anew at every showing of the board.
+ */
+export function CollapsedColumnTooltip({ handle }: { handle: CollapsedTooltip }) {
+  return (
+    <Tooltip handle={handle}>
+      {({ payload }) => <TooltipContent side="right">{payload}</TooltipContent>}
+    </Tooltip>
+  );
+}
+
 /** A collapsed column: a narrow strip that opens on a click and takes no drops. */
 export function CollapsedColumn({
   status,
   count,
+  tooltipHandle,
   onExpand,
 }: {
   status: TaskStatus;
   count: number;
+  /** The board's `CollapsedColumnTooltip`. */
+  tooltipHandle: CollapsedTooltip;
   onExpand: () => void;
 }) {
   const { label, color } = taskStatusConfig[status];
   const tooltip = `Expand ${label} (${count})`;
   return (
-    <Tooltip>
-      <TooltipTrigger
-        render={
-          <button
-            type="button"
-            data-slot="board-column-collapsed"
-            data-status={status}
-            aria-label={tooltip}
-            aria-expanded="false"
-            className="bg-muted/40 hover:bg-muted flex w-10 shrink-0 cursor-pointer flex-col items-center gap-2 rounded-lg py-2 transition-colors"
-            onClick={onExpand}
-          >
-            <ChevronRight className="text-muted-foreground size-3.5" aria-hidden="true" />
-            <span className="text-muted-foreground text-xs font-medium [writing-mode:vertical-rl]">
-              {label}
+    <TooltipTrigger
+      handle={tooltipHandle}
+      payload={tooltip}
+      render={
+        <button
+          type="button"
+          data-slot="board-column-collapsed"
+          data-status={status}
+          aria-label={tooltip}
+          aria-expanded="false"
+          className="bg-muted/40 hover:bg-muted flex w-10 shrink-0 cursor-pointer flex-col items-center gap-2 rounded-lg py-2 transition-colors"
+          onClick={onExpand}
+        >
+          <ChevronRight className="text-muted-foreground size-3.5" aria-hidden="true" />
+          <span className="text-muted-foreground text-xs font-medium [writing-mode:vertical-rl]">
+            {label}
+          </span>
+          {count > 0 && (
+            <span
+              className={cn(
+                "min-w-5 rounded-full px-1 py-0.5 text-center text-2xs font-medium tabular-nums",
+                color,
+              )}
+            >
+              {count}
             </span>
-            {count > 0 && (
-              <span
-                className={cn(
-                  "min-w-5 rounded-full px-1 py-0.5 text-center text-2xs font-medium tabular-nums",
-                  color,
-                )}
-              >
-                {count}
-              </span>
-            )}
-          </button>
-        }
-      />
-      <TooltipContent side="right">{tooltip}</TooltipContent>
-    </Tooltip>
+          )}
+        </button>
+      }
+    />
   );
 }
 
