@@ -1,8 +1,8 @@
 /** The chrome of a board column: its header, its collapsed strip and the add button. */
-import { ChevronDown, ChevronRight, Plus } from "lucide-react";
 import type { TaskStatus } from "../../../shared/bindings";
 import { cn } from "../../../shared/cn";
 import { taskStatusConfig } from "../../../shared/status/status-config";
+import { maskIconElement } from "../../../shared/ui/mask-icon";
 import {
   createTooltipHandle,
   Tooltip,
@@ -10,6 +10,11 @@ import {
   TooltipTrigger,
   type TooltipHandle,
 } from "../../../shared/ui/tooltip";
+
+// Made once: every board mounts them as plain elements.
+const COLLAPSE_ICON = maskIconElement("chevron-down", "text-muted-foreground ml-auto size-3.5");
+const EXPAND_ICON = maskIconElement("chevron-right", "text-muted-foreground size-3.5");
+const ADD_ICON = maskIconElement("plus", "size-3.5");
 
 export function ColumnHeader({
   status,
@@ -34,7 +39,7 @@ export function ColumnHeader({
       <span className="text-muted-foreground text-xs tabular-nums" data-slot="board-column-count">
         {count}
       </span>
-      <ChevronDown className="text-muted-foreground ml-auto size-3.5" aria-hidden="true" />
+      {COLLAPSE_ICON}
     </button>
   );
 }
@@ -85,7 +90,7 @@ export function CollapsedColumn({
           className="bg-muted/40 hover:bg-muted flex w-10 shrink-0 cursor-pointer flex-col items-center gap-2 rounded-lg py-2 transition-colors"
           onClick={onExpand}
         >
-          <ChevronRight className="text-muted-foreground size-3.5" aria-hidden="true" />
+          {EXPAND_ICON}
           <span className="text-muted-foreground text-xs font-medium [writing-mode:vertical-rl]">
             {label}
           </span>
@@ -113,7 +118,7 @@ export function AddTaskButton({ onClick }: { onClick: () => void }) {
       className="text-muted-foreground hover:text-foreground hover:bg-accent/60 flex w-full cursor-pointer items-center gap-1.5 rounded-md px-2 py-1.5 text-xs transition-colors"
       onClick={onClick}
     >
-      <Plus className="size-3.5" aria-hidden="true" />
+      {ADD_ICON}
       Add task
     </button>
   );
