@@ -12,6 +12,9 @@ export type Placement = {
 
 export const TooltipProvider = BaseTooltip.Provider;
 export const Tooltip = BaseTooltip.Root;
+/** One tooltip for many triggers: each trigger given the handle opens it with its payload. */
+export const createTooltipHandle = BaseTooltip.createHandle;
+export type TooltipHandle<Payload> = BaseTooltip.Handle<Payload>;
 
 export function TooltipTrigger(props: ComponentProps<typeof BaseTooltip.Trigger>) {
   return <BaseTooltip.Trigger data-slot="tooltip-trigger" {...props} />;

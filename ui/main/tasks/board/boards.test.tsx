@@ -1,4 +1,5 @@
 import { fireEvent, render, screen, within } from "@testing-library/react";
+import userEvent from "@testing-library/user-event";
 import { useState } from "react";
 import { describe, expect, it, vi } from "vitest";
 import type { Task } from "../../../shared/bindings";
@@ -74,6 +75,19 @@ describe("status board", () => {
     expect(within(column("In Progress")).getByText("Drop tasks here")).toBeInTheDocument();
     expect(within(column("In Progress")).getByText("0")).toBeInTheDocument();
     expect(within(column("Blocked")).queryByText("Drop tasks here")).toBeNull();
+  });
+
+  it("shows the tooltip of the collapsed column under the pointer, one after another", async () => {
+    const user = userEvent.setup();
+    render(<Host tasks={tasks} />);
+    const tooltip = () => document.querySelector("[data-slot=tooltip-content]");
+    for (const name of ["Expand Inbox (1)", "Expand Done (1)", "Expand Icebox (0)"]) {
+      await user.hover(screen.getByRole("button", { name }));
+      await vi.waitFor(() => expect(tooltip()).toHaveTextContent(name), { timeout: 3000 });
+      await user.unhover(screen.getByRole("button", { name }));
+    }
+    await user.hover(screen.getByRole("button", { name: "Collapse Ready" }));
+    await vi.waitFor(() => expect(tooltip()).toBeNull(), { timeout: 3000 });
   });
 
   it("keeps a collapsed column through a switch to the list and back", () => {

@@ -6,7 +6,13 @@ import { cn } from "../../../shared/cn";
 import { boardColumnStatuses, taskStatusConfig } from "../../../shared/status/status-config";
 import { BoardCard, useCardHandlers } from "./board-card";
 import { BoardCardList } from "./board-card-list";
-import { AddTaskButton, CollapsedColumn, ColumnHeader } from "./board-column";
+import {
+  AddTaskButton,
+  CollapsedColumn,
+  CollapsedColumnTooltip,
+  ColumnHeader,
+  createCollapsedTooltip,
+} from "./board-column";
 import { BoardDragContext, useBoardDragPreview } from "./board-drag";
 import {
   buildStatusColumns,
@@ -57,6 +63,7 @@ export function KanbanBoard(props: KanbanBoardProps) {
   } = props;
   const columns = useMemo(() => buildStatusColumns(tasks), [tasks]);
   const [editingTaskId, setEditingTaskId] = useState<string | null>(null);
+  const [collapsedTooltip] = useState(createCollapsedTooltip);
 
   const handlers = useCardHandlers({
     onStatusChange: onTaskStatusChange,
@@ -108,6 +115,7 @@ export function KanbanBoard(props: KanbanBoardProps) {
         {boardColumnStatuses.map((status) =>
           collapsedColumns.has(status) ? (
             <CollapsedColumn
+              tooltipHandle={collapsedTooltip}
               key={status}
               status={status}
               count={columns[status].length}
@@ -140,6 +148,7 @@ export function KanbanBoard(props: KanbanBoardProps) {
           ),
         )}
       </div>
+      <CollapsedColumnTooltip handle={collapsedTooltip} />
     </BoardDragContext>
   );
 }

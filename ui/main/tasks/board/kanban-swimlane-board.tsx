@@ -1,13 +1,18 @@
 import { useDroppable } from "@dnd-kit/core";
 import { SortableContext, verticalListSortingStrategy } from "@dnd-kit/sortable";
 import { ExternalLink } from "lucide-react";
-import { useCallback, useMemo, type ReactNode } from "react";
+import { useCallback, useMemo, useState, type ReactNode } from "react";
 import type { Project, Task, TaskStatus } from "../../../shared/bindings";
 import { cn } from "../../../shared/cn";
 import { swimlaneColumnStatuses, taskStatusConfig } from "../../../shared/status/status-config";
 import { BoardCard, useCardHandlers, type CardHandlers } from "./board-card";
 import { BoardCardList } from "./board-card-list";
-import { CollapsedColumn, ColumnHeader } from "./board-column";
+import {
+  CollapsedColumn,
+  CollapsedColumnTooltip,
+  ColumnHeader,
+  createCollapsedTooltip,
+} from "./board-column";
 import { BoardDragContext, useBoardDragPreview } from "./board-drag";
 import {
   buildSwimlaneBoard,
@@ -88,6 +93,7 @@ export function KanbanSwimlaneBoard(props: KanbanSwimlaneBoardProps) {
   );
 
   const nothing = board.loose === null && board.projectLanes.length === 0;
+  const [collapsedTooltip] = useState(createCollapsedTooltip);
 
   return (
     <BoardDragContext
@@ -106,6 +112,7 @@ export function KanbanSwimlaneBoard(props: KanbanSwimlaneBoardProps) {
           if (collapsedColumns.has(status))
             return (
               <CollapsedColumn
+                tooltipHandle={collapsedTooltip}
                 key={status}
                 status={status}
                 count={count}
@@ -137,6 +144,7 @@ export function KanbanSwimlaneBoard(props: KanbanSwimlaneBoardProps) {
           );
         })}
       </div>
+      <CollapsedColumnTooltip handle={collapsedTooltip} />
     </BoardDragContext>
   );
 }
