@@ -53,6 +53,9 @@ class ReplyResponder final : public bindings::Responder {
   void reject(nlohmann::json error) override { reply_.reject(error); }
   std::string begin_frame() override { return shell::Reply::begin_envelope(); }
   void resolve_framed(std::string text) override { reply_.resolve_envelope(std::move(text)); }
+  void resolve_shared(std::shared_ptr<const std::string> json_text) override {
+    reply_.resolve_shared(std::move(json_text));
+  }
 
  private:
   shell::Reply reply_;
@@ -268,10 +271,9 @@ std::expected<void, std::string> setup_app(shell::App& app) {
           // The page's first lists, the longest answers of a start, run on the main thread and
           // find their texts written: written after the gate opened, the main thread would wait
           // for them, and the window would paint nothing meanwhile.
-          std::string warm;
-          (void)vault::append_projects_json(*manager, warm);
-          (void)vault::append_areas_json(*manager, warm);
-          (void)vault::append_tasks_json(*manager, warm);
+          for (auto kind :
+               {vault::ListKind::projects, vault::ListKind::areas, vault::ListKind::tasks})
+            (void)vault::list_json(*manager, kind);
           app.post([gate] { gate->open(bindings::Injected::vault_manager); });
         });
       });

@@ -1,5 +1,7 @@
 #include "platform/shell/answer_parts.h"
 
+#include "base/json_ascii.h"
+
 #include <nlohmann/json.hpp>
 
 #include <cstring>
@@ -31,21 +33,18 @@ std::size_t skip_string(std::string_view text, std::size_t at) {
 
 }  // namespace
 
-std::vector<PartSpan> split_answer(std::string_view envelope, std::size_t min_bytes,
-                                   std::size_t slice_bytes) {
+namespace {
+
+// The runs of the items of the array whose '[' is at `first` and whose ']' is at `last`.
+std::vector<PartSpan> split_items(std::string_view text, std::size_t first, std::size_t last,
+                                  std::size_t slice_bytes) {
   std::vector<PartSpan> spans;
-  if (envelope.size() < min_bytes || !envelope.starts_with(kOkArrayStart) ||
-      !envelope.ends_with(kOkArrayEnd)) {
-    return spans;
-  }
-  const std::size_t first = kOkArrayStart.size();
-  const std::size_t last = envelope.size() - kOkArrayEnd.size();  // the array's ']'
-  std::size_t begin = first;
+  std::size_t begin = first + 1;
   int depth = 0;
-  for (std::size_t i = first; i < last;) {
-    const char c = envelope[i];
+  for (std::size_t i = first + 1; i < last;) {
+    const char c = text[i];
     if (c == '"') {
-      i = skip_string(envelope, i);
+      i = skip_string(text, i);
       continue;
     }
     if (c == '[' || c == '{') {
@@ -67,6 +66,18 @@ std::vector<PartSpan> split_answer(std::string_view envelope, std::size_t min_by
   return spans;
 }
 
+}  // namespace
+
+std::vector<PartSpan> split_answer(std::string_view envelope, std::size_t min_bytes,
+                                   std::size_t slice_bytes) {
+  if (envelope.size() < min_bytes || !envelope.starts_with(kOkArrayStart) ||
+      !envelope.ends_with(kOkArrayEnd)) {
+    return {};
+  }
+  return split_items(envelope, kOkArrayStart.size() - 1, envelope.size() - kOkArrayEnd.size(),
+                     slice_bytes);
+}
+
 std::optional<PartRequest> parse_part_request(std::string_view text) {
   if (text.size() > 64 || !text.starts_with("{\"part\":"))
     return std::nullopt;
@@ -83,6 +94,30 @@ std::optional<PartRequest> parse_part_request(std::string_view text) {
 
 std::string AnswerParts::keep(std::string envelope, std::vector<PartSpan> slices,
                               std::size_t part_bytes) {
+  return keep_text(std::make_shared<const std::string>(std::move(envelope)), std::move(slices),
+                   part_bytes);
+}
+
+std::optional<std::string> AnswerParts::keep_list(std::shared_ptr<const std::string> list,
+                                                  std::size_t min_bytes, std::size_t slice_bytes,
+                                                  std::size_t part_bytes) {
+  const std::size_t framing = kOkArrayStart.size() - 1 + kOkArrayEnd.size() - 1;
+  const std::string_view text(*list);
+  if (text.size() + framing < min_bytes || !text.starts_with('[') || !text.ends_with(']'))
+    return std::nullopt;
+  // The same list again (the vault's kept text while nothing changes): its slices are known.
+  if (last_split_.list.lock() != list || last_split_.slice_bytes != slice_bytes) {
+    last_split_ = {list, slice_bytes,
+                   base::is_ascii(text) ? split_items(text, 0, text.size() - 1, slice_bytes)
+                                        : std::vector<PartSpan>()};
+  }
+  if (last_split_.slices.empty())
+    return std::nullopt;
+  return keep_text(std::move(list), last_split_.slices, part_bytes);
+}
+
+std::string AnswerParts::keep_text(std::shared_ptr<const std::string> text,
+                                   std::vector<PartSpan> slices, std::size_t part_bytes) {
   const std::uint64_t id = next_id_++;
   std::vector<std::size_t> firsts;
   std::size_t bytes = part_bytes;  // the first slice opens a part
@@ -95,7 +130,7 @@ std::string AnswerParts::keep(std::string envelope, std::vector<PartSpan> slices
   }
   const std::size_t count = firsts.size();
   firsts.push_back(slices.size());
-  answers_.emplace(id, Kept{std::move(envelope), std::move(slices), std::move(firsts),
+  answers_.emplace(id, Kept{std::move(text), std::move(slices), std::move(firsts),
                             std::vector<bool>(count), count});
   return "{\"parts\":[" + std::to_string(id) + "," + std::to_string(count) + "]}";
 }
@@ -113,7 +148,7 @@ std::optional<std::vector<std::string>> AnswerParts::take(const PartRequest& req
     std::string& text = part.emplace_back();
     text.reserve(span.end - span.begin + 2);
     text += '[';
-    text.append(kept.envelope, span.begin, span.end - span.begin);
+    text.append(*kept.text, span.begin, span.end - span.begin);
     text += ']';
   }
   kept.taken[request.index] = true;

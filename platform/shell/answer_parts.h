@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -50,6 +51,13 @@ class AnswerParts {
   // may be smaller), and gives the first answer to send instead: {"parts":[id,count]}.
   std::string keep(std::string envelope, std::vector<PartSpan> slices,
                    std::size_t part_bytes = kAnswerPartBytes);
+  // The same for an answer whose value is `list`, a JSON array's text in ASCII that never
+  // changes once written and may come again: kept as it is, without a copy, and split once while
+  // it lives. None when it goes whole instead, as split_answer decides for its envelope.
+  std::optional<std::string> keep_list(std::shared_ptr<const std::string> list,
+                                       std::size_t min_bytes = kPartedAnswerBytes,
+                                       std::size_t slice_bytes = kAnswerSliceBytes,
+                                       std::size_t part_bytes = kAnswerPartBytes);
   // The part's slices, each the JSON text of an array; an answer is let go once each of its
   // parts was taken.
   std::optional<std::vector<std::string>> take(const PartRequest& request);
@@ -57,14 +65,24 @@ class AnswerParts {
   std::size_t pending() const { return answers_.size(); }
 
  private:
+  std::string keep_text(std::shared_ptr<const std::string> text, std::vector<PartSpan> slices,
+                        std::size_t part_bytes);
+
   struct Kept {
-    std::string envelope;
+    std::shared_ptr<const std::string> text;
     std::vector<PartSpan> slices;
     std::vector<std::size_t> firsts;  // each part's first slice, and the slices' count last
     std::vector<bool> taken;
     std::size_t left = 0;
   };
   std::map<std::uint64_t, Kept> answers_;
+  // The list last kept by keep_list and its slices (none when it goes whole).
+  struct Split {
+    std::weak_ptr<const std::string> list;
+    std::size_t slice_bytes = 0;
+    std::vector<PartSpan> slices;
+  };
+  Split last_split_;
   std::uint64_t next_id_ = 1;
 };
 

@@ -99,6 +99,9 @@ constexpr std::string_view kScript = R"js(
       for (let i = 0; i < count; i++) {
         const waited = !arrived[i];
         const answer = await pending[i];
+        // Its texts go as soon as they are parsed rather than all together at the end, a
+        // collection of megabytes at once; only that it was asked for stays.
+        pending[i] = true;
         if (waited) since = now();  // a task of its own, the one that took the part in
         ask(i + ahead);
         const texts = typeof answer === 'string' ? [answer] : answer;

@@ -34,7 +34,7 @@ void on_main(std::function<void()> task) {
 }  // namespace detail
 
 struct Reply::State {
-  explicit State(Sink s) : sink(std::move(s)) {}
+  State(Sink s, SharedSink shared) : sink(std::move(s)), shared_sink(std::move(shared)) {}
   ~State() {
     if (!answered.exchange(true)) {
       deliver(err_text_envelope("the command ended without an answer"));
@@ -45,6 +45,17 @@ struct Reply::State {
       return;
     deliver(std::move(envelope));
   }
+  void answer_shared(std::shared_ptr<const std::string> json_text) {
+    if (answered.exchange(true))
+      return;
+    if (!shared_sink) {
+      deliver(ok_envelope(*json_text));
+      return;
+    }
+    detail::on_main([sink = std::move(shared_sink), json_text = std::move(json_text)]() mutable {
+      sink(std::move(json_text));
+    });
+  }
   void deliver(std::string envelope) {
     detail::on_main([sink = std::move(sink), envelope = std::move(envelope)]() mutable {
       sink(std::move(envelope));
@@ -52,10 +63,12 @@ struct Reply::State {
   }
 
   Sink sink;
+  SharedSink shared_sink;
   std::atomic<bool> answered{false};
 };
 
-Reply::Reply(Sink sink) : state_(std::make_shared<State>(std::move(sink))) {}
+Reply::Reply(Sink sink, SharedSink shared)
+    : state_(std::make_shared<State>(std::move(sink), std::move(shared))) {}
 
 void Reply::resolve_json(std::string json_text) const {
   state_->answer(ok_envelope(json_text));
@@ -68,6 +81,10 @@ std::string Reply::begin_envelope() {
 void Reply::resolve_envelope(std::string begun) const {
   begun += kEnvelopeEnd;
   state_->answer(std::move(begun));
+}
+
+void Reply::resolve_shared(std::shared_ptr<const std::string> json_text) const {
+  state_->answer_shared(std::move(json_text));
 }
 
 void Reply::reject_json(std::string json_text) const {

@@ -15,9 +15,12 @@ class Reply {
  public:
   // Receives the envelope text on the main thread: {"ok": value} or {"err": value}.
   using Sink = std::function<void(std::string envelope)>;
+  // Receives, on the main thread, the shared JSON text given to resolve_shared.
+  using SharedSink = std::function<void(std::shared_ptr<const std::string> json_text)>;
 
-  // A reply whose envelope goes to `sink` on the main thread (tests may pass their own).
-  explicit Reply(Sink sink);
+  // A reply whose envelope goes to `sink` on the main thread (tests may pass their own); an
+  // answer given by resolve_shared goes to `shared` when there is one, else framed to `sink`.
+  explicit Reply(Sink sink, SharedSink shared = nullptr);
 
   // Any nlohmann json flavour (ordered or not), or a value convertible to nlohmann::json.
   template <typename T>
@@ -38,6 +41,9 @@ class Reply {
   static std::string begin_envelope();
   void resolve_envelope(std::string begun) const;
   void reject_json(std::string json_text) const;
+  // A large answer whose value's JSON text is shared and never changes once written (a list the
+  // vault keeps while it does not change): the shell may keep it for the page's parts as it is.
+  void resolve_shared(std::shared_ptr<const std::string> json_text) const;
 
   // True once an answer was given (by this copy or another).
   bool answered() const;

@@ -83,22 +83,37 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
   }
 
   auto pending = std::make_shared<PendingReply>(reply, context);
-  Reply answer([pending, app = window->app->weak_from_this(), view_id = window->view_id,
-                generation = window->generation](std::string envelope) {
-    // In ASCII only, WebKit carries the answer at one byte per character (see ascii_json).
-    envelope = base::ascii_json(std::move(envelope));
-    if (auto spans = split_answer(envelope); !spans.empty()) {
-      auto state = app.lock();
-      WindowState* window = state ? state->window_by_view(view_id) : nullptr;
-      // A page that has gone never asks for the parts: it gets nothing kept for it.
-      if (window != nullptr && window->generation == generation)
-        envelope = window->parts.keep(std::move(envelope), std::move(spans));
-    }
+  // The window of the request, while its page is the one that asked: a page that has gone never
+  // asks for the parts of its answer, so nothing is kept for it.
+  auto asking = [app = window->app->weak_from_this(), view_id = window->view_id,
+                 generation = window->generation]() -> WindowState* {
+    auto state = app.lock();
+    WindowState* window = state ? state->window_by_view(view_id) : nullptr;
+    return window != nullptr && window->generation == generation ? window : nullptr;
+  };
+  auto send = [pending](const std::string& envelope) {
     base::GObjectPtr<JSCValue> result(
         jsc_value_new_string(pending->context.get(), envelope.c_str()));
     webkit_script_message_reply_return_value(pending->reply, result.get());
-  });
-  window->app->dispatch(*window, std::move(text), std::move(answer));
+  };
+  auto answer_envelope = [asking, send](std::string envelope) {
+    // In ASCII only, WebKit carries the answer at one byte per character (see ascii_json).
+    envelope = base::ascii_json(std::move(envelope));
+    if (auto spans = split_answer(envelope); !spans.empty()) {
+      if (WindowState* window = asking())
+        envelope = window->parts.keep(std::move(envelope), std::move(spans));
+    }
+    send(envelope);
+  };
+  // A shared list is kept for its parts as it is; one that goes whole is framed as any answer.
+  auto answer_shared = [asking, send, answer_envelope](std::shared_ptr<const std::string> list) {
+    if (WindowState* window = asking()) {
+      if (auto first = window->parts.keep_list(list))
+        return send(*first);
+    }
+    answer_envelope(ok_envelope(*list));
+  };
+  window->app->dispatch(*window, std::move(text), Reply(answer_envelope, answer_shared));
   return TRUE;
 }
 

@@ -71,18 +71,16 @@ void answer_vault(Responder& responder, const std::expected<V, vault::VaultError
   respond_value(responder, ordered_json(*result));
 }
 
-// A whole list, written from the cache straight into the answer's frame: no copy of the list and
-// no second buffer. A text that is not valid UTF-8 takes the path above, for its error.
-template <typename Append, typename List>
-void answer_list(Responder& responder, const vault::VaultManager& manager, Append append,
+// A whole list, as the vault keeps its text while it does not change: shared with the answer, no
+// copy of it. A text that is not valid UTF-8 takes the path above, for its error.
+template <typename List>
+void answer_list(Responder& responder, const vault::VaultManager& manager, vault::ListKind kind,
                  List list) {
-  std::string text = responder.begin_frame();
-  auto written = append(manager, text);
-  if (!written)
-    return reject_typed(responder, vault::vault_error_to_json(written.error()));
-  if (*written)
-    return responder.resolve_framed(std::move(text));
-  text = {};
+  auto text = vault::list_json(manager, kind);
+  if (!text)
+    return reject_typed(responder, vault::vault_error_to_json(text.error()));
+  if (*text)
+    return responder.resolve_shared(std::move(*text));
   answer_vault(responder, list(manager));
 }
 
@@ -350,7 +348,7 @@ void add_vault_read_commands(std::vector<CommandDesc>& t) {
                        type_of<std::vector<vault::Task>>(),
                        vault_err},
                       [](Call& c) {
-                        answer_list(c.responder(), *c.vault, vault::append_tasks_json,
+                        answer_list(c.responder(), *c.vault, vault::ListKind::tasks,
                                     vault::list_tasks);
                       }));
   t.push_back(command({"list_projects",
@@ -359,7 +357,7 @@ void add_vault_read_commands(std::vector<CommandDesc>& t) {
                        type_of<std::vector<vault::Project>>(),
                        vault_err},
                       [](Call& c) {
-                        answer_list(c.responder(), *c.vault, vault::append_projects_json,
+                        answer_list(c.responder(), *c.vault, vault::ListKind::projects,
                                     vault::list_projects);
                       }));
   t.push_back(command({"list_areas",
@@ -368,7 +366,7 @@ void add_vault_read_commands(std::vector<CommandDesc>& t) {
                        type_of<std::vector<vault::Area>>(),
                        vault_err},
                       [](Call& c) {
-                        answer_list(c.responder(), *c.vault, vault::append_areas_json,
+                        answer_list(c.responder(), *c.vault, vault::ListKind::areas,
                                     vault::list_areas);
                       }));
   t.push_back(

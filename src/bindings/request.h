@@ -31,6 +31,14 @@ class Responder {
   // resolve_framed. By default the frame is empty and the value goes to resolve.
   virtual std::string begin_frame() { return {}; }
   virtual void resolve_framed(std::string text) { resolve(std::move(text)); }
+  // A success answer whose JSON text is shared and never changes once written (a list the vault
+  // keeps): a responder may pass it on as it is. By default it is framed as above.
+  virtual void resolve_shared(std::shared_ptr<const std::string> json_text) {
+    std::string text = begin_frame();
+    text.reserve(text.size() + json_text->size() + 16);
+    text += *json_text;
+    resolve_framed(std::move(text));
+  }
 };
 
 struct Request {

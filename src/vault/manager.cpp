@@ -263,6 +263,25 @@ std::expected<bool, VaultError> append_tasks_json(const VaultManager& manager, s
   });
 }
 
+std::expected<std::shared_ptr<const std::string>, VaultError> list_json(const VaultManager& manager,
+                                                                        ListKind kind) {
+  if (auto ready = ensure_initialized(manager); !ready)
+    return std::unexpected(ready.error());
+  return manager.read_state([&](const VaultState& state) {
+    return manager.list_text(state, kind, [&](std::string& text) {
+      switch (kind) {
+        case ListKind::tasks:
+          return append_all_json(text, state.cache.tasks);
+        case ListKind::projects:
+          return append_all_json(text, state.cache.projects);
+        case ListKind::areas:
+          break;
+      }
+      return append_all_json(text, state.cache.areas);
+    });
+  });
+}
+
 std::expected<bool, VaultError> append_projects_json(const VaultManager& manager,
                                                      std::string& out) {
   if (auto ready = ensure_initialized(manager); !ready)

@@ -74,28 +74,41 @@ class VaultManager {
     return std::forward<F>(f)(state_);
   }
 
-  // Appends the list's JSON text as `write` gives it for `state`, which the caller holds under
-  // the main lock in read mode: written once per generation of the state, then copied. `write`
-  // appends to an empty text and says whether it could; a text it could not write is not kept.
+  // The list's JSON text as `write` gives it for `state`, which the caller holds under the main
+  // lock in read mode: written once per generation of the state, then shared. `write` appends to
+  // an empty text and says whether it could; a text it could not write is not kept, and what it
+  // wrote goes to `failed` (when given) instead.
   template <typename Write>
-  bool append_list_text(const VaultState& state, ListKind kind, std::string& out,
-                        Write&& write) const {
+  std::shared_ptr<const std::string> list_text(const VaultState& state, ListKind kind,
+                                               Write&& write, std::string* failed = nullptr) const {
     KeptText& kept = list_texts_[static_cast<std::size_t>(kind)];
     // One writer per list: a second reader waits for the text rather than writing it again.
     std::lock_guard lock(kept.mutex);
     if (!kept.text || kept.generation != state.generation) {
       auto text = std::make_shared<std::string>();
       if (!std::forward<Write>(write)(*text)) {
-        out += *text;
-        return false;
+        if (failed != nullptr)
+          *failed += *text;
+        return nullptr;
       }
       kept.text = std::move(text);
       kept.generation = state.generation;
     }
+    return kept.text;
+  }
+
+  // Appends the list's text as list_text gives it; false, with `out` partly written, when it
+  // could not be written.
+  template <typename Write>
+  bool append_list_text(const VaultState& state, ListKind kind, std::string& out,
+                        Write&& write) const {
+    auto text = list_text(state, kind, std::forward<Write>(write), &out);
+    if (!text)
+      return false;
     // Room for what follows the list in an answer's frame, so that closing the frame does not
     // move a text of megabytes.
-    out.reserve(out.size() + kept.text->size() + kFrameTail);
-    out += *kept.text;
+    out.reserve(out.size() + text->size() + kFrameTail);
+    out += *text;
     return true;
   }
 
@@ -168,6 +181,10 @@ std::expected<std::vector<Area>, VaultError> list_areas(const VaultManager& mana
 std::expected<bool, VaultError> append_tasks_json(const VaultManager& manager, std::string& out);
 std::expected<bool, VaultError> append_projects_json(const VaultManager& manager, std::string& out);
 std::expected<bool, VaultError> append_areas_json(const VaultManager& manager, std::string& out);
+// The same text as kept for the next call, shared rather than copied: null when a text is not
+// valid UTF-8.
+std::expected<std::shared_ptr<const std::string>, VaultError> list_json(const VaultManager& manager,
+                                                                        ListKind kind);
 
 std::expected<Task, VaultError> get_task(const VaultManager& manager, const std::string& id);
 std::expected<Project, VaultError> get_project(const VaultManager& manager, const std::string& id);

@@ -288,10 +288,23 @@ TEST(VaultManager, ListTextsFollowEveryChangeOfTheState) {
         ASSERT_TRUE(init_vault_manager(manager, vault.config(), std::make_shared<RecordingSink>()));
       },
   };
+  // The shared texts: the same, and the very same object until the state changes.
+  const auto shared = [&] {
+    std::vector<std::shared_ptr<const std::string>> lists;
+    for (ListKind kind : {ListKind::tasks, ListKind::projects, ListKind::areas})
+      lists.push_back(*list_json(manager, kind));
+    return lists;
+  };
   for (std::size_t i = 0; i < changes.size(); ++i) {
     changes[i]();
     EXPECT_EQ(texts(), expected()) << "after change " << i;
     EXPECT_EQ(texts(), expected()) << "again after change " << i;
+    const auto lists = shared();
+    for (std::size_t k = 0; k < lists.size(); ++k) {
+      ASSERT_TRUE(lists[k]);
+      EXPECT_EQ("<frame>" + *lists[k], expected()[k]) << "after change " << i;
+      EXPECT_EQ(lists[k], shared()[k]) << "after change " << i;
+    }
   }
   EXPECT_NE(text(append_tasks_json).find("\"B\""), std::string::npos);
 }
@@ -320,6 +333,7 @@ TEST(VaultManager, LongListTextsAreTheListsAtEveryLength) {
     });
     std::string broken;
     EXPECT_EQ(append_tasks_json(manager, broken), false) << count;
+    EXPECT_EQ(*list_json(manager, ListKind::tasks), nullptr) << count;
   }
 }
 

@@ -100,6 +100,51 @@ TEST(AnswerParts, SlicesAreGroupedIntoPartsOfAtLeastThePartSize) {
   EXPECT_EQ(parts.take({handle[0].get<std::uint64_t>(), 0})->size(), per_part);
 }
 
+TEST(AnswerParts, ASharedListIsKeptAsItsEnvelopeWouldBe) {
+  const auto list_of = [](const std::string& title) {
+    json list = json::array();
+    for (int i = 0; i < 300; ++i)
+      list.push_back({{"id", i}, {"title", title}, {"tags", {"a,b", "]"}}});
+    return std::make_shared<const std::string>(list.dump());
+  };
+  const auto first = list_of("one, \\\" [two]");
+  const auto second = list_of("three");
+  AnswerParts parts;
+  // Each list as its envelope's parts give it, the first list again after the second (the split
+  // kept for another list must not serve).
+  const std::shared_ptr<const std::string> order[] = {first, second, first};
+  for (const auto& list : order) {
+    const json expected = json::parse(*list);
+    auto handle = parts.keep_list(list, 0, 500, 2000);
+    ASSERT_TRUE(handle);
+    AnswerParts whole;
+    const std::string envelope = "{\"ok\":" + *list + "}";
+    EXPECT_EQ(json::parse(*handle)["parts"][1],
+              json::parse(whole.keep(envelope, split_answer(envelope, 0, 500), 2000))["parts"][1]);
+    EXPECT_EQ(joined(parts, *handle), expected);
+  }
+  // A list nothing else holds any more.
+  auto handle = parts.keep_list(list_of("four"), 0, 500, 2000);
+  ASSERT_TRUE(handle);
+  EXPECT_EQ(joined(parts, *handle), json::parse(*list_of("four")));
+  EXPECT_EQ(parts.pending(), 0u);
+
+  // What goes whole instead: a list below the size worth parting, one item, a text beyond ASCII
+  // (the page is sent ASCII only), a value that is not a list.
+  const std::string big(2000, 'x');
+  for (const std::string& text :
+       {std::string(R"(["a","b"])"), "[\"" + big + "\"]", "[\"" + big + "\",\"\\u00e9\"]",
+        "[\"" + big + "\",\"\xC3\xA9\"]", "{\"a\":[\"" + big + "\",\"" + big + "\"]}"}) {
+    const std::size_t min_bytes = text.size() < 100 ? 100 : 0;
+    const bool parted = text.find("\\u00e9") != std::string::npos;
+    EXPECT_EQ(
+        parts.keep_list(std::make_shared<const std::string>(text), min_bytes, 100).has_value(),
+        parted)
+        << text.substr(0, 8);
+  }
+  parts.clear();
+}
+
 TEST(AnswerParts, PartsAreTakenOnceAndClearedWithTheDocument) {
   const std::string envelope = R"({"ok":[1,2,3]})";
   AnswerParts parts;

@@ -52,6 +52,28 @@ TEST(Reply, ValuesOfEveryFlavourAreWritten) {
                                 R"({"ok":null})", R"({"err":{"type":"notConfigured"}})"}));
 }
 
+TEST(Reply, ASharedTextGoesAsItIsToItsOwnSinkOrFramedToTheOther) {
+  const auto list = std::make_shared<const std::string>(R"([1,"two"])");
+  Sink sink;
+  std::vector<std::shared_ptr<const std::string>> shared;
+  const Reply::SharedSink keep = [&](std::shared_ptr<const std::string> text) {
+    shared.push_back(std::move(text));
+  };
+  {
+    Reply reply(sink.make(), keep);
+    reply.resolve_shared(list);
+    reply.resolve(2);  // too late
+    EXPECT_TRUE(reply.answered());
+  }
+  Reply(sink.make()).resolve_shared(list);
+  // The other answers of a reply with a shared sink still go to its envelope sink.
+  Reply(sink.make(), keep).reject_text("no");
+  sink.drain();
+  ASSERT_EQ(shared.size(), 1u);
+  EXPECT_EQ(shared[0], list);  // the same text, not a copy
+  EXPECT_EQ(sink.envelopes, (std::vector<std::string>{R"({"ok":[1,"two"]})", R"({"err":"no"})"}));
+}
+
 TEST(Reply, ARequestDroppedUnansweredIsRejectedOnce) {
   Sink sink;
   { Reply reply(sink.make()); }
