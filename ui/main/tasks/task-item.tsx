@@ -104,13 +104,9 @@ export function CompactTaskItem({
       data-size="compact"
       tabIndex={0}
       {...cardRoot}
-      // The title runs beside the checkbox in the card's own line, where it is cut short: a
-      // month mounts hundreds of these, and the title's element would be one more each. The
-      // checkbox stands where centring it in the 16-pixel line would put it.
       className={cn(
-        "block min-w-0 truncate rounded-md border px-1.5 py-1 text-xs outline-none transition-colors focus-visible:ring-2 focus-visible:ring-ring/50",
+        "flex min-w-0 items-center gap-1.5 rounded-md border px-1.5 py-1 outline-none transition-colors focus-visible:ring-2 focus-visible:ring-ring/50",
         tints[variant],
-        finished && "text-muted-foreground line-through",
         onEditClick && "cursor-pointer",
         isSelected && "ring-primary ring-2",
         cardRoot?.className,
@@ -123,10 +119,17 @@ export function CompactTaskItem({
     >
       <TaskCheckbox
         status={task.status}
-        className="mt-px mr-1.5 size-3.5 align-top"
+        className="size-3.5"
         onToggle={() => onStatusChange?.(toggledStatus(task.status))}
       />
-      {task.title}
+      <span
+        className={cn(
+          "min-w-0 flex-1 truncate text-xs",
+          finished && "text-muted-foreground line-through",
+        )}
+      >
+        {task.title}
+      </span>
     </div>
   );
 }

@@ -321,9 +321,7 @@ const MonthDayCell = memo(function MonthDayCell({
       data-outside={!inMonth || undefined}
       data-today={isToday || undefined}
       className={cn(
-        // The cards stand in the cell itself, 2 pixels apart, and the cell's foot is padding:
-        // two elements less for each day of the month.
-        "flex min-h-[var(--month-day-min-height)] min-w-0 flex-col border-r border-b px-1 pt-1 pb-3 transition-colors [&>:nth-child(n+3)]:mt-0.5",
+        "flex min-h-[var(--month-day-min-height)] min-w-0 flex-col border-r border-b p-1 transition-colors",
         inMonth && weekend && "bg-muted/40",
         !inMonth && "bg-muted/20 opacity-60",
         isOver && "bg-primary/10",
@@ -354,20 +352,23 @@ const MonthDayCell = memo(function MonthDayCell({
           </button>
         )}
       </div>
-      {tasks.map((task) =>
-        task.id === editingTaskId && handlers.rename ? (
-          <NewTaskTitle key={task.id} task={task} handlers={handlers} />
-        ) : (
-          <MonthCard
-            key={task.id}
-            day={day}
-            task={task}
-            today={today}
-            dropTarget={cardDrops}
-            handlers={handlers}
-          />
-        ),
-      )}
+      <div className="flex min-w-0 flex-col gap-0.5">
+        {tasks.map((task) =>
+          task.id === editingTaskId && handlers.rename ? (
+            <NewTaskTitle key={task.id} task={task} handlers={handlers} />
+          ) : (
+            <MonthCard
+              key={task.id}
+              day={day}
+              task={task}
+              today={today}
+              dropTarget={cardDrops}
+              handlers={handlers}
+            />
+          ),
+        )}
+      </div>
+      <div className="min-h-2 flex-1" />
     </div>
   );
 });

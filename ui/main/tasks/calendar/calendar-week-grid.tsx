@@ -290,18 +290,15 @@ const WeekDayColumn = memo(function WeekDayColumn({
       {due.length > 0 && (
         <div data-slot="calendar-due-list" className="flex flex-col gap-0.5 border-t p-1.5">
           {due.map((task) => (
-            // The title runs beside the flag in the button's own line, where it is cut short: an
-            // element less for each of the week's due tasks. The flag stands where centring it in
-            // the 16-pixel line would put it.
             <button
               key={task.id}
               type="button"
               title={task.title}
-              className="text-date-due hover:text-date-overdue block min-w-0 cursor-pointer truncate rounded-sm px-1 text-left text-2xs transition-colors"
+              className="text-date-due hover:text-date-overdue flex min-w-0 cursor-pointer items-center gap-1 rounded-sm px-1 text-left text-2xs transition-colors"
               onClick={() => h.openDetail?.(task.id)}
             >
-              <MaskIcon name="flag" className="mt-0.5 mr-1 size-3 align-top" />
-              {task.title}
+              <MaskIcon name="flag" className="size-3 shrink-0" />
+              <span className="min-w-0 truncate">{task.title}</span>
             </button>
           ))}
         </div>
