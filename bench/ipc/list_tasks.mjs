@@ -4,8 +4,11 @@
 // benchmark build's bench_answer_bytes with items). While each call is on its way an animation
 // frame loop runs; the longest gap between its frames is the longest task on the page's main
 // thread (this WebKit reports no longtask entries). The same size sent as one string is shown for
-// information only: the page parses it slower than list_tasks's parts. Run through
-// bench_ipc_list_tasks; LIST_TASKS_ROUNDS sets the rounds (default 20).
+// information only: the page parses it slower than list_tasks's parts. The page decodes long
+// notes when they are first read, so a second row times list_tasks with every task's body read
+// right after it. BENCH_BASELINE names an earlier build's quorla-desktop, whose list_tasks is
+// timed in turn with this one's (in a session of its own). Run through bench_ipc_list_tasks;
+// LIST_TASKS_ROUNDS sets the rounds (default 20).
 import { execFileSync } from 'node:child_process';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -36,8 +39,19 @@ writePreferences(home, {
 
 const rounds = Number(process.env.LIST_TASKS_ROUNDS ?? 20);
 const session = await startSession(`${build}/quorla-desktop`, {}, { home });
+const baselineHome = process.env.BENCH_BASELINE ? mkdtempSync(join(tmpdir(), 'quorla-bench-')) : null;
+let baseline = null;
 try {
   await session.waitFor('return document.readyState === "complete";', 'the main page');
+  if (baselineHome) {
+    writePreferences(baselineHome, {
+      tasks: join(vault, 'tasks'),
+      projects: join(vault, 'projects'),
+      areas: join(vault, 'areas'),
+    });
+    baseline = await startSession(process.env.BENCH_BASELINE, {}, { home: baselineHome });
+    await baseline.waitFor('return document.readyState === "complete";', 'the baseline page');
+  }
   const check = (result) => {
     if (result.thrown) throw new Error(JSON.stringify(result.thrown));
     return result.value;
@@ -58,9 +72,9 @@ try {
       return { count: tasks.length, bytes, utf8: new TextEncoder().encode(window.__text).length };`),
   );
   // One request per call: ms from invoke to the parsed answer, and the longest frame gap meanwhile.
-  const measure = async (call) =>
+  const measure = async (call, on = session) =>
     check(
-      await session.run(`
+      await on.run(`
         const ipc = window.__QUORLA_IPC__;
         let last = performance.now();
         let longest = 0;
@@ -80,15 +94,18 @@ try {
         longest = Math.max(longest, performance.now() - last);
         return { time, longest };`),
     );
+  const list = `ipc.invoke('list_tasks', {})`;
   const calls = {
-    list: `ipc.invoke('list_tasks', {})`,
-    parted: `ipc.invoke('bench_answer_bytes', { bytes: ${bytes}, items: true })`,
-    string: `ipc.invoke('bench_answer_bytes', { bytes: ${bytes} })`,
+    list: [list],
+    parted: [`ipc.invoke('bench_answer_bytes', { bytes: ${bytes}, items: true })`],
+    string: [`ipc.invoke('bench_answer_bytes', { bytes: ${bytes} })`],
+    read: [`${list}.then((tasks) => { let n = 0; for (const task of tasks) n += task.body.length; return n; })`],
   };
-  const runs = { list: [], parted: [], string: [] };
+  if (baseline) calls.baseline = [list, baseline];
+  const runs = Object.fromEntries(Object.keys(calls).map((key) => [key, []]));
   for (let round = 0; round <= rounds; round++) {
-    for (const [key, call] of Object.entries(calls)) {
-      const result = await measure(call);
+    for (const [key, [call, on]] of Object.entries(calls)) {
+      const result = await measure(call, on);
       if (round > 0) runs[key].push(result); // the first round warms up
     }
   }
@@ -107,7 +124,24 @@ try {
         `the same bytes as one string ${stats(times('string')).median.toFixed(0)} ms median (${(utf8 / 1e6).toFixed(2)} MB as UTF-8)`,
     },
   );
+  report(
+    `list_tasks of ${count} tasks, every body read after it`,
+    times('read'),
+    times('parted'),
+    {
+      floorName: 'as many bytes sent in parts as list_tasks is',
+      note: `longest main-thread task ${gap(gaps('read'))}`,
+    },
+  );
+  if (baseline) {
+    report(`list_tasks of ${count} tasks (baseline build)`, times('baseline'), times('parted'), {
+      floorName: 'as many bytes sent in parts as list_tasks is',
+      note: `longest main-thread task ${gap(gaps('baseline'))}`,
+    });
+  }
 } finally {
   await session.close();
+  if (baseline) await baseline.close();
   rmSync(home, { recursive: true, force: true });
+  if (baselineHome) rmSync(baselineHome, { recursive: true, force: true });
 }

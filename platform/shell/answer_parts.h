@@ -24,18 +24,33 @@ namespace quorla::shell {
 inline constexpr std::size_t kPartedAnswerBytes = 4u << 20;
 inline constexpr std::size_t kAnswerPartBytes = 512u << 10;
 inline constexpr std::size_t kAnswerSliceBytes = 128u << 10;
+inline constexpr std::size_t kDeferredTextBytes = 1u << 10;
 
-// Where a run of items lies in the envelope text: [begin, end), without the commas between runs.
+// A text member of an item that goes beside its slice: where its name's and its value's JSON
+// texts (quotes included) lie in the envelope, and which item of the slice it belongs to.
+struct DeferredText {
+  std::size_t item = 0;
+  std::size_t name_begin = 0;
+  std::size_t name_end = 0;
+  std::size_t value_begin = 0;
+  std::size_t value_end = 0;
+};
+
+// Where a run of items lies in the envelope text: [begin, end), without the commas between runs,
+// and its items' deferred texts in the order they come.
 struct PartSpan {
   std::size_t begin = 0;
   std::size_t end = 0;
+  std::vector<DeferredText> deferred = {};
 };
 
 // The runs of about `slice_bytes` each (never splitting an item) of an envelope {"ok":[...]} of
-// at least `min_bytes`; empty for every other envelope, which goes to the page whole.
+// at least `min_bytes`, deferring each text member of an item whose JSON text is at least
+// `deferred_bytes` long; empty for every other envelope, which goes to the page whole.
 std::vector<PartSpan> split_answer(std::string_view envelope,
                                    std::size_t min_bytes = kPartedAnswerBytes,
-                                   std::size_t slice_bytes = kAnswerSliceBytes);
+                                   std::size_t slice_bytes = kAnswerSliceBytes,
+                                   std::size_t deferred_bytes = kDeferredTextBytes);
 
 // A page's request for a part: {"part":[id,index]}.
 struct PartRequest {
@@ -57,20 +72,24 @@ class AnswerParts {
   std::optional<std::string> keep_list(std::shared_ptr<const std::string> list,
                                        std::size_t min_bytes = kPartedAnswerBytes,
                                        std::size_t slice_bytes = kAnswerSliceBytes,
-                                       std::size_t part_bytes = kAnswerPartBytes);
-  // The part's slices, each the JSON text of an array; an answer is let go once each of its
-  // parts was taken.
+                                       std::size_t part_bytes = kAnswerPartBytes,
+                                       std::size_t deferred_bytes = kDeferredTextBytes);
+  // The part's texts, for each of its slices in turn: the JSON text of the slice's array, with
+  // 0 in place of each deferred text; the JSON text of an array with an [item, name] pair for
+  // each deferred text (the item's index in the slice); then each deferred text's own JSON text,
+  // in the pairs' order. An answer is let go once each of its parts was taken.
   std::optional<std::vector<std::string>> take(const PartRequest& request);
   void clear() { answers_.clear(); }
   std::size_t pending() const { return answers_.size(); }
 
  private:
-  std::string keep_text(std::shared_ptr<const std::string> text, std::vector<PartSpan> slices,
+  using Slices = std::shared_ptr<const std::vector<PartSpan>>;
+  std::string keep_text(std::shared_ptr<const std::string> text, Slices slices,
                         std::size_t part_bytes);
 
   struct Kept {
     std::shared_ptr<const std::string> text;
-    std::vector<PartSpan> slices;
+    Slices slices;
     std::vector<std::size_t> firsts;  // each part's first slice, and the slices' count last
     std::vector<bool> taken;
     std::size_t left = 0;
@@ -80,7 +99,8 @@ class AnswerParts {
   struct Split {
     std::weak_ptr<const std::string> list;
     std::size_t slice_bytes = 0;
-    std::vector<PartSpan> slices;
+    std::size_t deferred_bytes = 0;
+    Slices slices;
   };
   Split last_split_;
   std::uint64_t next_id_ = 1;

@@ -10,10 +10,12 @@ namespace {
 
 // Requests are JSON texts (a value that cannot be serialised rejects here, instead of never
 // settling); answers are envelope texts {"ok": value} | {"err": value}, or {"parts": [id, count]}
-// for a large list, whose parts (each an array of JSON texts, every one an array of its next
-// items; a part that is one such text also does) are asked for a few ahead of the one being
-// parsed and joined in order. The shell calls __QUORLA_IPC_DELIVER__(page, callbackId, jsonText)
-// with arguments, never with spliced source.
+// for a large list, whose parts are asked for a few ahead of the one being parsed and joined in
+// order. A part is an array of JSON texts, for each of its slices: the array of its next items,
+// with 0 for each long text left out; an array of [item, name] pairs naming those; then each
+// left-out text's own JSON text. Those are decoded when first read (`undecodedMembers` gives the
+// ones still waiting, for comparisons that need no decoding). The shell calls
+// __QUORLA_IPC_DELIVER__(page, callbackId, jsonText) with arguments, never with spliced source.
 constexpr std::string_view kScript = R"js(
 (function (LABEL) {
   'use strict';
@@ -78,6 +80,72 @@ constexpr std::string_view kScript = R"js(
   // one batch.
   const ahead = 2;
 
+  // A record's members whose JSON texts wait to be decoded, by name, until each is first read
+  // (or written): then it becomes a plain data member.
+  const waiting = new WeakMap();
+  const defineProperty = Object.defineProperty;
+  function defer(record, name, text) {
+    let members = waiting.get(record);
+    if (!members) waiting.set(record, (members = Object.create(null)));
+    members[name] = text;
+    let settled = false;
+    let value;
+    const settle = (given) => {
+      settled = true;
+      value = given;
+      delete members[name];
+      try {
+        defineProperty(record, name, { value, writable: true, enumerable: true, configurable: true });
+      } catch (e) {
+        // A record frozen meanwhile keeps the accessor, which answers the value from here.
+      }
+    };
+    defineProperty(record, name, {
+      enumerable: true,
+      configurable: true,
+      get() {
+        if (!settled) settle(parse(text));
+        return value;
+      },
+      set(given) {
+        settle(given);
+      },
+    });
+  }
+
+  function undecodedMembers(record) {
+    if (record === null || typeof record !== 'object') return undefined;
+    const members = waiting.get(record);
+    if (!members) return undefined;
+    for (const name in members) return members;
+    return undefined;
+  }
+
+  // The items of one slice of a part (its texts from `at`), their left-out texts deferred;
+  // answers where the next slice starts.
+  function takeSlice(texts, at, items) {
+    let slice, names;
+    try {
+      slice = parse(texts[at]);
+      names = parse(texts[at + 1]);
+    } catch (e) {
+      throw malformed();
+    }
+    const next = at + 2 + (isArray(names) ? names.length : 0);
+    if (!isArray(slice) || !isArray(names) || next > texts.length) throw malformed();
+    for (let k = 0; k < names.length; k++) {
+      const pair = names[k];
+      const record = isArray(pair) ? slice[pair[0]] : undefined;
+      const text = texts[at + 2 + k];
+      if (record === null || typeof record !== 'object' || typeof pair[1] !== 'string' || typeof text !== 'string') {
+        throw malformed();
+      }
+      defer(record, pair[1], text);
+    }
+    for (let k = 0; k < slice.length; k++) items[items.length] = slice[k];
+    return next;
+  }
+
   // Each part is parsed as it arrives, in runs of slices between turns, while the next ones are
   // on their way.
   async function gather(parts) {
@@ -104,21 +172,13 @@ constexpr std::string_view kScript = R"js(
         pending[i] = true;
         if (waited) since = now();  // a task of its own, the one that took the part in
         ask(i + ahead);
-        const texts = typeof answer === 'string' ? [answer] : answer;
-        if (!isArray(texts)) throw malformed();
-        for (let j = 0; j < texts.length; j++) {
+        if (!isArray(answer)) throw malformed();
+        for (let j = 0; j < answer.length; ) {
           if (now() - since >= budget) {
             await turn();
             since = now();
           }
-          let slice;
-          try {
-            slice = parse(texts[j]);
-          } catch (e) {
-            throw malformed();
-          }
-          if (!isArray(slice)) throw malformed();
-          for (let k = 0; k < slice.length; k++) items[items.length] = slice[k];
+          j = takeSlice(answer, j, items);
         }
       }
     } catch (e) {
@@ -171,6 +231,7 @@ constexpr std::string_view kScript = R"js(
       invoke,
       transformCallback,
       unregisterCallback,
+      undecodedMembers,
       metadata: Object.freeze({ currentWindow: Object.freeze({ label: LABEL }) }),
       os: Object.freeze({ platform: 'linux' }),
     }),

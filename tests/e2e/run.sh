@@ -64,6 +64,7 @@ if [[ -z "${2:-}" ]]; then
     timeout --kill-after=10 300 node "$here/durability.mjs" "$build"
     timeout --kill-after=10 300 node "$here/app-files.mjs" "$build"
     timeout --kill-after=10 300 node "$here/outside-edits.mjs" "$build"
+    timeout --kill-after=10 300 node "$here/large-vault.mjs" "$build"
     timeout --kill-after=10 600 node "$here/views.mjs" "$build"
     timeout --kill-after=10 300 node "$here/references.mjs" "$build"
   fi

@@ -11,6 +11,8 @@ export interface QuorlaIpc {
   invoke(cmd: string, args?: InvokeArgs, options?: Record<string, unknown>): Promise<unknown>;
   transformCallback(fn: (payload: unknown) => void, once?: boolean): number;
   unregisterCallback(id: number): void;
+  /** The members of a record from a large answer still waiting to be decoded (see below). */
+  undecodedMembers?(record: unknown): Readonly<Record<string, string>> | undefined;
   metadata: { currentWindow: { label: string } };
   os: { platform: string };
 }
@@ -52,6 +54,16 @@ export function transformCallback<T>(fn: (payload: T) => void, once = false): nu
 
 export function unregisterCallback(id: number): void {
   pageInterface().unregisterCallback(id);
+}
+
+/**
+ * A large answer's long texts (a task's note) are decoded when first read. These are the members
+ * of one of its records that have not been read yet, each as its JSON text, by name: two equal
+ * texts are equal values, so records can be compared without decoding them. Undefined when the
+ * record has none.
+ */
+export function undecodedMembers(record: unknown): Readonly<Record<string, string>> | undefined {
+  return window.__QUORLA_IPC__?.undecodedMembers?.(record);
 }
 
 type ChannelMessage<T> = { index: number; message: T } | { index: number; end: true };

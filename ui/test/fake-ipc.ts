@@ -26,6 +26,9 @@ export class FakeIpc implements QuorlaIpc {
   readonly #handlers = new Map<string, Handler>();
   readonly #callbacks = new Map<number, { fn: (payload: unknown) => void; once: boolean }>();
   readonly #listeners: Listener[] = [];
+  readonly #waiting = new WeakMap<object, Record<string, string>>();
+  /** How many members `deferMembers` made wait have been decoded since. */
+  decodes = 0;
 
   constructor(label = "main", platform = "linux") {
     this.metadata = { currentWindow: { label } };
@@ -75,6 +78,48 @@ export class FakeIpc implements QuorlaIpc {
         reject(error);
       }
     });
+  }
+
+  /**
+   * Makes the named members of each record wait to be decoded until first read, as the page
+   * interface does with the long texts of a large answer; answers the same records.
+   */
+  deferMembers<T extends object>(records: T[], names: readonly string[]): T[] {
+    for (const record of records) {
+      const members: Record<string, string> = Object.create(null) as Record<string, string>;
+      this.#waiting.set(record, members);
+      for (const name of names) {
+        members[name] = JSON.stringify((record as Record<string, unknown>)[name]);
+        const settle = (value: unknown) => {
+          delete members[name];
+          Object.defineProperty(record, name, {
+            value,
+            writable: true,
+            enumerable: true,
+            configurable: true,
+          });
+        };
+        Object.defineProperty(record, name, {
+          enumerable: true,
+          configurable: true,
+          get: () => {
+            const text = members[name];
+            this.decodes += 1;
+            const value: unknown = JSON.parse(text);
+            settle(value);
+            return value;
+          },
+          set: settle,
+        });
+      }
+    }
+    return records;
+  }
+
+  undecodedMembers(record: unknown): Readonly<Record<string, string>> | undefined {
+    if (typeof record !== "object" || record === null) return undefined;
+    const members = this.#waiting.get(record);
+    return members && Object.keys(members).length > 0 ? members : undefined;
   }
 
   transformCallback(fn: (payload: unknown) => void, once = false): number {

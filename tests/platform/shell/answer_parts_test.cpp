@@ -8,19 +8,30 @@ namespace quorla::shell {
 namespace {
 
 using nlohmann::json;
+using nlohmann::ordered_json;
 
-// The parts' slices as the page gets them, joined into one array.
-json joined(AnswerParts& parts, const std::string& first) {
+// The parts' texts as the page takes them in, joined into one array: each slice's items, with
+// each deferred text put back under its name in place of the 0 that stands for it.
+ordered_json joined(AnswerParts& parts, const std::string& first) {
   const json handle = json::parse(first).at("parts");
-  json items = json::array();
+  ordered_json items = ordered_json::array();
   for (std::size_t i = 0; i < handle[1].get<std::size_t>(); ++i) {
     auto part = parts.take({handle[0].get<std::uint64_t>(), i});
     EXPECT_TRUE(part) << i;
     if (!part)
       break;
-    EXPECT_FALSE(part->empty()) << i;
-    for (const std::string& slice : *part) {
-      for (auto& item : json::parse(slice))
+    const std::vector<std::string>& texts = *part;
+    EXPECT_FALSE(texts.empty()) << i;
+    for (std::size_t at = 0; at < texts.size();) {
+      ordered_json slice = ordered_json::parse(texts[at]);
+      const json names = json::parse(texts.at(at + 1));
+      for (std::size_t k = 0; k < names.size(); ++k) {
+        auto& member = slice.at(names[k][0].get<std::size_t>()).at(names[k][1].get<std::string>());
+        EXPECT_EQ(member, 0);
+        member = ordered_json::parse(texts.at(at + 2 + k));
+      }
+      at += 2 + names.size();
+      for (auto& item : slice)
         items.push_back(std::move(item));
     }
   }
@@ -30,7 +41,7 @@ json joined(AnswerParts& parts, const std::string& first) {
 TEST(AnswerParts, LargeListsSplitBetweenItemsOnlyAndJoinIntoTheSameList) {
   // Items whose texts hold what a naive split would cut at: commas, brackets, braces, quotes
   // after backslashes, and nested arrays and objects.
-  json list = json::array();
+  ordered_json list = ordered_json::array();
   for (int i = 0; i < 400; ++i) {
     list.push_back({{"id", "t" + std::to_string(i)},
                     {"title", "a, b] c} {d [e \\\" f\\\\"},
@@ -83,9 +94,9 @@ TEST(AnswerParts, SlicesAreGroupedIntoPartsOfAtLeastThePartSize) {
   AnswerParts parts;
   EXPECT_EQ(parts.keep(envelope, slices, 10), R"({"parts":[1,3]})");
   using Texts = std::vector<std::string>;
-  EXPECT_EQ(parts.take({1, 0}), (Texts{R"(["aaa"])", R"(["bbb"])"}));
-  EXPECT_EQ(parts.take({1, 1}), (Texts{R"(["ccc"])", R"(["ddd"])"}));
-  EXPECT_EQ(parts.take({1, 2}), (Texts{R"(["eee"])"}));
+  EXPECT_EQ(parts.take({1, 0}), (Texts{R"(["aaa"])", "[]", R"(["bbb"])", "[]"}));
+  EXPECT_EQ(parts.take({1, 1}), (Texts{R"(["ccc"])", "[]", R"(["ddd"])", "[]"}));
+  EXPECT_EQ(parts.take({1, 2}), (Texts{R"(["eee"])", "[]"}));
   EXPECT_EQ(parts.pending(), 0u);
   // The answers of a large list: parts of about kAnswerPartBytes, slices of kAnswerSliceBytes.
   std::string big = R"({"ok":[)";
@@ -97,12 +108,12 @@ TEST(AnswerParts, SlicesAreGroupedIntoPartsOfAtLeastThePartSize) {
   const json handle = json::parse(parts.keep(big, big_slices)).at("parts");
   const std::size_t per_part = kAnswerPartBytes / kAnswerSliceBytes;
   EXPECT_EQ(handle[1], big.size() / (per_part * (kAnswerSliceBytes + 1002)) + 1);
-  EXPECT_EQ(parts.take({handle[0].get<std::uint64_t>(), 0})->size(), per_part);
+  EXPECT_EQ(parts.take({handle[0].get<std::uint64_t>(), 0})->size(), 2 * per_part);
 }
 
 TEST(AnswerParts, ASharedListIsKeptAsItsEnvelopeWouldBe) {
   const auto list_of = [](const std::string& title) {
-    json list = json::array();
+    ordered_json list = ordered_json::array();
     for (int i = 0; i < 300; ++i)
       list.push_back({{"id", i}, {"title", title}, {"tags", {"a,b", "]"}}});
     return std::make_shared<const std::string>(list.dump());
@@ -114,7 +125,7 @@ TEST(AnswerParts, ASharedListIsKeptAsItsEnvelopeWouldBe) {
   // kept for another list must not serve).
   const std::shared_ptr<const std::string> order[] = {first, second, first};
   for (const auto& list : order) {
-    const json expected = json::parse(*list);
+    const ordered_json expected = ordered_json::parse(*list);
     auto handle = parts.keep_list(list, 0, 500, 2000);
     ASSERT_TRUE(handle);
     AnswerParts whole;
@@ -126,7 +137,7 @@ TEST(AnswerParts, ASharedListIsKeptAsItsEnvelopeWouldBe) {
   // A list nothing else holds any more.
   auto handle = parts.keep_list(list_of("four"), 0, 500, 2000);
   ASSERT_TRUE(handle);
-  EXPECT_EQ(joined(parts, *handle), json::parse(*list_of("four")));
+  EXPECT_EQ(joined(parts, *handle), ordered_json::parse(*list_of("four")));
   EXPECT_EQ(parts.pending(), 0u);
 
   // What goes whole instead: a list below the size worth parting, one item, a text beyond ASCII
@@ -145,12 +156,80 @@ TEST(AnswerParts, ASharedListIsKeptAsItsEnvelopeWouldBe) {
   parts.clear();
 }
 
+TEST(AnswerParts, LongTextMembersOfItemsGoBesideTheirSlice) {
+  const std::string long_text = "line \"one\"\n\\ \u00e9 " + std::string(60, 'x');
+  const std::string long_json = ordered_json(long_text).dump(-1, ' ', true);
+  ordered_json list = ordered_json::array();
+  for (int i = 0; i < 12; ++i) {
+    list.push_back({{"id", "t" + std::to_string(i)},
+                    {"body", i % 3 == 0 ? std::string("short") : long_text + std::to_string(i)},
+                    {"nested", {{"deep", long_text}}},  // deeper than the item's own level
+                    {"tags", {long_text}},
+                    {std::string(60, 'n'), "a long name, a short value"},
+                    {"last", long_text}});
+  }
+  // In ASCII, as answers reach the page, and with items no JSON library writes: a name given
+  // twice keeps its last value, deferred or not (items 12 and 13); a name with an escape, which
+  // may equal another written differently, ends the deferral of the names before it (item 14).
+  std::string ascii = list.dump(-1, ' ', true);
+  ascii.pop_back();
+  ascii += ",{\"twice\":" + long_json + ",\"twice\":\"x\"}";
+  ascii += ",{\"twice\":\"x\",\"twice\":" + long_json + "}";
+  ascii += ",{\"body\":" + long_json + ",\"b\\u006fdy\":\"x\"}";
+  ascii += "," + long_json;          // an item that is a text
+  ascii += ",[" + long_json + "]]";  // an item that is an array
+  const ordered_json expected_list = ordered_json::parse(ascii);
+  const std::string envelope = "{\"ok\":" + ascii + "}";
+  constexpr std::size_t kDeferred = 40;
+  const auto spans = split_answer(envelope, 0, 700, kDeferred);
+  ASSERT_GT(spans.size(), 2u);
+  // Which members went beside their slices, by the item's index in the whole list.
+  std::vector<std::pair<std::size_t, std::string>> deferred;
+  std::size_t first_item = 0;
+  for (const PartSpan& span : spans) {
+    for (const DeferredText& text : span.deferred) {
+      deferred.emplace_back(
+          first_item + text.item,
+          json::parse(envelope.substr(text.name_begin, text.name_end - text.name_begin)));
+      EXPECT_EQ(json::parse(envelope.substr(text.value_begin, text.value_end - text.value_begin)),
+                expected_list[first_item + text.item][deferred.back().second]);
+    }
+    first_item +=
+        ordered_json::parse("[" + envelope.substr(span.begin, span.end - span.begin) + "]").size();
+  }
+  std::vector<std::pair<std::size_t, std::string>> expected;
+  for (std::size_t i = 0; i < 12; ++i) {
+    if (i % 3 != 0)
+      expected.emplace_back(i, "body");
+    expected.emplace_back(i, "last");
+  }
+  expected.emplace_back(13, "twice");
+  EXPECT_EQ(deferred, expected);
+  // The page's way back gives the same list, its members in their order.
+  for (std::size_t part_bytes : {std::size_t{0}, std::size_t{2000}}) {
+    AnswerParts parts;
+    EXPECT_EQ(joined(parts, parts.keep(envelope, spans, part_bytes)).dump(), expected_list.dump());
+  }
+  // A shared list defers the same members, and splits again for another size.
+  AnswerParts parts;
+  const auto shared = std::make_shared<const std::string>(ascii);
+  for (std::size_t bytes : {kDeferred, std::size_t{10000}, kDeferred}) {
+    auto handle = parts.keep_list(shared, 0, 700, 2000, bytes);
+    ASSERT_TRUE(handle);
+    const json first = json::parse(*handle).at("parts");
+    auto part = parts.take({first[0].get<std::uint64_t>(), 0});
+    ASSERT_TRUE(part);
+    EXPECT_EQ(part->at(1) == "[]", bytes != kDeferred) << bytes;
+    parts.clear();
+  }
+}
+
 TEST(AnswerParts, PartsAreTakenOnceAndClearedWithTheDocument) {
   const std::string envelope = R"({"ok":[1,2,3]})";
   AnswerParts parts;
   const std::string first = parts.keep(envelope, split_answer(envelope, 0, 1), 0);
   EXPECT_EQ(first, R"({"parts":[1,3]})");
-  EXPECT_EQ(parts.take({1, 1}), std::vector<std::string>{"[2]"});
+  EXPECT_EQ(parts.take({1, 1}), (std::vector<std::string>{"[2]", "[]"}));
   EXPECT_FALSE(parts.take({1, 1}));  // already taken
   EXPECT_FALSE(parts.take({1, 3}));  // past the end
   EXPECT_FALSE(parts.take({2, 0}));  // no such answer

@@ -92,7 +92,7 @@ test('a list answered in parts resolves with the whole list, each part asked for
       if (m.cmd) return '{"parts":[7,4]}';
       asked.push([m.part, answered]);
       // Parts come back later, each in a task of its own.
-      return new Promise((r) => setTimeout(() => r(JSON.stringify(runs[m.part[1]]), answered++), 0));
+      return new Promise((r) => setTimeout(() => r([JSON.stringify(runs[m.part[1]]), '[]'], answered++), 0));
     },
   });
   // The joined list is an array of the script's own realm: compare its items.
@@ -100,6 +100,42 @@ test('a list answered in parts resolves with the whole list, each part asked for
   // Two at first, then the next one as each arrives.
   assert.deepEqual(asked, [[[7, 0], 0], [[7, 1], 0], [[7, 2], 1], [[7, 3], 2]]);
   assert.deepEqual(posted.slice(1), ['{"part":[7,0]}', '{"part":[7,1]}', '{"part":[7,2]}', '{"part":[7,3]}']);
+});
+
+test('long texts left out of a slice are decoded when first read, in their place', async () => {
+  const note = 'a "long" note\n\\ é 🚀';
+  const raw = JSON.stringify(note);
+  const part = [
+    JSON.stringify([{ id: 'a', body: 0, n: 1 }, { id: 'b', body: 'short' }, { id: 'c', body: 0, notes: 0 }]),
+    '[[0,"body"],[2,"body"],[2,"notes"]]',
+    raw,
+    JSON.stringify(`${note} c`),
+    JSON.stringify('notes of c'),
+  ];
+  const { ipc } = page({ answer: (m) => (m.cmd ? '{"parts":[4,1]}' : part) });
+  const [a, b, c] = Array.from(await ipc.invoke('list_tasks', {}));
+  assert.deepEqual(Object.keys(a), ['id', 'body', 'n']);
+  assert.deepEqual({ ...ipc.undecodedMembers(c) }, { body: JSON.stringify(`${note} c`), notes: JSON.stringify('notes of c') });
+  assert.deepEqual({ ...ipc.undecodedMembers(a) }, { body: raw });
+  assert.equal(ipc.undecodedMembers(b), undefined);
+  assert.equal(ipc.undecodedMembers(null), undefined);
+  assert.equal(a.body, note);
+  assert.equal(ipc.undecodedMembers(a), undefined, 'decoded once read');
+  assert.equal(Object.getOwnPropertyDescriptor(a, 'body').value, note, 'a plain member from then on');
+  // A copy, a write and the JSON text see the values too; a frozen record still answers.
+  assert.deepEqual({ ...c }, { id: 'c', body: `${note} c`, notes: 'notes of c' });
+  const d = Array.from(await ipc.invoke('list_tasks', {}));
+  d[0].body = 'typed';
+  assert.equal(d[0].body, 'typed');
+  assert.equal(ipc.undecodedMembers(d[0]), undefined);
+  Object.freeze(d[2]);
+  assert.equal(d[2].notes, 'notes of c');
+  assert.equal(d[2].notes, 'notes of c');
+  assert.equal(JSON.stringify(d), JSON.stringify([
+    { id: 'a', body: 'typed', n: 1 },
+    { id: 'b', body: 'short' },
+    { id: 'c', body: `${note} c`, notes: 'notes of c' },
+  ]));
 });
 
 test('slices are parsed in runs of a few milliseconds, a turn of the event loop between runs', async () => {
@@ -111,15 +147,15 @@ test('slices are parsed in runs of a few milliseconds, a turn of the event loop 
   const json = {
     stringify: JSON.stringify,
     parse: (text) => {
-      if (text.startsWith('[')) {
+      if (text.startsWith('[') && text !== '[]') {
         parsed.push(text);
         time += 5;
       }
       return JSON.parse(text);
     },
   };
-  // Three parts of two slices each, all there at once.
-  const runs = [['[1,2]', '[3]'], ['[4,5]', '[6]'], ['[7]', '[8,9]']];
+  // Three parts of two slices each (none with texts left out), all there at once.
+  const runs = [['[1,2]', '[]', '[3]', '[]'], ['[4,5]', '[]', '[6]', '[]'], ['[7]', '[]', '[8,9]', '[]']];
   const { ipc } = page({
     json,
     hold: (deliver) => turns.push(deliver),
@@ -145,12 +181,12 @@ test('slices are parsed in runs of a few milliseconds, a turn of the event loop 
 test("a turn's message reaches no other listener, and no other message ends a turn", async () => {
   const turns = [];
   let time = 0;
-  const json = { stringify: JSON.stringify, parse: (text) => ((time += text.startsWith('[') ? 10 : 0), JSON.parse(text)) };
+  const json = { stringify: JSON.stringify, parse: (text) => ((time += text.startsWith('[') && text !== '[]' ? 10 : 0), JSON.parse(text)) };
   const { ipc, window, posted, dispatch } = page({
     json,
     hold: (deliver) => turns.push(deliver),
     clock: { now: () => time },
-    answer: (m) => (m.cmd ? '{"parts":[5,1]}' : ['[1]', '[2]']),
+    answer: (m) => (m.cmd ? '{"parts":[5,1]}' : ['[1]', '[]', '[2]', '[]']),
   });
   const seen = [];
   window.addEventListener('message', (event) => seen.push(event.data));
@@ -177,9 +213,16 @@ test('a part that fails or is not an array rejects the call with an error', asyn
     [() => Promise.reject(new Error('no such part of an answer')), /no such part/],
     [() => '{"ok":[1]}', /malformed answer/],
     [() => '[1,', /malformed answer/],
+    [() => ['[1,'], /malformed answer/],
+    [() => ['[1]'], /malformed answer/],  // no names of texts left out
+    [() => ['[{"a":0}]', '[[0,"a"]]'], /malformed answer/],  // a named text missing
+    [() => ['[{"a":0}]', '[[1,"a"]]', '"x"'], /malformed answer/],  // no such item
+    [() => ['[1]', '[[0,"a"]]', '"x"'], /malformed answer/],  // an item that is no record
+    [() => ['[{"a":0}]', '[[0,1]]', '"x"'], /malformed answer/],  // a name that is no text
+    [() => ['[{"a":0}]', '{}'], /malformed answer/],
   ];
   for (const [part, expected] of cases) {
-    const { ipc } = page({ answer: (m) => (m.cmd ? '{"parts":[1,2]}' : m.part[1] === 0 ? '[0]' : part()) });
+    const { ipc } = page({ answer: (m) => (m.cmd ? '{"parts":[1,2]}' : m.part[1] === 0 ? ['[0]', '[]'] : part()) });
     await assert.rejects(ipc.invoke('list_tasks', {}), (error) => error instanceof Error && expected.test(error.message));
   }
   const { ipc } = page({ answer: () => '{"parts":"x"}' });

@@ -48,6 +48,52 @@ describe("shareListElements", () => {
     if (before !== undefined) expect(shared).toBe(before);
   });
 
+  it("compares records whose long texts wait to be decoded by their texts, decoding none", async () => {
+    const ipc = installFakeIpc();
+    const list = () => [task("a", { body: "Notes of a" }), task("b", { body: "Notes of b" })];
+    let answer = list();
+    ipc.on("list_tasks", () => ipc.deferMembers(answer, ["body"]));
+    const client = createQueryClient();
+    await client.fetchQuery(tasksQuery());
+    const cached = client.getQueryData<Task[]>(vaultKeys.tasks())!;
+    const refetch = async () => {
+      await client.fetchQuery({ ...tasksQuery(), staleTime: 0 });
+      return client.getQueryData<Task[]>(vaultKeys.tasks())!;
+    };
+
+    // The same answer again: the cached list, nothing decoded.
+    answer = list();
+    expect(await refetch()).toBe(cached);
+    expect(ipc.decodes).toBe(0);
+
+    // One note changed outside: only its record is new. (Identity is checked with ===: a
+    // matcher's message would compare the records deeply, and so decode them.)
+    answer = list();
+    answer[1] = { ...answer[1], body: "Changed" };
+    const changed = await refetch();
+    expect(ipc.decodes).toBe(0);
+    expect([changed === cached, changed[0] === cached[0], changed[1] === cached[1]]).toEqual([
+      false,
+      true,
+      false,
+    ]);
+    expect(changed[1].body).toBe("Changed");
+
+    // A note read before (decoded) against the same one waiting: equal, so kept.
+    answer = list();
+    answer[1] = { ...answer[1], body: "Changed" };
+    expect(await refetch()).toBe(changed);
+    // A title changed beside a waiting note: a new record, the note still right.
+    answer = list();
+    answer[0] = { ...answer[0], title: "Renamed" };
+    answer[1] = { ...answer[1], body: "Changed" };
+    const renamed = await refetch();
+    expect(renamed[0] === changed[0]).toBe(false);
+    expect(renamed[0].title).toBe("Renamed");
+    expect(renamed[0].body).toBe("Notes of a");
+    client.clear();
+  });
+
   it("gives a refetched tasks list that equals the cached one back as the cached list", async () => {
     const ipc = installFakeIpc();
     ipc.on("list_tasks", () => [task("a"), task("b")]);

@@ -1,5 +1,6 @@
 import { queryOptions, replaceEqualDeep } from "@tanstack/react-query";
 import type { Result } from "../../shared/bindings";
+import { undecodedMembers } from "../../shared/ipc";
 import { unwrapOrReport } from "./errors";
 
 const LIST_STALE_TIME = 60_000;
@@ -18,11 +19,49 @@ export function shareListElements(previous: unknown, next: unknown): unknown {
   for (let index = 0; index < next.length; index++) {
     const before: unknown = previous[index];
     const element: unknown = next[index];
-    const kept = before === element ? before : replaceEqualDeep(before, element);
+    const kept = before === element ? before : shareElement(before, element);
     shared[index] = kept;
     if (kept !== before) same = false;
   }
   return same ? previous : shared;
+}
+
+/**
+ * An element as the library shares it, but for records whose long texts wait to be decoded: the
+ * library would read, and so decode, every one of them at each fetch of a large list. Those are
+ * compared by their JSON texts instead, and a record that differs comes as it is.
+ */
+function shareElement(before: unknown, element: unknown): unknown {
+  const waitingBefore = undecodedMembers(before);
+  const waitingNow = undecodedMembers(element);
+  if (!waitingBefore && !waitingNow) return replaceEqualDeep(before, element);
+  return sameRecord(before as Record<string, unknown>, element as Record<string, unknown>, [
+    waitingBefore,
+    waitingNow,
+  ])
+    ? before
+    : element;
+}
+
+type Waiting = Readonly<Record<string, string>> | undefined;
+
+function sameRecord(
+  before: Record<string, unknown>,
+  element: Record<string, unknown>,
+  [waitingBefore, waitingNow]: [Waiting, Waiting],
+): boolean {
+  if (typeof before !== "object" || before === null || Array.isArray(before)) return false;
+  const keys = Object.keys(element);
+  const beforeKeys = Object.keys(before);
+  if (keys.length !== beforeKeys.length) return false;
+  return keys.every((key, index) => {
+    if (beforeKeys[index] !== key) return false;
+    const textBefore = waitingBefore?.[key];
+    const textNow = waitingNow?.[key];
+    if (textBefore !== undefined && textNow !== undefined) return textBefore === textNow;
+    const value = before[key];
+    return value === element[key] || replaceEqualDeep(value, element[key]) === value;
+  });
 }
 
 /** A vault list query: fetched through its command, an error answer toasted under `action`. */

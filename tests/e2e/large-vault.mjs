@@ -1,0 +1,112 @@
+// End-to-end tests of a vault whose tasks list is megabytes of notes, in the real window: such a
+// list reaches the page in parts with its long notes decoded only when read, and a note opened
+// from it shows as written, takes typing without a byte of the rest changed, and shows a change
+// made outside once the list is fetched again.
+//   node large-vault.mjs BUILD_DIR
+import assert from 'node:assert/strict';
+import { readFileSync, writeFileSync } from 'node:fs';
+import { join, resolve } from 'node:path';
+import { runTests, sleep, startSession, waitUntil } from './lib.mjs';
+import { chooseInInbox, TITLE_SHOWN } from './panel.mjs';
+import { frontMatter } from './vault.mjs';
+
+const buildDir = resolve(process.argv[2] ?? 'build');
+const app = `${buildDir}/quorla-desktop`;
+
+// Paragraphs with what a note's JSON text escapes (quotes, a backslash, text beyond ASCII, an
+// emoji beyond the first plane) and nothing the Markdown editor would write differently.
+const note = (name, count) =>
+  Array.from(
+    { length: count },
+    (_, i) => `${name} line ${i}: a "quoted" word, a back\\slash, naïve café — 🚀 and more words.`,
+  ).join('\n\n');
+
+const LONG = note('Long', 150);
+const OTHER = note('Other', 150);
+const created = (i) => `2025-02-01T09:${String(i % 60).padStart(2, '0')}:00Z`;
+
+// About 5 MB of finished tasks' notes (no view the tests open lists them), and the two notes the
+// tests open in the Inbox.
+const vault = {
+  tasks: {
+    ...Object.fromEntries(
+      Array.from({ length: 420 }, (_, i) => [
+        `done-${i}.md`,
+        frontMatter(
+          { title: `Done ${i}`, status: 'done', 'created-at': created(i) },
+          note(`Done ${i}`, 140),
+        ),
+      ]),
+    ),
+    'long.md': frontMatter({ title: 'Long note', status: 'inbox', 'created-at': created(1) }, LONG),
+    'other.md': frontMatter(
+      { title: 'Other long note', status: 'inbox', 'created-at': created(2) },
+      OTHER,
+    ),
+  },
+};
+
+const panel = '[data-slot=task-detail-panel]';
+const file = (s, name) => join(s.vault.tasks, name);
+const read = (s, name) => readFileSync(file(s, name), 'utf8');
+const lastLine = (text) => text.slice(text.lastIndexOf('\n') + 1);
+
+// Opens the task and waits until its rendered notes show the last line of `body`.
+async function openShowing(s, title, body) {
+  await chooseInInbox(s, title, TITLE_SHOWN);
+  await s.waitFor(
+    `return document.querySelector("${panel} .ProseMirror")?.innerText.includes(arguments[0]) ?? false;`,
+    `the notes of ${title}`,
+    { args: [lastLine(body)] },
+  );
+}
+
+const sourceText = (s) =>
+  s.execute(`return document.querySelector("${panel} textarea:not([aria-label])")?.value ?? null;`);
+
+const tests = [];
+const test = (name, body) => tests.push({ name, body });
+
+test('the list comes in parts with its long notes decoded when read, each as written', async (s) => {
+  await s.waitFor('return document.querySelector("[data-slot=sidebar]") !== null;', 'sidebar');
+  const seen = await s.run(`
+    const ipc = window.__QUORLA_IPC__;
+    const tasks = await ipc.invoke('list_tasks', {});
+    const long = tasks.find((task) => task.title === 'Long note');
+    const waiting = ipc.undecodedMembers(long);
+    return { count: tasks.length, waiting: waiting ? Object.keys(waiting) : null, body: long.body,
+      after: ipc.undecodedMembers(long) ?? null };`);
+  assert.equal(seen.thrown, undefined, JSON.stringify(seen.thrown));
+  assert.equal(seen.value.count, 422);
+  assert.deepEqual(seen.value.waiting, ['body'], 'the long note waits to be decoded');
+  assert.equal(seen.value.body, LONG);
+  assert.equal(seen.value.after, null);
+});
+
+test('a long note of a large vault shows as written and typing changes only its end', async (s) => {
+  const before = read(s, 'long.md');
+  await openShowing(s, 'Long note', LONG);
+  await s.click({ role: 'button', name: 'Source mode' });
+  await waitUntil(async () => (await sourceText(s)) === LONG, 'the source showing the note');
+  const source = await s.find({ css: `${panel} textarea:not([aria-label])` });
+  await s.click(source);
+  await s.press('Ctrl+End');
+  await s.type(source, ' Done.');
+  await waitUntil(() => read(s, 'long.md').endsWith(' Done.'), 'the typed words on disk');
+  await sleep(600);
+  assert.equal(read(s, 'long.md'), `${before} Done.`);
+  assert.equal(read(s, 'other.md').endsWith(OTHER), true);
+});
+
+test('a long note changed outside shows its new text, the open one keeps its own', async (s) => {
+  await openShowing(s, 'Long note', LONG);
+  const longBefore = read(s, 'long.md');
+  const added = 'A paragraph another program added — ünïcode "too".';
+  writeFileSync(file(s, 'other.md'), `${read(s, 'other.md')}\n\n${added}`);
+  // The page fetches the whole list again on the change.
+  await openShowing(s, 'Other long note', `${OTHER}\n\n${added}`);
+  await openShowing(s, 'Long note', LONG);
+  assert.equal(read(s, 'long.md'), longBefore);
+});
+
+await runTests(tests, 'large vault tests', () => startSession(app, {}, { vault }));
