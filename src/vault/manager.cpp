@@ -253,16 +253,6 @@ std::expected<std::vector<Task>, VaultError> list_tasks(const VaultManager& mana
   return manager.read_state([](const VaultState& state) { return copy_all(state.cache.tasks); });
 }
 
-std::expected<bool, VaultError> append_tasks_json(const VaultManager& manager, std::string& out) {
-  if (auto ready = ensure_initialized(manager); !ready)
-    return std::unexpected(ready.error());
-  return manager.read_state([&](const VaultState& state) {
-    return manager.append_list_text(state, ListKind::tasks, out, [&](std::string& text) {
-      return append_all_json(text, state.cache.tasks);
-    });
-  });
-}
-
 std::expected<std::shared_ptr<const std::string>, VaultError> list_json(const VaultManager& manager,
                                                                         ListKind kind) {
   if (auto ready = ensure_initialized(manager); !ready)
@@ -277,27 +267,6 @@ std::expected<std::shared_ptr<const std::string>, VaultError> list_json(const Va
         case ListKind::areas:
           break;
       }
-      return append_all_json(text, state.cache.areas);
-    });
-  });
-}
-
-std::expected<bool, VaultError> append_projects_json(const VaultManager& manager,
-                                                     std::string& out) {
-  if (auto ready = ensure_initialized(manager); !ready)
-    return std::unexpected(ready.error());
-  return manager.read_state([&](const VaultState& state) {
-    return manager.append_list_text(state, ListKind::projects, out, [&](std::string& text) {
-      return append_all_json(text, state.cache.projects);
-    });
-  });
-}
-
-std::expected<bool, VaultError> append_areas_json(const VaultManager& manager, std::string& out) {
-  if (auto ready = ensure_initialized(manager); !ready)
-    return std::unexpected(ready.error());
-  return manager.read_state([&](const VaultState& state) {
-    return manager.append_list_text(state, ListKind::areas, out, [&](std::string& text) {
       return append_all_json(text, state.cache.areas);
     });
   });

@@ -51,9 +51,6 @@ struct VaultState {
 
 enum class ListKind : std::size_t { tasks, projects, areas };
 
-// The bytes an answer's frame adds after a list's text (its closing brace, with room to spare).
-inline constexpr std::size_t kFrameTail = 16;
-
 class VaultManager {
  public:
   VaultManager() = default;
@@ -76,40 +73,21 @@ class VaultManager {
 
   // The list's JSON text as `write` gives it for `state`, which the caller holds under the main
   // lock in read mode: written once per generation of the state, then shared. `write` appends to
-  // an empty text and says whether it could; a text it could not write is not kept, and what it
-  // wrote goes to `failed` (when given) instead.
+  // an empty text and says whether it could; a text it could not write is not kept.
   template <typename Write>
   std::shared_ptr<const std::string> list_text(const VaultState& state, ListKind kind,
-                                               Write&& write, std::string* failed = nullptr) const {
+                                               Write&& write) const {
     KeptText& kept = list_texts_[static_cast<std::size_t>(kind)];
     // One writer per list: a second reader waits for the text rather than writing it again.
     std::lock_guard lock(kept.mutex);
     if (!kept.text || kept.generation != state.generation) {
       auto text = std::make_shared<std::string>();
-      if (!std::forward<Write>(write)(*text)) {
-        if (failed != nullptr)
-          *failed += *text;
+      if (!std::forward<Write>(write)(*text))
         return nullptr;
-      }
       kept.text = std::move(text);
       kept.generation = state.generation;
     }
     return kept.text;
-  }
-
-  // Appends the list's text as list_text gives it; false, with `out` partly written, when it
-  // could not be written.
-  template <typename Write>
-  bool append_list_text(const VaultState& state, ListKind kind, std::string& out,
-                        Write&& write) const {
-    auto text = list_text(state, kind, std::forward<Write>(write), &out);
-    if (!text)
-      return false;
-    // Room for what follows the list in an answer's frame, so that closing the frame does not
-    // move a text of megabytes.
-    out.reserve(out.size() + text->size() + kFrameTail);
-    out += *text;
-    return true;
   }
 
  private:
@@ -174,15 +152,10 @@ std::expected<std::vector<Task>, VaultError> list_tasks(const VaultManager& mana
 std::expected<std::vector<Project>, VaultError> list_projects(const VaultManager& manager);
 std::expected<std::vector<Area>, VaultError> list_areas(const VaultManager& manager);
 
-// The JSON text of what the list above gives, appended to `out` straight from the cache under the
-// read lock: byte for byte the list's compact JSON, without copying the list, and kept for the
-// next call while the state does not change. False, with `out` partly written, when a text is
-// not valid UTF-8 (the list's encoder then gives the error).
-std::expected<bool, VaultError> append_tasks_json(const VaultManager& manager, std::string& out);
-std::expected<bool, VaultError> append_projects_json(const VaultManager& manager, std::string& out);
-std::expected<bool, VaultError> append_areas_json(const VaultManager& manager, std::string& out);
-// The same text as kept for the next call, shared rather than copied: null when a text is not
-// valid UTF-8.
+// The JSON text of what the list above gives, written straight from the cache under the read
+// lock (byte for byte the list's compact JSON, without copying the list) and kept, shared rather
+// than copied, while the state does not change: null when a text is not valid UTF-8 (the list's
+// encoder then gives the error).
 std::expected<std::shared_ptr<const std::string>, VaultError> list_json(const VaultManager& manager,
                                                                         ListKind kind);
 

@@ -252,22 +252,20 @@ TEST(VaultManager, ListTextsFollowEveryChangeOfTheState) {
   VaultManager manager;
   ASSERT_TRUE(init_vault_manager(manager, vault.config(), std::make_shared<RecordingSink>()));
 
-  using Append = std::expected<bool, VaultError> (*)(const VaultManager&, std::string&);
-  const auto text = [&](Append append) {
-    std::string out = "<frame>";
-    EXPECT_EQ(append(manager, out), true);
-    return out;
+  const auto text = [&](ListKind kind) {
+    auto list = list_json(manager, kind);
+    EXPECT_TRUE(list && *list);
+    return list && *list ? **list : std::string();
   };
   // What each list gives now, as its own encoder writes it.
   const auto expected = [&] {
-    return std::vector<std::string>{
-        "<frame>" + nlohmann::ordered_json(*list_tasks(manager)).dump(),
-        "<frame>" + nlohmann::ordered_json(*list_projects(manager)).dump(),
-        "<frame>" + nlohmann::ordered_json(*list_areas(manager)).dump()};
+    return std::vector<std::string>{nlohmann::ordered_json(*list_tasks(manager)).dump(),
+                                    nlohmann::ordered_json(*list_projects(manager)).dump(),
+                                    nlohmann::ordered_json(*list_areas(manager)).dump()};
   };
   const auto texts = [&] {
-    return std::vector<std::string>{text(append_tasks_json), text(append_projects_json),
-                                    text(append_areas_json)};
+    return std::vector<std::string>{text(ListKind::tasks), text(ListKind::projects),
+                                    text(ListKind::areas)};
   };
   const std::vector<std::function<void()>> changes = {
       [] {},
@@ -302,11 +300,11 @@ TEST(VaultManager, ListTextsFollowEveryChangeOfTheState) {
     const auto lists = shared();
     for (std::size_t k = 0; k < lists.size(); ++k) {
       ASSERT_TRUE(lists[k]);
-      EXPECT_EQ("<frame>" + *lists[k], expected()[k]) << "after change " << i;
+      EXPECT_EQ(*lists[k], expected()[k]) << "after change " << i;
       EXPECT_EQ(lists[k], shared()[k]) << "after change " << i;
     }
   }
-  EXPECT_NE(text(append_tasks_json).find("\"B\""), std::string::npos);
+  EXPECT_NE(text(ListKind::tasks).find("\"B\""), std::string::npos);
 }
 
 // A long list is written in chunks side by side: the joined text is the same as one written
@@ -320,9 +318,9 @@ TEST(VaultManager, LongListTextsAreTheListsAtEveryLength) {
       write_file(vault.tasks / fmt::format("t{:04}.md", i), task_file(fmt::format("T{}", i)));
     VaultManager manager;
     ASSERT_TRUE(init_vault_manager(manager, vault.config(), std::make_shared<RecordingSink>()));
-    std::string text = "<frame>";
-    ASSERT_EQ(append_tasks_json(manager, text), true) << count;
-    EXPECT_EQ(text, "<frame>" + nlohmann::ordered_json(*list_tasks(manager)).dump()) << count;
+    auto text = list_json(manager, ListKind::tasks);
+    ASSERT_TRUE(text && *text) << count;
+    EXPECT_EQ(**text, nlohmann::ordered_json(*list_tasks(manager)).dump()) << count;
 
     // Not valid UTF-8 (the reader refuses such files; the cache is changed directly), in the
     // last task listed.
@@ -331,8 +329,6 @@ TEST(VaultManager, LongListTextsAreTheListsAtEveryLength) {
       task.title = "bad \xff";
       insert_task(state.cache, std::move(task));
     });
-    std::string broken;
-    EXPECT_EQ(append_tasks_json(manager, broken), false) << count;
     EXPECT_EQ(*list_json(manager, ListKind::tasks), nullptr) << count;
   }
 }
