@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
 
 namespace quorla::base {
 namespace {
@@ -115,6 +116,105 @@ int publish_exclusive(const fs::path& temporary, const fs::path& target) {
   return publish(temporary, target);
 }
 
+// True when the file at `path` is a regular file holding exactly `bytes`. Links are followed, as
+// they were when the bytes were read.
+bool holds_bytes(const fs::path& path, std::string_view bytes) {
+  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  struct stat info {};
+  if (fd.get() < 0 || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
+      static_cast<std::size_t>(info.st_size) != bytes.size()) {
+    return false;
+  }
+  // One byte more than expected tells a file that grew while it was read.
+  std::string content(bytes.size() + 1, '\0');
+  std::size_t filled = 0;
+  while (filled < content.size()) {
+    const ssize_t got = ::read(fd.get(), content.data() + filled, content.size() - filled);
+    if (got < 0 && errno == EINTR) {
+      continue;
+    }
+    if (got < 0) {
+      return false;
+    }
+    if (got == 0) {
+      break;
+    }
+    filled += static_cast<std::size_t>(got);
+  }
+  return std::string_view(content.data(), filled) == bytes;
+}
+
+bool is_file(const fs::path& path, const struct stat& file) {
+  struct stat info {};
+  return ::lstat(path.c_str(), &info) == 0 && info.st_dev == file.st_dev &&
+         info.st_ino == file.st_ino;
+}
+
+int exchange(const fs::path& first, const fs::path& second) {
+  return ::renameat2(AT_FDCWD, first.c_str(), AT_FDCWD, second.c_str(), RENAME_EXCHANGE) == 0
+             ? 0
+             : errno;
+}
+
+struct PublishedOver {
+  enum Outcome {
+    published,  // ours holds the target's name
+    changed,    // the target is as another program left it; ours is gone
+    failed,     // nothing happened: the temporary name still holds ours
+    stranded,   // ours holds the target's name and theirs the temporary one
+  };
+  Outcome outcome;
+  int error = 0;
+};
+
+// Publishes the temporary file (`ours`) over the target only if the target still holds
+// `made_from`. The two names are exchanged, which no other program's rename or write can come
+// between; then the file that left the target's name is compared, and an outside version goes
+// back, untouched. Where the file system cannot exchange names, the target is compared right
+// before a plain rename: a change in that moment is still replaced.
+PublishedOver publish_over(const fs::path& temporary, const fs::path& target,
+                           std::string_view made_from, const struct stat& ours) {
+  if (int error = exchange(temporary, target)) {
+    struct stat info {};
+    if (error == ENOENT && ::lstat(target.c_str(), &info) != 0 && errno == ENOENT) {
+      // Removed meanwhile: it stays removed.
+      (void)::unlink(temporary.c_str());
+      return {PublishedOver::changed};
+    }
+    if (error != EINVAL && error != ENOSYS && error != ENOTSUP) {
+      return {PublishedOver::failed, error};
+    }
+    if (!holds_bytes(target, made_from)) {
+      (void)::unlink(temporary.c_str());
+      return {PublishedOver::changed};
+    }
+    if (int renamed = publish(temporary, target)) {
+      return {PublishedOver::failed, renamed};
+    }
+    return {PublishedOver::published};
+  }
+  if (holds_bytes(temporary, made_from)) {
+    // The old version; one the unlink leaves goes with the sweep of leftover temporary files.
+    (void)::unlink(temporary.c_str());
+    return {PublishedOver::published};
+  }
+  if (int error = exchange(temporary, target)) {
+    // Theirs goes back over ours all the same.
+    if (publish(temporary, target) != 0) {
+      return {PublishedOver::stranded, error};
+    }
+    return {PublishedOver::changed};
+  }
+  if (is_file(temporary, ours)) {
+    (void)::unlink(temporary.c_str());
+  } else {
+    // The target was replaced again between the two exchanges: the newest version goes back in
+    // place over the one it replaced, as it would have without us.
+    (void)publish(temporary, target);
+  }
+  return {PublishedOver::changed};
+}
+
 }  // namespace
 
 namespace {
@@ -147,17 +247,36 @@ std::expected<void, ReplaceFailure> fill_and_rename(FileDescriptor& file, const 
   if (int error = sync_to_disk(file.get())) {
     return fail(Stage::sync, Step::sync, error);
   }
+  // Which file is ours, to tell it from another program's under the same name later.
+  struct stat ours {};
+  if (options.made_from && ::fstat(file.get(), &ours) != 0) {
+    return fail(Stage::write, Step::attributes, errno);
+  }
   if (int error = file.close()) {
     return fail(Stage::write, Step::close, error);
   }
   if (options.before_publish) {
     options.before_publish();
   }
-  if (int error =
-          options.exclusive ? publish_exclusive(temporary, target) : publish(temporary, target)) {
+  fs::path directory = target.has_parent_path() ? target.parent_path() : fs::path(".");
+  if (options.made_from && !options.exclusive) {
+    const PublishedOver over = publish_over(temporary, target, *options.made_from, ours);
+    switch (over.outcome) {
+      case PublishedOver::published:
+        break;
+      case PublishedOver::changed:
+        // The names as the other program left them, also after a crash.
+        (void)sync_directory(directory);
+        return std::unexpected(ReplaceFailure{Stage::target_changed, 0, {}, Step::rename});
+      case PublishedOver::failed:
+        return fail(Stage::rename, Step::rename, over.error);
+      case PublishedOver::stranded:
+        return std::unexpected(ReplaceFailure{Stage::rename, over.error, {}, Step::rename});
+    }
+  } else if (int error = options.exclusive ? publish_exclusive(temporary, target)
+                                           : publish(temporary, target)) {
     return fail(Stage::rename, Step::rename, error);
   }
-  fs::path directory = target.has_parent_path() ? target.parent_path() : fs::path(".");
   if (int error = sync_directory(directory)) {
     return std::unexpected(ReplaceFailure{Stage::sync_directory, error, {}, Step::sync_directory});
   }

@@ -31,6 +31,11 @@ struct ReplaceOptions {
   // Publish the new file only under a name that nothing holds: a file another program made
   // there meanwhile is never replaced, and the write fails at the rename stage with EEXIST.
   bool exclusive = false;
+  // Given, the new content was made from these bytes of the target and takes its place only over
+  // them: a version another program put there since they were read (by a rename or in place, or
+  // a removal) stays as it is, and the write fails at the stage `target_changed` with nothing of
+  // it left. The bytes must outlive the call; an exclusive write does not look at them.
+  std::optional<std::string_view> made_from;
   // Called once the content is written and flushed, right before it takes the target's name.
   std::function<void()> before_publish;
 };
@@ -40,10 +45,11 @@ struct ReplaceFailure {
     write,           // creating, filling or closing the temporary file
     sync,            // flushing the temporary file to the disk
     rename,          // moving it over the target
+    target_changed,  // the target no longer held `made_from`: it is as the other program left it
     sync_directory,  // flushing the directory after the rename: the new content is in place
   };
   Stage stage;
-  int error;
+  int error;  // 0 for target_changed
   // Why the temporary file could not be removed after the failure, if it could not.
   std::optional<int> cleanup_error;
   // The one system call that failed, for callers that word each one apart.
@@ -54,6 +60,9 @@ struct ReplaceFailure {
 // Writes `content` to `temporary` (created or truncated), gives it the target's mode and owner
 // or, for a new target, `mode`, flushes it, renames it over `target` and flushes the directory.
 // Before the rename every failure removes the temporary file and leaves the target untouched.
+// With `made_from` the publish is an exchange of the two names, undone when the file that left
+// the target's name is not the one the content was made from; where the file system cannot
+// exchange names, the target is compared right before a plain rename instead.
 // A directory that cannot be opened or does not support flushing is not flushed.
 std::expected<void, ReplaceFailure> replace_file(const std::filesystem::path& target,
                                                  const std::filesystem::path& temporary,

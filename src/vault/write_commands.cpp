@@ -131,11 +131,17 @@ std::vector<FieldUpdate> field_updates(const Update& update) {
   return updates;
 }
 
+// How many times an update is made again from the file as it is now, when another program
+// changed the file between the update's read and its publish.
+constexpr int kUpdateAttempts = 5;
+
 // Applies the field updates and the body to the entity's file in one write and reads it back.
 // The new text is read as the reader reads it before it is written: an update the reader would
-// refuse writes nothing. A body-only update meets a missing file as any other failure to read
-// it: a ReadError. When only the directory's flush failed, the entity the file now holds goes
-// into the cache and the error is the answer.
+// refuse writes nothing. It takes the file's place only over the bytes it was made from; when
+// another program's version came in between, that version stays and the update is made again
+// from it (a body with its base is then judged on it). A body-only update meets a missing file
+// as any other failure to read it: a ReadError. When only the directory's flush failed, the
+// entity the file now holds goes into the cache and the error is the answer.
 template <typename Entity>
 std::expected<Entity, VaultError> update_entity_file(
     VaultManager& manager, const std::string& path, const std::vector<FieldUpdate>& updates,
@@ -143,8 +149,14 @@ std::expected<Entity, VaultError> update_entity_file(
     const Clock& clock,
     std::expected<Entity, VaultError> (*parse_text)(std::string_view, std::string_view),
     std::expected<Entity, VaultError> (*parse)(std::string_view),
-    void (*insert)(VaultCache&, Entity)) {
-  if (!updates.empty() || body) {
+    void (*insert)(VaultCache&, Entity), const BeforePublish& before_publish) {
+  if (updates.empty() && !body) {
+    return parse(path);
+  }
+  // One write in progress for the watcher across the attempts: a change it sees meanwhile is
+  // judged by what the file holds once the update is done.
+  std::optional<OwnWrites::Writing> writing;
+  for (int attempt = 1;; ++attempt) {
     auto text = rewritten_entity_text(path, updates, body, clock, body_base);
     if (!text) {
       if (updates.empty() && text.error().kind() == VaultError::Kind::FileNotFound) {
@@ -152,21 +164,32 @@ std::expected<Entity, VaultError> update_entity_file(
       }
       return std::unexpected(text.error());
     }
-    auto written_entity = parse_text(*text, path);
+    auto written_entity = parse_text(text->text, path);
     if (!written_entity) {
       return std::unexpected(written_entity.error());
     }
-    OwnWrites::Writing writing(*own_writes_of(manager), path);
-    if (auto written = write_file_atomic(path, *text, AtomicWriteOptions{}); !written) {
+    if (!writing) {
+      writing.emplace(*own_writes_of(manager), path);
+    }
+    AtomicWriteOptions options;
+    options.made_from = text->made_from;
+    if (before_publish) {
+      options.before_publish = [&] { before_publish(path); };
+    }
+    auto written = write_file_atomic(path, text->text, options);
+    if (!written && written.error().target_changed && attempt < kUpdateAttempts) {
+      continue;
+    }
+    if (!written) {
       if (written.error().content_in_place) {
-        writing.wrote(*text);
+        writing->wrote(text->text);
         manager.write_state([&](VaultState& state) { insert(state.cache, *written_entity); });
       }
       return std::unexpected(written.error().error);
     }
-    writing.wrote(*text);
+    writing->wrote(text->text);
+    return parse(path);
   }
-  return parse(path);
 }
 
 // An update of a cached entity: it and the record of own writes found under one hold of the lock
@@ -178,7 +201,8 @@ std::expected<Entity, VaultError> apply_update(
     std::expected<ForWrite<Entity>, VaultError> (*lookup)(const VaultManager&, const std::string&),
     std::expected<Entity, VaultError> (*parse_text)(std::string_view, std::string_view),
     std::expected<Entity, VaultError> (*parse)(std::string_view),
-    void (*insert)(VaultCache&, Entity), std::string_view kind, std::string_view Kind) {
+    void (*insert)(VaultCache&, Entity), std::string_view kind, std::string_view Kind,
+    const BeforePublish& before_publish) {
   auto cached = lookup(manager, update.id);
   if (!cached && cached.error().kind() == VaultError::Kind::NotConfigured) {
     return std::unexpected(cached.error());
@@ -193,7 +217,7 @@ std::expected<Entity, VaultError> apply_update(
   }
   auto entity =
       update_entity_file<Entity>(manager, cached->entity.path, field_updates(update), update.body,
-                                 body_base, clock, parse_text, parse, insert);
+                                 body_base, clock, parse_text, parse, insert, before_publish);
   if (!entity) {
     return entity;
   }
@@ -267,15 +291,18 @@ std::expected<Project, VaultError> create_project(VaultManager& manager,
 }
 
 std::expected<Task, VaultError> update_task(VaultManager& manager, const TaskUpdate& update,
-                                            const Clock& clock) {
+                                            const Clock& clock,
+                                            const BeforePublish& before_publish) {
   return apply_update<Task>(manager, update, clock, task_for_write, parse_task_text,
-                            parse_task_file, insert_task, "task", "Task");
+                            parse_task_file, insert_task, "task", "Task", before_publish);
 }
 
 std::expected<Project, VaultError> update_project(VaultManager& manager,
-                                                  const ProjectUpdate& update, const Clock& clock) {
+                                                  const ProjectUpdate& update, const Clock& clock,
+                                                  const BeforePublish& before_publish) {
   return apply_update<Project>(manager, update, clock, project_for_write, parse_project_text,
-                               parse_project_file, insert_project, "project", "Project");
+                               parse_project_file, insert_project, "project", "Project",
+                               before_publish);
 }
 
 std::expected<void, VaultError> delete_task(VaultManager& manager, const std::string& id,

@@ -19,8 +19,8 @@
 
 namespace quorla::vault {
 
-// Called by the creating commands with the chosen path once the new file's content is flushed,
-// right before it takes that name: where tests hold a create.
+// Called by the creating and updating commands with the file's path once the new content is
+// flushed, right before it takes that name: where tests hold a write.
 using BeforePublish = std::function<void(const std::string& path)>;
 
 // A new file named after the title's slug in the tasks directory, holding only a front matter.
@@ -38,13 +38,16 @@ std::expected<Project, VaultError> create_project(VaultManager& manager,
 // in one atomic write; a body that is not given keeps its bytes. A body given with its base is
 // refused with ChangedOutside, nothing written, when the file's body is no longer the text the
 // base names. A text that would not read back as the entity is refused before anything is
-// written. The file keeps its name and so
-// the entity its id.
+// written. The new text replaces only the bytes it was made from: a version another program
+// wrote in the meantime is kept and the update is made again on it, a few times at most (then a
+// WriteError). The file keeps its name and so the entity its id.
 std::expected<Task, VaultError> update_task(VaultManager& manager, const TaskUpdate& update,
-                                            const Clock& clock = system_clock());
+                                            const Clock& clock = system_clock(),
+                                            const BeforePublish& before_publish = {});
 std::expected<Project, VaultError> update_project(VaultManager& manager,
                                                   const ProjectUpdate& update,
-                                                  const Clock& clock = system_clock());
+                                                  const Clock& clock = system_clock(),
+                                                  const BeforePublish& before_publish = {});
 
 // Deletes the task's file for good or moves it to the Trash (no fallback between the two), then
 // drops the task from the cache.

@@ -328,37 +328,33 @@ std::optional<std::string> edited_in_place(std::string_view head, const yaml::Ma
   return text;
 }
 
-// Reads the file and edits its front matter when `edit_fields`: the whole new text.
+// The file's text `content` with its front matter edited when `edit_fields`: the whole new text.
 std::expected<std::string, VaultError> rewritten_text(
-    const std::string& path, std::span<const FieldUpdate> updates, bool edit_fields,
-    const std::optional<std::string>& body, const Clock& clock,
+    const std::string& path, const std::string& content, std::span<const FieldUpdate> updates,
+    bool edit_fields, const std::optional<std::string>& body, const Clock& clock,
     const std::optional<std::string>& body_base = std::nullopt) {
-  auto content = read_entity_file(path);
-  if (!content) {
-    return std::unexpected(content.error());
-  }
   if (body && body_base) {
-    std::string current = split_frontmatter(*content).body;
+    std::string current = split_frontmatter(content).body;
     if (body_base_of(current) != *body_base) {
       return std::unexpected(VaultError::ChangedOutside{path, std::move(current)});
     }
   }
-  auto document = parse_frontmatter(*content);
+  auto document = parse_frontmatter(content);
   if (!document) {
     return std::unexpected(document.error());
   }
   // The user's note changes only where the user changed it: a body that is not replaced keeps
   // its bytes, and a new one keeps the old one's line endings, the empty lines around it and the
   // bytes of its unchanged lines.
-  const std::string_view old_body = body_bytes(*content);
-  std::string new_body = body ? fit_body(old_body, *body, *content) : std::string(old_body);
+  const std::string_view old_body = body_bytes(content);
+  std::string new_body = body ? fit_body(old_body, *body, content) : std::string(old_body);
   // Without key changes a front matter keeps its bytes too; a file without one gets one.
-  std::string head = content->substr(0, content->size() - old_body.size());
+  std::string head = content.substr(0, content.size() - old_body.size());
   // A closing line at the very end of the file has no line end. A body glued to it would make
   // that line no closing line, and the whole front matter would read as body.
   if (!head.empty() && !head.ends_with('\n') && !new_body.empty()) {
-    const std::size_t feed = content->find('\n');
-    const bool crlf = head.ends_with('\r') || (feed > 0 && (*content)[feed - 1] == '\r');
+    const std::size_t feed = content.find('\n');
+    const bool crlf = head.ends_with('\r') || (feed > 0 && content[feed - 1] == '\r');
     head += crlf && !head.ends_with('\r') ? "\r\n" : "\n";
   }
   if (!edit_fields && !head.empty()) {
@@ -383,7 +379,11 @@ std::expected<void, VaultError> rewrite(const std::string& path,
                                         std::span<const FieldUpdate> updates, bool edit_fields,
                                         const std::optional<std::string>& body,
                                         const Clock& clock) {
-  auto text = rewritten_text(path, updates, edit_fields, body, clock);
+  auto content = read_entity_file(path);
+  if (!content) {
+    return std::unexpected(content.error());
+  }
+  auto text = rewritten_text(path, *content, updates, edit_fields, body, clock);
   if (!text) {
     return std::unexpected(text.error());
   }
@@ -405,11 +405,20 @@ std::expected<void, VaultError> rewrite_entity_file(const std::string& path,
   return rewrite(path, updates, /*edit_fields=*/!updates.empty(), body, clock);
 }
 
-std::expected<std::string, VaultError> rewritten_entity_text(
+std::expected<RewrittenText, VaultError> rewritten_entity_text(
     const std::string& path, std::span<const FieldUpdate> updates,
     const std::optional<std::string>& body, const Clock& clock,
     const std::optional<std::string>& body_base) {
-  return rewritten_text(path, updates, /*edit_fields=*/!updates.empty(), body, clock, body_base);
+  auto content = read_entity_file(path);
+  if (!content) {
+    return std::unexpected(content.error());
+  }
+  auto text = rewritten_text(path, *content, updates, /*edit_fields=*/!updates.empty(), body, clock,
+                             body_base);
+  if (!text) {
+    return std::unexpected(text.error());
+  }
+  return RewrittenText{std::move(*text), std::move(*content)};
 }
 
 bool is_temporary_file_name(std::string_view name) {
@@ -494,6 +503,7 @@ std::expected<void, AtomicWriteFailure> write_file_atomic(const fs::path& target
   base::ReplaceOptions replace;
   replace.new_file = base::NewFileMode::from_umask;
   replace.exclusive = options.exclusive;
+  replace.made_from = options.made_from;
   replace.before_publish = options.before_publish;
   auto replaced = base::replace_file(target, temporary, content, replace);
   if (replaced) {
@@ -508,6 +518,11 @@ std::expected<void, AtomicWriteFailure> write_file_atomic(const fs::path& target
           write_error("Failed to rename file: ", errno_text(failure.error));
       renamed.name_taken = options.exclusive && failure.error == EEXIST;
       return std::unexpected(std::move(renamed));
+    }
+    case base::ReplaceFailure::Stage::target_changed: {
+      AtomicWriteFailure changed = write_error("", "The file changed outside while it was written");
+      changed.target_changed = true;
+      return std::unexpected(std::move(changed));
     }
     case base::ReplaceFailure::Stage::sync:
       break;

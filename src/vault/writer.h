@@ -69,12 +69,18 @@ std::expected<void, VaultError> rewrite_entity_file(const std::string& path,
                                                     const std::optional<std::string>& body,
                                                     const Clock& clock = system_clock());
 
+// A new text of an entity file and the file's bytes it was made from.
+struct RewrittenText {
+  std::string text;
+  std::string made_from;
+};
+
 // The whole text rewrite_entity_file would write, read from the file and edited, without
-// writing it: a caller checks it before anything on disk changes. With a new body and its
-// `body_base` (body_base.h), a file whose body is no longer the text the new one was made from
-// gives ChangedOutside with the body it holds now, judged on the very bytes the new text is made
-// from.
-std::expected<std::string, VaultError> rewritten_entity_text(
+// writing it: a caller checks it before anything on disk changes, and publishes it only over
+// `made_from`. With a new body and its `body_base` (body_base.h), a file whose body is no longer
+// the text the new one was made from gives ChangedOutside with the body it holds now, judged on
+// the very bytes the new text is made from.
+std::expected<RewrittenText, VaultError> rewritten_entity_text(
     const std::string& path, std::span<const FieldUpdate> updates,
     const std::optional<std::string>& body, const Clock& clock = system_clock(),
     const std::optional<std::string>& body_base = std::nullopt);
@@ -94,6 +100,10 @@ struct AtomicWriteOptions {
   // A new file under a name that nothing holds: a file another program made under that name
   // meanwhile stays as it is, and the write fails with `name_taken`.
   bool exclusive = false;
+  // Given, the content takes the target's place only while the target holds these bytes (the
+  // ones it was made from); otherwise the write fails with `target_changed`. Must outlive the
+  // call.
+  std::optional<std::string_view> made_from;
   // Called once the content is flushed, right before it takes the target's name.
   std::function<void()> before_publish;
 };
@@ -105,6 +115,9 @@ struct AtomicWriteFailure {
   bool content_in_place = false;
   // An exclusive write found its name taken: nothing of it is on disk.
   bool name_taken = false;
+  // The target no longer held `made_from`: another program's version stays in place and
+  // nothing of this write is on disk.
+  bool target_changed = false;
 };
 
 std::expected<void, AtomicWriteFailure> write_file_atomic(const std::filesystem::path& target,

@@ -1,7 +1,10 @@
 // What reaches the kernel when the app writes a file: the new content is flushed before the
 // rename that puts it in place, and the directory after it, so that after a power loss a saved
-// file is neither missing nor empty. One change of a note is one rename.
+// file is neither missing nor empty. One change of a note is one rename, or one exchange of names
+// where the note's new text replaces only the text it was made from.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -24,7 +27,7 @@ namespace fs = std::filesystem;
 namespace {
 
 struct Call {
-  std::string name;  // "fsync" or "rename"
+  std::string name;  // "fsync", "rename" or "exchange"
   fs::path path;     // what was flushed, or what was renamed
   fs::path to;       // the rename's target
 };
@@ -41,6 +44,8 @@ fs::path path_of(int fd) {
 
 extern "C" int __real_fsync(int fd);
 extern "C" int __real_rename(const char* from, const char* to);
+extern "C" int __real_renameat2(int from_dir, const char* from, int to_dir, const char* to,
+                                unsigned int flags);
 
 extern "C" int __wrap_fsync(int fd) {
   {
@@ -60,6 +65,17 @@ extern "C" int __wrap_rename(const char* from, const char* to) {
   return __real_rename(from, to);
 }
 
+extern "C" int __wrap_renameat2(int from_dir, const char* from, int to_dir, const char* to,
+                                unsigned int flags) {
+  {
+    std::error_code ignored;
+    std::lock_guard lock(calls_mutex);
+    calls.push_back({(flags & RENAME_EXCHANGE) != 0 ? "exchange" : "rename",
+                     fs::weakly_canonical(from, ignored), fs::weakly_canonical(to, ignored)});
+  }
+  return __real_renameat2(from_dir, from, to_dir, to, flags);
+}
+
 namespace {
 
 std::vector<Call> take_calls() {
@@ -77,14 +93,15 @@ class Durability : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(dir_); }
 
-  // The temporary file beside `target` is flushed, renamed over it, and the directory flushed,
-  // in that order and nothing else.
-  static void expect_durable_replace(const std::vector<Call>& seen, const fs::path& target) {
+  // The temporary file beside `target` is flushed, renamed over it (or exchanged with it), and
+  // the directory flushed, in that order and nothing else.
+  static void expect_durable_replace(const std::vector<Call>& seen, const fs::path& target,
+                                     std::string_view publish = "rename") {
     ASSERT_EQ(seen.size(), 3u);
     EXPECT_EQ(seen[0].name, "fsync");
     EXPECT_EQ(seen[0].path.parent_path(), target.parent_path());
     EXPECT_NE(seen[0].path, target);
-    EXPECT_EQ(seen[1].name, "rename");
+    EXPECT_EQ(seen[1].name, publish);
     EXPECT_EQ(seen[1].path, seen[0].path) << "the renamed file is the flushed one";
     EXPECT_EQ(seen[1].to, target);
     EXPECT_EQ(seen[2].name, "fsync");
@@ -148,7 +165,7 @@ TEST_F(Durability, AnUpdateOfFieldsAndBodyIsOneReplacement) {
   ASSERT_TRUE(updated.has_value()) << vault_error_display(updated.error());
   EXPECT_EQ(updated->title, "New");
   EXPECT_EQ(updated->body, "new body");
-  expect_durable_replace(take_calls(), path);
+  expect_durable_replace(take_calls(), path, "exchange");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "base/files.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/resource.h>
@@ -12,6 +13,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "tests/base/exchange_seam.h"
 
 namespace quorla::base {
 namespace {
@@ -141,6 +144,112 @@ TEST_F(Files, FailuresBeforeTheRenameLeaveTheTargetAndNoTemporaryFile) {
   EXPECT_EQ(no_directory.error().error, ENOENT);
 
   EXPECT_EQ(names(), (std::vector<std::string>{"note.md", "taken"}));
+}
+
+// Another program's change of the target between the read the new content was made from and
+// its publish: the new content takes the target's place only while it still holds those bytes,
+// whether the kernel exchanges the two names or the file system refuses that.
+TEST_F(Files, ContentMadeFromTheTargetsBytesReplacesOnlyThoseBytes) {
+  enum class Outside { none, same_bytes_by_rename, by_rename, in_place, grown_in_place, removed };
+  struct Case {
+    const char* name;
+    Outside outside;
+    bool published;
+    const char* after;  // what the target holds; nothing: it is gone
+  };
+  const std::vector<Case> cases = {
+      {"nothing in between", Outside::none, true, "new"},
+      {"the same bytes saved again", Outside::same_bytes_by_rename, true, "new"},
+      {"saved by rename", Outside::by_rename, false, "theirs"},
+      {"written in place", Outside::in_place, false, "theirs"},
+      {"grown in place", Outside::grown_in_place, false, "old and more"},
+      {"removed", Outside::removed, false, nullptr},
+  };
+  const fs::path target = dir_ / "note.md";
+  for (const bool refused : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (refused ? ", exchange refused" : ", exchanged"));
+      write(target, "old");
+      ino_t theirs = 0;
+      ReplaceOptions options;
+      const std::string made_from = "old";
+      options.made_from = made_from;
+      options.before_publish = [&] {
+        switch (c.outside) {
+          case Outside::none:
+            break;
+          case Outside::same_bytes_by_rename:
+          case Outside::by_rename:
+            write(dir_ / "saving", c.outside == Outside::by_rename ? "theirs" : "old");
+            fs::rename(dir_ / "saving", target);
+            break;
+          case Outside::in_place:
+            write(target, "theirs");
+            break;
+          case Outside::grown_in_place:
+            std::ofstream(target, std::ios::binary | std::ios::app) << " and more";
+            break;
+          case Outside::removed:
+            fs::remove(target);
+            break;
+        }
+        struct stat info {};
+        if (::stat(target.c_str(), &info) == 0)
+          theirs = info.st_ino;
+      };
+      int exchanges = 0;
+      testing::before_exchange = [&] { ++exchanges; };
+      testing::refuse_exchanges = refused;
+      auto replaced = replace_file(target, dir_ / "temp", "new", options);
+      testing::refuse_exchanges = false;
+      testing::before_exchange = nullptr;
+      EXPECT_EQ(exchanges == 0, refused);
+      if (c.published) {
+        EXPECT_TRUE(replaced.has_value()) << replaced.error().error;
+      } else {
+        ASSERT_FALSE(replaced.has_value());
+        EXPECT_EQ(replaced.error().stage, ReplaceFailure::Stage::target_changed);
+      }
+      if (c.after) {
+        EXPECT_EQ(read(target), c.after);
+        struct stat info {};
+        ASSERT_EQ(::stat(target.c_str(), &info), 0);
+        if (!c.published) {
+          EXPECT_EQ(info.st_ino, theirs) << "their file itself is back in place";
+        }
+        EXPECT_EQ(names(), std::vector<std::string>{"note.md"});
+      } else {
+        EXPECT_TRUE(names().empty());
+      }
+    }
+  }
+}
+
+// A program that saves twice in a row, the second time just after the first version was found
+// in our way: its newest version ends in place, not the one before it.
+TEST_F(Files, AVersionSavedWhileTheFirstIsPutBackStays) {
+  const fs::path target = dir_ / "note.md";
+  write(target, "old");
+  auto save = [&](std::string_view text) {
+    write(dir_ / "saving", text);
+    fs::rename(dir_ / "saving", target);
+  };
+  int exchanges = 0;
+  testing::before_exchange = [&] {
+    if (++exchanges == 2)
+      save("theirs, later");
+  };
+  ReplaceOptions options;
+  const std::string made_from = "old";
+  options.made_from = made_from;
+  options.before_publish = [&] { save("theirs"); };
+  auto replaced = replace_file(target, dir_ / "temp", "new", options);
+  testing::before_exchange = nullptr;
+  ASSERT_FALSE(replaced.has_value());
+  EXPECT_EQ(replaced.error().stage, ReplaceFailure::Stage::target_changed);
+  EXPECT_EQ(exchanges, 2);
+  EXPECT_EQ(read(target), "theirs, later");
+  EXPECT_EQ(names(), std::vector<std::string>{"note.md"});
 }
 
 TEST_F(Files, PrivateDirectoriesAreMadeWithEveryMissingParent) {

@@ -17,6 +17,7 @@
 #include "base/log.h"
 #include "src/vault/body_base.h"
 #include "src/vault/reader.h"
+#include "tests/base/exchange_seam.h"
 #include "tests/vault/test_support.h"
 #include "tests/vault/writer_support.h"
 
@@ -816,6 +817,145 @@ TEST_F(WriteCommands, SuccessiveBodyUpdatesAreBasedOnWhatTheOneBeforeSent) {
   auto kept = update_task(manager_, stale, fixed_clock());
   ASSERT_TRUE(kept.has_value()) << vault_error_display(kept.error());
   EXPECT_EQ(read_file(task.path), "---\ntitle: T\nstatus: inbox\n---\nAB\n\nCD\n");
+}
+
+// Another program writes the note between the update's read and its publish (an editor saving
+// by rename, a script writing in place, a delete): the update's text never lands over that
+// version, which is kept, and the update is made again on it. Fields then land beside the outside
+// edit; a body made from a text the file no longer holds is refused; a body whose text is still
+// there lands in the new front matter. The same where the file system cannot exchange names.
+TEST_F(WriteCommands, AnUpdateLandsOnlyOnTheVersionItWasMadeFrom) {
+  const std::string head = "---\ntitle: Plan\nstatus: inbox\n---\n";
+  const std::string theirs_body = head + "Their line\n";
+  struct Case {
+    std::string name;
+    bool fields;                        // the status set to ready
+    bool body;                          // "Mine", made from "First line"
+    std::optional<std::string> theirs;  // what the other program writes; nothing: it removes it
+    std::optional<std::string> merged;  // what the file then holds; nothing: theirs stays
+    std::optional<VaultError::Kind> refused;
+  };
+  const std::vector<Case> cases = {
+      {"fields, the body edited outside", true, false, theirs_body,
+       "---\ntitle: Plan\nstatus: ready\nupdated-at: 2024-01-15T10:30:00Z\n---\nTheir line\n",
+       std::nullopt},
+      {"fields, a key added outside", true, false,
+       "---\ntitle: Plan\nstatus: inbox\ndue: 2024-03-01\n---\nFirst line\n",
+       "---\ntitle: Plan\nstatus: ready\ndue: 2024-03-01\nupdated-at: 2024-01-15T10:30:00Z\n---\n"
+       "First line\n",
+       std::nullopt},
+      {"a body, the body edited outside", false, true, theirs_body, std::nullopt,
+       VaultError::Kind::ChangedOutside},
+      {"a body and fields, the body edited outside", true, true, theirs_body, std::nullopt,
+       VaultError::Kind::ChangedOutside},
+      {"a body, only the front matter changed outside", false, true,
+       "---\ntitle: Plan B\nstatus: inbox\ndue: 2024-03-01\n---\nFirst line\n",
+       "---\ntitle: Plan B\nstatus: inbox\ndue: 2024-03-01\n---\nMine\n", std::nullopt},
+      {"fields, the note removed outside", true, false, std::nullopt, std::nullopt,
+       VaultError::Kind::FileNotFound},
+  };
+  int n = 0;
+  for (const bool refuse : {false, true}) {
+    for (const bool in_place : {false, true}) {
+      for (const Case& c : cases) {
+        SCOPED_TRACE(c.name + (in_place ? ", written in place" : ", saved by rename") +
+                     (refuse ? ", exchange refused" : ""));
+        const std::string name = "race-" + std::to_string(n++) + ".md";
+        Task task = existing_task(name, head + "Draft\n");
+        // Typed in the app before: the watcher knows the file as ours.
+        TaskUpdate typed{.id = task.id, .body = "First line", .body_base = body_base_of("Draft")};
+        auto cached = update_task(manager_, typed, fixed_clock());
+        ASSERT_TRUE(cached.has_value()) << vault_error_display(cached.error());
+        ASSERT_EQ(read_file(task.path), head + "First line\n");
+
+        std::vector<bool> writing_seen;
+        ino_t their_file = 0;
+        auto other_program = [&](const std::string& path) {
+          writing_seen.push_back(own_writes_of(manager_)->is_writing(path));
+          if (writing_seen.size() > 1) {
+            return;
+          }
+          if (!c.theirs) {
+            fs::remove(path);
+          } else if (in_place) {
+            write_file(path, *c.theirs);
+          } else {
+            write_file(path + ".saving", *c.theirs);
+            fs::rename(path + ".saving", path);
+          }
+          struct stat info {};
+          if (::stat(path.c_str(), &info) == 0)
+            their_file = info.st_ino;
+        };
+        TaskUpdate update;
+        update.id = task.id;
+        if (c.fields)
+          update.status = TaskStatus::Ready;
+        if (c.body) {
+          update.body = "Mine";
+          update.body_base = body_base_of("First line");
+        }
+        testing::refuse_exchanges = refuse;
+        auto updated = update_task(manager_, update, fixed_clock(), other_program);
+        testing::refuse_exchanges = false;
+
+        EXPECT_TRUE(std::ranges::none_of(task_files(), [](const std::string& file) {
+          return file.starts_with(".tmp");
+        })) << "a temporary file is left";
+        EXPECT_TRUE(std::ranges::all_of(writing_seen, std::identity{}))
+            << "the watcher waits while the update is being written";
+        if (c.merged) {
+          ASSERT_TRUE(updated.has_value()) << vault_error_display(updated.error());
+          EXPECT_EQ(writing_seen.size(), 2u) << "made again once";
+          EXPECT_EQ(read_file(task.path), *c.merged);
+          EXPECT_EQ(get_task(manager_, task.id), updated);
+          EXPECT_TRUE(own_echo(task.path));
+          continue;
+        }
+        ASSERT_FALSE(updated.has_value());
+        EXPECT_EQ(writing_seen.size(), 1u);
+        if (c.refused == VaultError::Kind::ChangedOutside) {
+          EXPECT_EQ(updated.error(),
+                    VaultError(VaultError::ChangedOutside{task.path, "Their line"}));
+        } else {
+          EXPECT_EQ(updated.error(), VaultError(VaultError::FileNotFound{task.path}));
+        }
+        EXPECT_EQ(get_task(manager_, task.id), cached);
+        if (!c.theirs) {
+          EXPECT_FALSE(fs::exists(task.path)) << "a removed note is not brought back";
+          continue;
+        }
+        EXPECT_EQ(read_file(task.path), *c.theirs);
+        struct stat info {};
+        ASSERT_EQ(::stat(task.path.c_str(), &info), 0);
+        EXPECT_EQ(info.st_ino, their_file) << "their file itself stays";
+        EXPECT_FALSE(own_echo(task.path)) << "the watcher reports their version";
+      }
+    }
+  }
+}
+
+// A program that writes the note again each time the update is made again: after a few tries the
+// update gives up with a write error, and the last outside version stays.
+TEST_F(WriteCommands, AnUpdateGivesUpOnAFileThatKeepsChangingOutside) {
+  const std::string head = "---\ntitle: Busy\nstatus: inbox\n---\n";
+  Task task = existing_task("busy.md", head);
+  int versions = 0;
+  auto other_program = [&](const std::string& path) {
+    write_file(path, head + "Sync " + std::to_string(++versions) + "\n");
+  };
+  TaskUpdate update;
+  update.id = task.id;
+  update.status = TaskStatus::Ready;
+  auto updated = update_task(manager_, update, fixed_clock(), other_program);
+  ASSERT_FALSE(updated.has_value());
+  EXPECT_EQ(updated.error(), VaultError(VaultError::WriteError{
+                                 task.path, "The file changed outside while it was written"}));
+  EXPECT_EQ(versions, 5);
+  EXPECT_EQ(read_file(task.path), head + "Sync 5\n");
+  EXPECT_EQ(get_task(manager_, task.id), task);
+  EXPECT_EQ(task_files(), std::vector<std::string>{"busy.md"});
+  expect_nothing_recorded(task.path);
 }
 
 // The page computes the same token (its tests hold the same values): XXH32's published values

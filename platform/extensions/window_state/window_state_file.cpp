@@ -78,6 +78,7 @@ std::expected<void, std::string> write_window_states(const std::filesystem::path
       case base::ReplaceFailure::Stage::sync:
         return std::unexpected("cannot write " + temp.string() + ": " + why);
       case base::ReplaceFailure::Stage::rename:
+      case base::ReplaceFailure::Stage::target_changed:
       case base::ReplaceFailure::Stage::sync_directory:
         return std::unexpected("cannot replace " + file.string() + ": " + why);
     }
