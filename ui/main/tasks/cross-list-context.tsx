@@ -29,6 +29,7 @@ import {
 import { asListDragData } from "./drag-ids";
 import { HeadingDragPreview, TaskDragPreview } from "./drag-previews";
 import { dragAccessibility } from "./drag-announcements";
+import { DragUnderwayProvider } from "./lazy-sortable";
 
 export type DragPreview =
   | { type: "task"; taskId: string; task: Task; sourceContainerId: string }
@@ -187,7 +188,9 @@ export function CrossListDragContext({
       onDragEnd={onDragEnd}
       onDragCancel={onDragCancel}
     >
-      <CrossListContext.Provider value={state}>{children}</CrossListContext.Provider>
+      <CrossListContext.Provider value={state}>
+        <DragUnderwayProvider>{children}</DragUnderwayProvider>
+      </CrossListContext.Provider>
       <DragOverlay dropAnimation={crossContainerHover ? null : dropAnimation}>
         {dragPreview?.type === "task" ? (
           <TaskDragPreview task={dragPreview.task} />

@@ -8,13 +8,7 @@ import {
   type DragEndEvent,
   type DragStartEvent,
 } from "@dnd-kit/core";
-import {
-  SortableContext,
-  arrayMove,
-  useSortable,
-  verticalListSortingStrategy,
-} from "@dnd-kit/sortable";
-import { CSS } from "@dnd-kit/utilities";
+import { SortableContext, arrayMove, verticalListSortingStrategy } from "@dnd-kit/sortable";
 import { useVirtualizer } from "@tanstack/react-virtual";
 import { memo, useLayoutEffect, useMemo, useRef, useState, type RefObject } from "react";
 import type { Task } from "../../shared/bindings";
@@ -28,6 +22,7 @@ import { TaskListItem } from "./task-list-item";
 import type { EditEnd } from "./inline-title-field";
 import { useListController, type ListEntry, type RowHandlers } from "./use-list-controller";
 import { dragAccessibility } from "./drag-announcements";
+import { DragUnderwayProvider, useDragUnderway, useLazySortable } from "./lazy-sortable";
 import { useViewRegionRect } from "./view-region";
 
 export interface TaskRowCallbacks {
@@ -153,17 +148,27 @@ export const SortableTaskRow = memo(function SortableTaskRow({
   showDue,
   handlers,
 }: SortableTaskRowProps) {
-  const data: TaskDragData = { type: "task", taskId: task.id, projectId: containerId };
-  const { setNodeRef, listeners, transform, transition, isDragging, active } = useSortable({
+  const data = useMemo<TaskDragData>(
+    () => ({ type: "task", taskId: task.id, projectId: containerId }),
+    [task.id, containerId],
+  );
+  const {
+    ref,
+    onPointerDown: press,
+    style,
+    isDragging,
+    parts,
+  } = useLazySortable({
     id: taskDragId(containerId, task.id),
     data,
     disabled: isEditing,
   });
+  const underway = useDragUnderway();
   // A gap opens only while a task is dragged: the row has none until the first drag of its
   // context, a view's first render then makes one element less per row; from then on it keeps
   // it (closed, at no height), so that a gap eases open and shut as before.
   const [hasGap, setHasGap] = useState(false);
-  if (!hasGap && (active !== null || gapAbove)) setHasGap(true);
+  if (!hasGap && (underway || gapAbove)) setHasGap(true);
   // While a task is dragged the drag context renders every row again at each change of what is
   // under the pointer; the item takes props of fixed identity, so that only the row's hooks run.
   const { id } = task;
@@ -178,13 +183,12 @@ export const SortableTaskRow = memo(function SortableTaskRow({
     [handlers, index, id],
   );
   const onContextMenu = useMemo(() => entityContextMenuHandler("task", task), [task]);
-  const translate = CSS.Translate.toString(transform);
-  const style = useMemo(() => ({ transform: translate, transition }), [translate, transition]);
+  // The registration after the row, so that the row's element is attached when it mounts.
   return (
     <>
       {hasGap && <DropGap open={gapAbove} />}
       <TaskListItem
-        ref={setNodeRef}
+        ref={ref}
         aria-posinset={index + 1}
         aria-setsize={count}
         task={task}
@@ -198,8 +202,9 @@ export const SortableTaskRow = memo(function SortableTaskRow({
         {...callbacks}
         onConfirmEdit={handlers.confirmEdit}
         onContextMenu={onContextMenu}
-        {...listeners}
+        onPointerDown={press}
       />
+      {parts}
     </>
   );
 });
@@ -427,13 +432,15 @@ export function TaskList(props: TaskListProps) {
       onDragEnd={onDragEnd}
       onDragCancel={() => setDragged(null)}
     >
-      <SortableTaskList
-        {...props}
-        selectedIndex={selectedIndex}
-        onSelectedIndexChange={setSelectedIndex}
-        editingTaskId={editingTaskId}
-        onEditingTaskIdChange={setEditingTaskId}
-      />
+      <DragUnderwayProvider>
+        <SortableTaskList
+          {...props}
+          selectedIndex={selectedIndex}
+          onSelectedIndexChange={setSelectedIndex}
+          editingTaskId={editingTaskId}
+          onEditingTaskIdChange={setEditingTaskId}
+        />
+      </DragUnderwayProvider>
       <DragOverlay dropAnimation={dropAnimation}>
         {dragged ? <TaskDragPreview task={dragged} /> : null}
       </DragOverlay>

@@ -1,8 +1,7 @@
-import { useSortable } from "@dnd-kit/sortable";
-import { CSS } from "@dnd-kit/utilities";
 import { memo, useMemo, type PointerEvent } from "react";
 import type { Task, TaskStatus } from "../../../shared/bindings";
 import { cn } from "../../../shared/cn";
+import { useLazySortable } from "../lazy-sortable";
 import { TaskItem } from "../task-item";
 import { useLatestOptionalHandlers } from "../use-latest-handlers";
 import { boardCardVariant, type KanbanCardData } from "./board-logic";
@@ -60,36 +59,39 @@ export const BoardCard = memo(function BoardCard({
     () => ({ type: "kanban-task", taskId: task.id, status, swimlaneId }),
     [task.id, status, swimlaneId],
   );
-  const { setNodeRef, listeners, transform, transition, isDragging } = useSortable({ id, data });
+  const { ref, onPointerDown: press, style, isDragging, parts } = useLazySortable({ id, data });
   const onPointerDown = (event: PointerEvent<HTMLDivElement>) => {
     // Selecting text in the title field is no drag.
-    if (!inTextField(event.target)) listeners?.onPointerDown?.(event);
+    if (!inTextField(event.target)) press(event);
   };
+  // The registration after the card, so that the card's element is attached when it mounts.
   return (
-    <div
-      ref={setNodeRef}
-      data-slot="board-card"
-      data-task-id={task.id}
-      style={{ transform: CSS.Translate.toString(transform), transition }}
-      className={cn("touch-none", isDragging && "opacity-50")}
-      {...listeners}
-      onPointerDown={onPointerDown}
-    >
-      <BoardCardBody
-        task={task}
-        handlers={h}
-        projectName={projectName}
-        areaName={areaName}
-        editing={editing}
-      />
-    </div>
+    <>
+      <div
+        ref={ref}
+        data-slot="board-card"
+        data-task-id={task.id}
+        style={style}
+        className={cn("touch-none", isDragging && "opacity-50")}
+        onPointerDown={onPointerDown}
+      >
+        <BoardCardBody
+          task={task}
+          handlers={h}
+          projectName={projectName}
+          areaName={areaName}
+          editing={editing}
+        />
+      </div>
+      {parts}
+    </>
   );
 });
 
 /**
- * What a card shows. The drag library renders every card again whenever its registrations or
- * the drag change (on the board's mount once all cards have registered, and at each move of a
- * drag); the card's content renders again only when its own task or names change.
+ * What a card shows. The drag library renders every registered card again whenever its
+ * registrations or the drag change (at each move of a drag); the card's content renders again
+ * only when its own task or names change.
  */
 const BoardCardBody = memo(function BoardCardBody({
   task,

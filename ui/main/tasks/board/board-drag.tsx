@@ -27,6 +27,7 @@ import {
   type KanbanDropAction,
 } from "./board-logic";
 import { dragAccessibility } from "../drag-announcements";
+import { DragUnderwayProvider } from "../lazy-sortable";
 
 /**
  * The drag library adds its hidden instructions and live region once the board has mounted,
@@ -91,7 +92,9 @@ export function BoardDragContext({
       onDragEnd={onDragEnd}
       onDragCancel={() => setPreview(null)}
     >
-      <PreviewContext.Provider value={preview}>{children}</PreviewContext.Provider>
+      <PreviewContext.Provider value={preview}>
+        <DragUnderwayProvider>{children}</DragUnderwayProvider>
+      </PreviewContext.Provider>
       <DragOverlay dropAnimation={null}>
         {preview ? (
           <TaskItem
