@@ -1,7 +1,7 @@
 import { act, render, screen } from "@testing-library/react";
 import { useState } from "react";
 import { describe, expect, it, vi } from "vitest";
-import { lazyPart, preloadParts } from "./lazy-part";
+import { lazyPart, preloadParts, usePartLoaded } from "./lazy-part";
 
 function Greeting({ name }: { name: string }) {
   const [count, setCount] = useState(0);
@@ -46,6 +46,22 @@ describe("lazyPart", () => {
     expect(screen.getByRole("button")).toHaveTextContent("hello Ada 0");
     expect(screen.queryByText(/waiting/)).toBeNull();
     expect(load).toHaveBeenCalledTimes(1);
+  });
+
+  it("tells whether its code has come, following its arrival, without fetching it", async () => {
+    const { Part, load, arrive } = deferredPart();
+    function Loaded() {
+      return <output>{usePartLoaded(Part) ? "loaded" : "not loaded"}</output>;
+    }
+    render(<Loaded />);
+    expect(screen.getByRole("status")).toHaveTextContent("not loaded");
+    expect(load).not.toHaveBeenCalled();
+    const preloaded = Part.preload();
+    expect(screen.getByRole("status")).toHaveTextContent("not loaded");
+    await arrive();
+    await preloaded;
+    expect(screen.getByRole("status")).toHaveTextContent("loaded");
+    expect(Part.isLoaded()).toBe(true);
   });
 
   it("keeps a part that waited for its code mounted as it renders again", async () => {

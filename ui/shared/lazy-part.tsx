@@ -4,11 +4,22 @@
  * shown), with `fallback` in its place meanwhile. A part rendered after its code has arrived
  * renders at once, with no fallback in between.
  */
-import { lazy, Suspense, useState, type ComponentType, type ReactNode } from "react";
+import {
+  lazy,
+  Suspense,
+  useState,
+  useSyncExternalStore,
+  type ComponentType,
+  type ReactNode,
+} from "react";
 
 export type LazyPart<P extends object> = ComponentType<P> & {
   /** Fetches the part's code; settles once it can render at once. */
   preload: () => Promise<unknown>;
+  /** Whether the part's code has arrived (asking does not fetch it). */
+  isLoaded: () => boolean;
+  /** Calls `listener` when the part's code arrives; gives back the unsubscribe. */
+  onLoaded: (listener: () => void) => () => void;
 };
 
 export function lazyPart<P extends object>(
@@ -17,7 +28,13 @@ export function lazyPart<P extends object>(
 ): LazyPart<P> {
   let loaded: ComponentType<P> | null = null;
   let loading: Promise<ComponentType<P>> | null = null;
-  const fetchCode = () => (loading ??= load().then((component) => (loaded = component)));
+  const listeners = new Set<() => void>();
+  const fetchCode = () =>
+    (loading ??= load().then((component) => {
+      loaded = component;
+      for (const listener of listeners) listener();
+      return component;
+    }));
   const Deferred = lazy(() => fetchCode().then((component) => ({ default: component })));
 
   function Part(props: P) {
@@ -30,7 +47,22 @@ export function lazyPart<P extends object>(
       </Suspense>
     );
   }
-  return Object.assign(Part, { preload: fetchCode });
+  return Object.assign(Part, {
+    preload: fetchCode,
+    isLoaded: () => loaded !== null,
+    onLoaded: (listener: () => void) => {
+      listeners.add(listener);
+      return () => void listeners.delete(listener);
+    },
+  });
+}
+
+/**
+ * Whether `part`'s code has arrived, following its arrival; unlike rendering the part, this
+ * does not fetch it.
+ */
+export function usePartLoaded(part: Pick<LazyPart<object>, "isLoaded" | "onLoaded">): boolean {
+  return useSyncExternalStore(part.onLoaded, part.isLoaded);
 }
 
 /** Fetches the code of those of `components` that are lazy parts, one after another. */

@@ -32,6 +32,7 @@ import { onBodyRefused } from "../data/body-refusals";
 import { useEntityLookups, useVaultData } from "../data/lookups";
 import { taskUpdate, useTask, useTaskRow, useUpdateTask, useUpdateTaskBody } from "../data/tasks";
 import { useTaskDetailStore, type FocusField } from "../stores/task-detail-store";
+import { NoOpenTask } from "./no-open-task";
 import { findReferenced, fileName, referenceOptions } from "./detail-fields";
 import { MarkdownEditorLoader } from "./editor-loader";
 import { TaskCheckbox } from "./task-checkbox";
@@ -62,13 +63,7 @@ export function TaskDetailPanel() {
     clearPendingFocus();
   }, [pendingFocusField, clearPendingFocus]);
 
-  if (!task) {
-    return (
-      <div className="text-muted-foreground flex h-full items-center justify-center p-6 text-center text-sm">
-        Select a task to view details
-      </div>
-    );
-  }
+  if (!task) return <NoOpenTask />;
   return (
     <TaskDetails
       task={task}
