@@ -128,4 +128,18 @@ describe("language choice", () => {
     expect(document.documentElement.dir).toBe("ltr");
     expect(ipc.callsOf("plugin:os|locale")).toHaveLength(asksSystem ? 1 : 0);
   });
+
+  it("announces no change when the language chosen is the one in use", async () => {
+    await i18n.changeLanguage("en");
+    const announced = vi.fn();
+    i18n.on("languageChanged", announced);
+    try {
+      await chooseLanguage("en");
+      await chooseLanguage(null);
+    } finally {
+      i18n.off("languageChanged", announced);
+    }
+    expect(announced).not.toHaveBeenCalled();
+    expect(i18n.language).toBe("en");
+  });
 });

@@ -1,4 +1,4 @@
-import { availableLanguages, changeLanguage } from "../../shared/i18n/i18n";
+import { availableLanguages, changeLanguage, i18n } from "../../shared/i18n/i18n";
 import { systemLocale } from "../../shared/platform/os";
 
 function offered(code: string): boolean {
@@ -13,15 +13,22 @@ export async function systemLanguage(): Promise<string | null> {
   return offered(code) ? code : null;
 }
 
+// The page starts in English (its root's direction and language written in the HTML): choosing
+// it again would announce a change that renders every translated text again, with the same
+// texts, while the window waits for the vault's lists.
+async function switchTo(code: string): Promise<void> {
+  if (code !== i18n.language) await changeLanguage(code);
+}
+
 /** Picks the interface language once at start: the saved one, else the system's, else English. */
 export async function chooseLanguage(saved: string | null): Promise<void> {
   try {
     if (saved) {
-      await changeLanguage(offered(saved) ? saved : "en");
+      await switchTo(offered(saved) ? saved : "en");
       return;
     }
-    await changeLanguage((await systemLanguage()) ?? "en");
+    await switchTo((await systemLanguage()) ?? "en");
   } catch {
-    await changeLanguage("en").catch(() => {});
+    await switchTo("en").catch(() => {});
   }
 }
