@@ -3,6 +3,7 @@ import { lazyPart } from "../../shared/lazy-part";
 import { openAreaContextMenu, openProjectContextMenu } from "../commands/context-menu";
 import { useVaultData } from "../data/lookups";
 import { projectUpdate, useUpdateProject } from "../data/projects";
+import { useTasks } from "../data/tasks";
 import { useNavigationStore, type Selection } from "../stores/navigation-store";
 import { useViewMode, type ViewModeKey } from "../stores/view-mode-store";
 import { useRegionSize, ViewRegionProvider } from "../tasks/view-region";
@@ -115,6 +116,9 @@ function useRoutedView(selection: Selection | null, views: ViewComponents): Rout
 export function ViewRouter({ views = viewComponents }: { views?: ViewComponents }) {
   const selection = useNavigationStore((s) => s.selection);
   const routed = useRoutedView(selection, views);
+  // Every view shows tasks: until their list's first answer is in, a view would render, lay out
+  // and paint its empty state (the window's longest wait), and then all of it again with the rows.
+  const tasksPending = useTasks().isPending;
   const body = useRef<HTMLDivElement>(null);
   const bodySize = useRegionSize(body);
   return (
@@ -129,7 +133,9 @@ export function ViewRouter({ views = viewComponents }: { views?: ViewComponents 
       <div ref={body} data-slot="view-body" className="min-h-0 flex-1 overflow-y-auto p-4">
         <ViewRegionProvider value={bodySize}>
           {/* A view of another selection starts afresh. */}
-          <Fragment key={selection ? JSON.stringify(selection) : "none"}>{routed.view}</Fragment>
+          {!tasksPending && (
+            <Fragment key={selection ? JSON.stringify(selection) : "none"}>{routed.view}</Fragment>
+          )}
         </ViewRegionProvider>
       </div>
     </div>

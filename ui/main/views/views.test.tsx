@@ -189,6 +189,18 @@ describe("view router", () => {
     ).toEqual(modes);
   });
 
+  it("titles the view but renders it only once the tasks' first answer is in", async () => {
+    let answer: (tasks: unknown[]) => void = () => {};
+    installFakeIpc().on("list_tasks", () => new Promise((resolve) => (answer = resolve)));
+    client.removeQueries({ queryKey: vaultKeys.tasks() });
+    renderRouter();
+    go({ type: "nav", id: "inbox" });
+    expect(screen.getByRole("heading", { level: 1 })).toHaveTextContent("Inbox");
+    expect(document.querySelector("[data-slot=view-body]")).toBeEmptyDOMElement();
+    await act(async () => answer([task("t1", { status: "inbox", title: "Triage me" })]));
+    expect(await screen.findByText("Triage me")).toBeInTheDocument();
+  });
+
   it("shows the Inbox's tasks, and an unknown selection as its JSON", async () => {
     renderRouter();
     go({ type: "nav", id: "inbox" });
