@@ -84,7 +84,9 @@ export function createEntityLookups(
   projects: readonly Project[],
   areas: readonly Area[],
 ) {
-  const tasksById = new Map(tasks.map((task) => [task.id, task]));
+  // Made on first use like the groupings: at start-up the tasks' arrival renders the first rows,
+  // which ask for no task by its id.
+  const tasksById = once(() => new Map(tasks.map((task) => [task.id, task])));
   const projectsById = new Map(projects.map((project) => [project.id, project]));
   const areasById = new Map(areas.map((area) => [area.id, area]));
 
@@ -119,7 +121,7 @@ export function createEntityLookups(
   };
 
   return {
-    getTaskById: (id: string) => tasksById.get(id),
+    getTaskById: (id: string) => tasksById().get(id),
     getProjectById: (id: string) => projectsById.get(id),
     getAreaById: (id: string) => areasById.get(id),
     getProjectsByAreaId: (areaId: string): Project[] =>
