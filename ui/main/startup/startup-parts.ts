@@ -62,13 +62,15 @@ export const defaultStartupParts: StartupParts = {
   untilFirstRows,
   buildApplicationMenu: () => buildApplicationMenu(),
   installMenuRebuildTriggers: () => void installMenuRebuildTriggers(),
-  // The other views first: a click on the sidebar is the likeliest next step.
+  // The detail panel first: a press on a row (a click, or a drag starting) opens the task in it,
+  // and the panel's code would otherwise be fetched and run during that press. Then the other
+  // views: a click on the sidebar is the likeliest next step.
   preloadDeferredParts: () =>
     preloadParts([
+      TaskDetailPanel,
       ...Object.values(viewComponents),
       ProjectStatusBadge,
       HeadingColorPicker,
-      TaskDetailPanel,
       DatePickerPopover,
     ]),
   startAutomaticUpdateCheck: () => void runAutomaticUpdateCheck(),
