@@ -21,7 +21,7 @@ namespace quorla::ext::floating_panel {
 namespace {
 
 bool wait_for(const std::function<bool()>& condition) {
-  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (!condition()) {
     if (std::chrono::steady_clock::now() > until) {
       return false;

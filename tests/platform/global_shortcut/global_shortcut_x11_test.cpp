@@ -89,7 +89,7 @@ class GlobalShortcutsX11 : public ::testing::Test {
   // Lets the main loop deliver what the server has sent, until `count` events have fired or a
   // generous time has passed (then the comparison in the test shows what is missing).
   void pump(std::size_t count) {
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (fired_.size() < count && std::chrono::steady_clock::now() < until) {
       g_main_context_iteration(nullptr, FALSE);
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -230,7 +230,7 @@ TEST_F(GlobalShortcutsX11, ACallerOnAnotherThreadIsServedByTheMainLoop) {
   std::optional<std::expected<void, std::string>> answer;
   std::thread worker(
       [&] { answer = shortcuts_->register_shortcut(parse("CmdOrCtrl+Shift+K"), recorder()); });
-  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (!shortcuts_->is_registered(parse("CmdOrCtrl+Shift+K")) &&
          std::chrono::steady_clock::now() < until) {
     g_main_context_iteration(nullptr, FALSE);

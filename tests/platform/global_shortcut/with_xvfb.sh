@@ -46,11 +46,21 @@ unset WAYLAND_DISPLAY
 if ((wm)); then
   openbox --sm-disable >"$work/openbox.log" 2>&1 &
   pids+=($!)
-  # openbox owns the WM selection once it manages the screen.
-  for _ in $(seq 100); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+  # openbox owns the WM selection once it manages the screen. A loaded machine can take seconds;
+  # a test that starts before it would read hints no window manager has handled.
+  managed=0
+  for _ in $(seq 600); do
+    if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then
+      managed=1
+      break
+    fi
     sleep 0.05
   done
+  if ((!managed)); then
+    echo "openbox did not start managing the display" >&2
+    cat "$work/openbox.log" >&2
+    exit 1
+  fi
 fi
 
 "$@"
