@@ -144,6 +144,21 @@ describe("membership of every view over one vault", () => {
   });
 
   it.each([
+    // A day past the month's end runs on into the next month, as the dates read everywhere.
+    ["2025-02-40", "2025-02-30", "overdue-due-today"],
+    ["2025-02-41", "2025-03-12", "became-available-today"],
+    ["2025-02-41", "2025-02-40", "became-available-today"],
+    ["2025-03-12T23:00", null, "overdue-due-today"],
+    ["2025-03-13T00:00", "2025-03-12T07:00", "became-available-today"],
+    ["soon", "2025-03-12", "became-available-today"],
+    ["2025-03-13", "2025-03-11", null],
+  ] as const)("Today: due %s, deferred until %s, lands in %s", (due, deferUntil, section) => {
+    const sections = todaySections([task("t", { status: "ready", due, deferUntil })], TODAY);
+    const landed = Object.entries(sections).find(([, members]) => members.length > 0)?.[0];
+    expect(landed ?? null).toBe(section);
+  });
+
+  it.each([
     ["Wednesday morning", NOW],
     ["Monday at midnight", new Date(2025, 2, 10, 0, 0)],
     ["Sunday evening", new Date(2025, 2, 16, 23, 30)],

@@ -5,7 +5,13 @@
  */
 import { endOfWeek, isValid, isWithinInterval, parseISO, startOfWeek } from "date-fns";
 import type { Area, Project, ProjectStatus, Task, TaskStatus } from "../../shared/bindings";
-import { isPastDate, isTodayDate, parseDateValue } from "../../shared/dates/dates";
+import {
+  calendarDay,
+  isPastDate,
+  isTodayDate,
+  localCalendarDay,
+  parseDateValue,
+} from "../../shared/dates/dates";
 import { isFinishedStatus } from "../../shared/status/status-config";
 import type { EntityLookups } from "../data/lookups";
 import { findReferenced } from "../data/references";
@@ -82,7 +88,9 @@ export function todaySections(
   today: string,
 ): Record<TodaySectionId, Task[]> {
   const now = parseDateValue(today);
-  // Many tasks share a date: each distinct text is compared with the day once.
+  const todayNumber = localCalendarDay(now);
+  // Many tasks share a date: each distinct text is compared with the day once, a calendar date
+  // by its day's number (thousands of them through date-fns cost a first render 15-20 ms).
   const dueBy = new Map<string, boolean>();
   const availableFrom = new Map<string, boolean>();
   const memo = (known: Map<string, boolean>, text: string, test: (text: string) => boolean) => {
@@ -90,8 +98,14 @@ export function todaySections(
     if (answer === undefined) known.set(text, (answer = test(text)));
     return answer;
   };
-  const isDue = (text: string) => isPastDate(text, now) || isTodayDate(text, now);
-  const isAvailable = (text: string) => isTodayDate(text, now);
+  const isDue = (text: string) => {
+    const day = calendarDay(text);
+    return day === null ? isPastDate(text, now) || isTodayDate(text, now) : day <= todayNumber;
+  };
+  const isAvailable = (text: string) => {
+    const day = calendarDay(text);
+    return day === null ? isTodayDate(text, now) : day === todayNumber;
+  };
   const sections: Record<TodaySectionId, Task[]> = {
     "scheduled-today": [],
     "overdue-due-today": [],

@@ -1,11 +1,13 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import {
+  calendarDay,
   daysFromToday,
   formatRelativeDate,
   formatShortDate,
   isPastDate,
   isPastDay,
   isTodayDate,
+  localCalendarDay,
   parseDateValue,
   toDateValue,
   todayValue,
@@ -88,6 +90,30 @@ describe("date helpers", () => {
     expect(isPastDate(text)).toBe(past);
     expect(isPastDay(text)).toBe(past);
     expect(isTodayDate(text)).toBe(today);
+  });
+
+  it.each([
+    ["2025-03-12"],
+    ["2025-03-09"], // Los Angeles moves its clocks that day
+    ["2024-02-29"],
+    ["2025-02-41"],
+    ["2025-00-01"],
+    ["0050-06-15"],
+    ["1969-12-31"],
+  ])("counts %s as the day parseDateValue reads", (text) => {
+    expect(calendarDay(text)).toBe(localCalendarDay(parseDateValue(text)));
+  });
+
+  it.each([["2025-03-12T10:00"], ["2025-3-12"], ["today"], [""]])(
+    "counts no day for %j",
+    (text) => {
+      expect(calendarDay(text)).toBeNull();
+    },
+  );
+
+  it("counts whole days between calendar dates, across a daylight-saving change", () => {
+    expect(calendarDay("2025-03-10")! - calendarDay("2025-03-08")!).toBe(2);
+    expect(calendarDay("2025-03-12")).toBe(localCalendarDay(now()));
   });
 
   it("counts whole calendar days across a daylight-saving change", () => {

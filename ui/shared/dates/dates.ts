@@ -69,19 +69,32 @@ export function isPastDate(text: string, now: Date = new Date()): boolean {
   return isValid(date) && daysFromToday(date, now) < 0;
 }
 
-const dayNumber = (date: Date) =>
-  date.getFullYear() * 10000 + date.getMonth() * 100 + date.getDate();
+const CALENDAR_DATE = /^(\d{4})-(\d{2})-(\d{2})$/;
+const DAY_MS = 86_400_000;
+
+/**
+ * The day of a calendar date text "yyyy-MM-dd" as a count of days, the day `parseDateValue`
+ * reads (41 February is 13 March), or null for any other text. Plain arithmetic: a Date's local
+ * time conversions cost microseconds each, which adds up over the thousands of dates of a vault.
+ */
+export function calendarDay(text: string): number | null {
+  const match = CALENDAR_DATE.exec(text);
+  if (!match) return null;
+  return Date.UTC(Number(match[1]), Number(match[2]) - 1, Number(match[3])) / DAY_MS;
+}
+
+/** The local calendar day of a date, counted as `calendarDay` counts. */
+export const localCalendarDay = (date: Date) =>
+  Date.UTC(date.getFullYear(), date.getMonth(), date.getDate()) / DAY_MS;
 
 /**
  * `isPastDate` without date-fns' day arithmetic, for what renders hundreds of dates at once (a
- * board, a week): a calendar date text is read as `parseDateValue` reads it and compared with
- * today by its day's number; any other text goes to `isPastDate`.
+ * board, a week): a calendar date text is compared with today by its `calendarDay`; any other
+ * text goes to `isPastDate`.
  */
 export function isPastDay(text: string, now: Date = new Date()): boolean {
-  const match = /^(\d{4})-(\d{2})-(\d{2})$/.exec(text);
-  if (!match) return isPastDate(text, now);
-  const day = new Date(Number(match[1]), Number(match[2]) - 1, Number(match[3]));
-  return dayNumber(day) < dayNumber(now);
+  const day = calendarDay(text);
+  return day === null ? isPastDate(text, now) : day < localCalendarDay(now);
 }
 
 export function isTodayDate(text: string, now: Date = new Date()): boolean {
