@@ -255,7 +255,13 @@ test('a title being typed survives a task arriving from elsewhere', async (s) =>
 });
 
 test('dragging a project onto another area files it there', async (s) => {
+  // Dragging before the tasks are in can meet the sidebar's re-render when they arrive: wait
+  // for the first view's rows, as a user would see them.
   await shown(s);
+  await s.waitFor(
+    'return document.querySelector("[data-pane=main] [data-task-id]") !== null;',
+    'the rows',
+  );
   const garden = await rowOf(s, 'Garden', '[data-slot=sidebar-project]');
   const work = await rowOf(s, 'Work', '[data-slot=sidebar-area]');
   await s.drag(garden, work);
