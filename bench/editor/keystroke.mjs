@@ -101,16 +101,31 @@ async function collect(session) {
   return inPage(session, 'await window.__bench.settle(300); return window.__keys.splice(0);');
 }
 
+// One chunk's times. WebKitWebDriver now and then fails a long key action with an empty
+// "unknown error": that chunk's times are dropped and it is typed once more.
+async function typeAndCollect(name, session, selector, typed) {
+  for (let attempt = 1; ; attempt++) {
+    if (!(await inPage(session, FOCUS_END, selector)))
+      throw new Error(`could not focus ${name}'s ${selector}`);
+    try {
+      await typeChunk(session, typed);
+      return await collect(session);
+    } catch (error) {
+      if (attempt >= 3) throw error;
+      console.error(`${name}: typing failed (${error.message.trim()}); typing the chunk again`);
+      await session.command('DELETE', '/actions').catch(() => {});
+      await collect(session).catch(() => []);
+    }
+  }
+}
+
 // Alternate chunks between `sides` ([name, session, selector] each); answers the times by name.
 async function alternate(sides) {
   for (const [, session, selector] of sides) await inPage(session, RECORDER, selector);
   const times = Object.fromEntries(sides.map(([name]) => [name, []]));
   for (let typed = 0; typed < KEYS; typed += CHUNK) {
     for (const [name, session, selector] of sides) {
-      if (!(await inPage(session, FOCUS_END, selector)))
-        throw new Error(`could not focus ${name}'s ${selector}`);
-      await typeChunk(session, typed);
-      times[name].push(...(await collect(session)));
+      times[name].push(...(await typeAndCollect(name, session, selector, typed)));
     }
   }
   return times;
