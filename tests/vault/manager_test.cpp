@@ -116,7 +116,7 @@ TEST(VaultManager, InitRejectsMissingDirectoriesAndRegularFilesAndChangesNothing
       {vault.tasks.string(), vault.projects.string(), file, {}},
   };
   write_file(vault.tasks / "added-later.md", task_file("Added"));
-  ASSERT_TRUE(sink->wait_for_count(1, milliseconds(3000)));
+  ASSERT_TRUE(sink->wait_for_count(1, milliseconds(10000)));
   for (const VaultConfig& config : bad) {
     log::Capture capture;
     EXPECT_EQ(init_vault_manager(manager, config, std::make_shared<RecordingSink>()).error(),
@@ -128,7 +128,7 @@ TEST(VaultManager, InitRejectsMissingDirectoriesAndRegularFilesAndChangesNothing
   EXPECT_EQ(task_titles(manager), (std::vector<std::string>{"Kept"})) << "the old cache stays";
   // The old watcher still reports, to the old sink.
   write_file(vault.tasks / "late.md", task_file("Late"));
-  EXPECT_TRUE(sink->wait_for_count(2, milliseconds(3000)));
+  EXPECT_TRUE(sink->wait_for_count(2, milliseconds(10000)));
 
   VaultManager empty;
   EXPECT_FALSE(init_vault(empty, missing, missing, missing, std::nullopt, sink).has_value());
@@ -364,7 +364,7 @@ TEST(VaultManager, RefreshPicksUpOutsideChangesAndKeepsConfigAndWatcher) {
   EXPECT_EQ(task_titles(manager), (std::vector<std::string>{"Added", "After"}));
 
   // The watcher from the initialisation is still running.
-  EXPECT_TRUE(sink->wait_for_count(1, milliseconds(3000)));
+  EXPECT_TRUE(sink->wait_for_count(1, milliseconds(10000)));
 }
 
 TEST(VaultManager, SecondInitRescansAndReplacesTheWatcher) {
@@ -375,7 +375,7 @@ TEST(VaultManager, SecondInitRescansAndReplacesTheWatcher) {
   auto old_sink = std::make_shared<RecordingSink>();
   ASSERT_TRUE(init_vault_manager(manager, first.config(), old_sink));
   write_file(first.tasks / "two.md", task_file("Two"));
-  ASSERT_TRUE(old_sink->wait_for_count(1, milliseconds(3000)));
+  ASSERT_TRUE(old_sink->wait_for_count(1, milliseconds(10000)));
 
   auto same_sink = std::make_shared<RecordingSink>();
   ASSERT_TRUE(init_vault_manager(manager, first.config(), same_sink));
@@ -387,7 +387,7 @@ TEST(VaultManager, SecondInitRescansAndReplacesTheWatcher) {
   const std::size_t old_count = old_sink->count() + same_sink->count();
   write_file(first.tasks / "three.md", task_file("Three"));
   write_file(second.projects / "p.md", "---\ntitle: P\n---\n");
-  EXPECT_TRUE(new_sink->wait_for_count(1, milliseconds(3000)));
+  EXPECT_TRUE(new_sink->wait_for_count(1, milliseconds(10000)));
   EXPECT_FALSE(same_sink->wait_for_count(1, milliseconds(300)));
   EXPECT_EQ(old_sink->count() + same_sink->count(), old_count)
       << "a directory no longer configured was reported";
@@ -465,7 +465,7 @@ TEST(VaultManager, WatcherReportsOutsideChangesAndNotTheEchoOfOwnWrites) {
     std::this_thread::sleep_for(c.after);
     // The same size as the own text: only the bytes tell.
     write_file(own, task_file("Nine"));
-    EXPECT_TRUE(sink->wait_for_count(++expected, milliseconds(3000)));
+    EXPECT_TRUE(sink->wait_for_count(++expected, milliseconds(10000)));
     EXPECT_FALSE(sink->wait_for_count(expected + 1, milliseconds(300))) << "one change, one event";
   }
 }

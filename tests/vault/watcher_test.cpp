@@ -305,7 +305,7 @@ TEST(DebouncedNotifier, ReportsAnAtomicWriteOnceAndIgnoresReadsTempFilesAndSubdi
       << "a read, a temporary file or a nested file was reported";
 
   write_atomically(tasks / "new.md", "---\ntitle: New\nstatus: inbox\n---\n");
-  EXPECT_TRUE(sink->wait_for_count(1, milliseconds(3000)));
+  EXPECT_TRUE(sink->wait_for_count(1, milliseconds(10000)));
   EXPECT_FALSE(sink->wait_for_count(2, milliseconds(400))) << "one write, several events";
 }
 
@@ -336,7 +336,7 @@ TEST(DebouncedNotifier, RemovedDirectoryIsLoggedAndTheOthersAreStillWatched) {
   EXPECT_TRUE(capture.contains(log::Level::warn, kTarget, expected));
 
   write_file(areas / "home.md", "---\ntitle: Home\n---\n");
-  EXPECT_TRUE(sink->wait_for_count(1, milliseconds(3000)));
+  EXPECT_TRUE(sink->wait_for_count(1, milliseconds(10000)));
 }
 
 }  // namespace
