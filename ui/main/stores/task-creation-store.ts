@@ -37,6 +37,9 @@ export interface TaskCreationState {
   activeListHandler: CreateTaskHandler | null;
   activeListSelectedTaskId: string | null;
   activeListCallbacks: ActiveListCallbacks | null;
+  /** True while the selected view is held back until the tasks' first answer is in. */
+  viewPending: boolean;
+  setViewPending: (pending: boolean) => void;
   /** Views register their creating action on mount and whenever it changes, and null on unmount. */
   registerViewDefault: (registration: ViewDefaultRegistration | null) => void;
   /** A list with a selected task makes itself the active one, replacing any other. */
@@ -47,7 +50,8 @@ export interface TaskCreationState {
   /**
    * "Create Task": the active list's action after its selected task, else the view's default;
    * the new id then goes to the list's title editing or the view's follow-up. Nothing happens
-   * when neither is registered. A failing action rejects.
+   * when neither is registered. While the view is held back (`viewPending`) it waits for the view
+   * to show and uses what it registers. A failing action rejects.
    */
   triggerCreate: () => Promise<string | undefined>;
 }
@@ -63,10 +67,15 @@ const isTaskId = (value: unknown): value is string => typeof value === "string" 
 
 export const useTaskCreationStore = create<TaskCreationState>()(
   devtools(
-    (set, get) => ({
+    (set, get, api) => ({
       viewDefaultHandler: null,
       viewDefaultOnTaskCreated: null,
       ...NO_ACTIVE_LIST,
+      viewPending: false,
+      setViewPending: (pending) => {
+        if (get().viewPending !== pending)
+          set({ viewPending: pending }, undefined, "setViewPending");
+      },
       registerViewDefault: (registration) =>
         set(
           {
@@ -94,6 +103,17 @@ export const useTaskCreationStore = create<TaskCreationState>()(
       updateActiveListSelection: (taskId) =>
         set({ activeListSelectedTaskId: taskId }, undefined, "updateActiveListSelection"),
       triggerCreate: async () => {
+        // A press during start-up, before the view shows, creates where the view will, as it
+        // would a moment later.
+        if (get().viewPending && !get().activeListHandler && !get().viewDefaultHandler) {
+          await new Promise<void>((resolve) => {
+            const stop = api.subscribe((next) => {
+              if (next.viewPending) return;
+              stop();
+              resolve();
+            });
+          });
+        }
         const state = get();
         if (state.activeListHandler) {
           const { activeListHandler, activeListSelectedTaskId, activeListCallbacks } = state;

@@ -1,10 +1,11 @@
-import { Fragment, useRef, type MouseEvent, type ReactNode } from "react";
+import { Fragment, useEffect, useRef, type MouseEvent, type ReactNode } from "react";
 import { lazyPart } from "../../shared/lazy-part";
 import { openAreaContextMenu, openProjectContextMenu } from "../commands/context-menu";
 import { useVaultData } from "../data/lookups";
 import { projectUpdate, useUpdateProject } from "../data/projects";
 import { useTasks } from "../data/tasks";
 import { useNavigationStore, type Selection } from "../stores/navigation-store";
+import { useTaskCreationStore } from "../stores/task-creation-store";
 import { useViewMode, type ViewModeKey } from "../stores/view-mode-store";
 import { useRegionSize, ViewRegionProvider } from "../tasks/view-region";
 import { isProjectOfArea } from "../shell/sidebar-order";
@@ -119,6 +120,11 @@ export function ViewRouter({ views = viewComponents }: { views?: ViewComponents 
   // Every view shows tasks: until their list's first answer is in, a view would render, lay out
   // and paint its empty state (the window's longest wait), and then all of it again with the rows.
   const tasksPending = useTasks().isPending;
+  // A passive effect, so that it runs after the shown view's own (which register its creating
+  // action): "Create Task" pressed meanwhile waits for it.
+  const setViewPending = useTaskCreationStore((s) => s.setViewPending);
+  useEffect(() => setViewPending(tasksPending), [tasksPending, setViewPending]);
+  useEffect(() => () => setViewPending(false), [setViewPending]);
   const body = useRef<HTMLDivElement>(null);
   const bodySize = useRegionSize(body);
   return (

@@ -1,13 +1,14 @@
 import { QueryClient } from "@tanstack/react-query";
 import { act, fireEvent, render, renderHook, screen } from "@testing-library/react";
 import { beforeEach, describe, expect, it, vi } from "vitest";
-import type { Project } from "../../shared/bindings";
+import type { Project, Task } from "../../shared/bindings";
 import { area, project, task } from "../../test/fixtures";
 import { installFakeIpc } from "../../test/fake-ipc";
 import { queryWrapper } from "../../test/query-wrapper";
 import { vaultKeys } from "../data/keys";
 import { useDisplayOrderStore } from "../stores/display-order-store";
 import { useNavigationStore } from "../stores/navigation-store";
+import { useTaskCreationStore } from "../stores/task-creation-store";
 import { VIEW_MODE_STORAGE_KEY, useViewMode, useViewModeStore } from "../stores/view-mode-store";
 import { nextViewMode } from "./mode-toggle";
 import {
@@ -199,6 +200,24 @@ describe("view router", () => {
     expect(document.querySelector("[data-slot=view-body]")).toBeEmptyDOMElement();
     await act(async () => answer([task("t1", { status: "inbox", title: "Triage me" })]));
     expect(await screen.findByText("Triage me")).toBeInTheDocument();
+  });
+
+  it("creates in the held-back view what Create Task asks for meanwhile", async () => {
+    let answer: (tasks: unknown[]) => void = () => {};
+    const ipc = installFakeIpc();
+    ipc.on("list_tasks", () => new Promise((resolve) => (answer = resolve)));
+    ipc.on("create_task", ({ options }) => task("new-1", options as Partial<Task>));
+    client.removeQueries({ queryKey: vaultKeys.tasks() });
+    renderRouter();
+    go({ type: "nav", id: "inbox" });
+    let created: Promise<string | undefined> = Promise.resolve(undefined);
+    act(() => void (created = useTaskCreationStore.getState().triggerCreate()));
+    expect(ipc.callsOf("create_task")).toEqual([]);
+    await act(async () => answer([task("t1", { status: "inbox", title: "Triage me" })]));
+    await act(async () => expect(await created).toBe("new-1"));
+    expect(ipc.callsOf("create_task").map((args) => args.options)).toEqual([
+      expect.objectContaining({ status: "inbox" }),
+    ]);
   });
 
   it("shows the Inbox's tasks, and an unknown selection as its JSON", async () => {
