@@ -1,14 +1,15 @@
 // End-to-end tests of a vault whose tasks list is megabytes of notes, in the real window: such a
 // list reaches the page in parts with its long notes decoded only when read, and a note opened
 // from it shows as written, takes typing without a byte of the rest changed, and shows a change
-// made outside once the list is fetched again.
+// made outside once the list is fetched again; Create Task pressed before the first view shows
+// creates there.
 //   node large-vault.mjs BUILD_DIR
 import assert from 'node:assert/strict';
-import { readFileSync, writeFileSync } from 'node:fs';
+import { readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { runTests, sleep, startSession, waitUntil } from './lib.mjs';
 import { chooseInInbox, TITLE_SHOWN } from './panel.mjs';
-import { frontMatter } from './vault.mjs';
+import { frontMatter, readEntityFile } from './vault.mjs';
 
 const buildDir = resolve(process.argv[2] ?? 'build');
 const app = `${buildDir}/quorla-desktop`;
@@ -64,8 +65,21 @@ async function openShowing(s, title, body) {
 const sourceText = (s) =>
   s.execute(`return document.querySelector("${panel} textarea:not([aria-label])")?.value ?? null;`);
 
+// Thousands of tasks that no first view shows: their list takes the window a while.
+const MANY = {
+  tasks: Object.fromEntries(
+    Array.from({ length: 6000 }, (_, i) => [
+      `later-${i}.md`,
+      frontMatter(
+        { title: `Later ${i}`, status: 'ready', scheduled: '2099-01-01', 'created-at': created(i) },
+        note(`Later ${i}`, 10),
+      ),
+    ]),
+  ),
+};
+
 const tests = [];
-const test = (name, body) => tests.push({ name, body });
+const test = (name, body, options = {}) => tests.push({ name, body, ...options });
 
 test('the list comes in parts with its long notes decoded when read, each as written', async (s) => {
   await s.waitFor('return document.querySelector("[data-slot=sidebar]") !== null;', 'sidebar');
@@ -109,4 +123,34 @@ test('a long note changed outside shows its new text, the open one keeps its own
   assert.equal(read(s, 'long.md'), longBefore);
 });
 
-await runTests(tests, 'large vault tests', () => startSession(app, {}, { vault }));
+test(
+  'Create Task pressed as the window opens creates in the first view, for editing',
+  async (s) => {
+    const before = new Set(readdirSync(s.vault.tasks));
+    await s.waitFor(
+      'return document.querySelector("[data-slot=view-router] h1") !== null;',
+      'the title',
+    );
+    // The press comes before the view shows (the list takes a while), and creates where Today
+    // puts new tasks all the same.
+    await s.press('Ctrl+N');
+    const named = await waitUntil(
+      () => readdirSync(s.vault.tasks).find((name) => !before.has(name)),
+      'a new task file',
+    );
+    const now = new Date();
+    const today = [now.getFullYear(), now.getMonth() + 1, now.getDate()]
+      .map((n) => String(n).padStart(2, '0'))
+      .join('-');
+    assert.equal(readEntityFile(file(s, named)).fields.scheduled, today);
+    await s.waitFor(
+      'return document.activeElement?.getAttribute("aria-label") === "Task title";',
+      "the new task's title field",
+    );
+  },
+  { vault: MANY },
+);
+
+await runTests(tests, 'large vault tests', (t) =>
+  startSession(app, {}, { vault: t.vault ?? vault }),
+);
