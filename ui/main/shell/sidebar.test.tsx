@@ -279,19 +279,19 @@ describe("sidebar", () => {
         (row) => row.getAttribute("data-area-id") ?? row.getAttribute("data-project-id"),
       );
 
-    // Until the tasks are in, only the first rows show.
+    // Until the tasks are in, the fixed views only; then the first rows at once.
     client.removeQueries({ queryKey: vaultKeys.tasks() });
     let answerTasks = (_tasks: unknown[]) => {};
     ipc.on("list_tasks", () => new Promise((resolve) => (answerTasks = resolve)));
     renderSidebar();
-    const first = shown();
-    expect(first.length).toBeGreaterThan(20);
-    expect(first.length).toBeLessThan(expected.length);
-    expect(first).toEqual(expected.slice(0, first.length));
+    expect(screen.getByRole("button", { name: "Inbox" })).toBeInTheDocument();
     await new Promise((resolve) => setTimeout(resolve, 100));
-    expect(shown()).toEqual(first);
+    expect(shown()).toEqual([]);
 
     act(() => answerTasks([]));
+    await waitFor(() => expect(shown().length).toBeGreaterThan(20));
+    const first = shown();
+    expect(first).toEqual(expected.slice(0, first.length));
     // The rest arrives in steps after paints; each step renders a hundred and sixty draggable rows,
     // which a loaded machine's test DOM takes seconds over.
     await waitFor(() => expect(shown()).toEqual(expected), { timeout: 45_000 });

@@ -363,10 +363,17 @@ export function Sidebar() {
   // The completions follow a change of the tasks in a render of their own, after the views':
   // the tasks' arrival at start-up then shows the view's rows without waiting for every row here.
   const lookups = useDeferredValue(useEntityLookups());
-  // The rows past the first wait for the tasks, which the views' first rows wait for.
-  const tasksPending = useDeferredValue(useTasks().isPending);
+  // The areas and projects wait for the tasks, and then for a render of their own after the
+  // view's: at start-up the page's one thread renders them while the tasks' parts arrive, which
+  // the view's first rows wait for, and their completion rings are made of the tasks anyway.
+  const listHeld = useDeferredValue(useTasks().isPending);
   return (
-    <SidebarContent areas={areas} projects={projects} lookups={lookups} revealHeld={tasksPending} />
+    <SidebarContent
+      areas={listHeld ? NO_AREAS : areas}
+      projects={listHeld ? NO_PROJECTS : projects}
+      lookups={lookups}
+      listHeld={listHeld}
+    />
   );
 }
 
@@ -426,12 +433,13 @@ const SidebarContent = memo(function SidebarContent({
   areas,
   projects,
   lookups,
-  revealHeld,
+  listHeld,
 }: {
   areas: Area[];
   projects: Project[];
   lookups: EntityLookups;
-  revealHeld: boolean;
+  /** Shows the fixed views only. */
+  listHeld: boolean;
 }) {
   const navigate = useNavigationStore((s) => s.navigate);
   const collapsedAreaIds = useUIStore((s) => s.collapsedAreaIds);
@@ -508,7 +516,7 @@ const SidebarContent = memo(function SidebarContent({
     sidebarRowCount(order, collapsedAreaIds, orphansOpen),
     first,
     MORE_ROWS,
-    revealHeld,
+    listHeld,
   );
   const reveal = useMemo(
     () => revealRows(order, collapsedAreaIds, revealed),
@@ -532,67 +540,69 @@ const SidebarContent = memo(function SidebarContent({
         ))}
       </ul>
       <hr className="border-sidebar-border mx-2 my-2" />
-      <DndContext
-        accessibility={dragAccessibility}
-        sensors={sensors}
-        collisionDetection={closestCenter}
-        modifiers={[restrictToVerticalAxis]}
-        onDragStart={onDragStart}
-        onDragOver={onDragOver}
-        onDragEnd={onDragEnd}
-        onDragCancel={onDragCancel}
-      >
-        <SortableContext items={reveal.areaIds} strategy={verticalListSortingStrategy}>
-          <ul className="flex flex-col gap-0.5">
-            {reveal.groups.map(({ area, members }) => (
-              <SortableAreaGroup
-                key={area.id}
-                area={area}
-                collapsed={collapsedAreaIds.has(area.id)}
-                highlighted={hoverGroup === area.id}
-                navigate={navigate}
-                onToggle={toggleAreaCollapsed}
-                members={members}
-                getProjectCompletion={getProjectCompletion}
-              />
-            ))}
-          </ul>
-        </SortableContext>
-        <div className="mt-0.5 flex flex-col gap-0.5">
-          <NoAreaEntry
-            highlighted={hoverGroup === ORPHAN_GROUP}
-            open={orphansOpen}
-            onToggle={() => setOrphansOpen((open) => !open)}
-            navigate={navigate}
-          />
-          {orphansOpen &&
-            (orphanProjects.length > 0 ? (
-              <ProjectList
-                groupKey={ORPHAN_GROUP}
-                members={reveal.orphans}
-                getProjectCompletion={getProjectCompletion}
-                navigate={navigate}
-              />
-            ) : (
-              <OrphanDropZone />
-            ))}
-        </div>
-        <DragOverlay dropAnimation={dropAnimation}>
-          {draggedArea ? (
-            <div className={cn(rowClasses(false), "bg-sidebar border shadow-md")}>
-              <AreaHeaderContent area={draggedArea} />
-              <MaskIcon name="chevron-right" className="text-muted-foreground ml-auto size-3.5" />
-            </div>
-          ) : draggedProject ? (
-            <div className={cn(rowClasses(false), "bg-sidebar border pl-7 shadow-md")}>
-              <ProjectRowContent
-                project={draggedProject}
-                completion={getProjectCompletion(draggedProject.id)}
-              />
-            </div>
-          ) : null}
-        </DragOverlay>
-      </DndContext>
+      {!listHeld && (
+        <DndContext
+          accessibility={dragAccessibility}
+          sensors={sensors}
+          collisionDetection={closestCenter}
+          modifiers={[restrictToVerticalAxis]}
+          onDragStart={onDragStart}
+          onDragOver={onDragOver}
+          onDragEnd={onDragEnd}
+          onDragCancel={onDragCancel}
+        >
+          <SortableContext items={reveal.areaIds} strategy={verticalListSortingStrategy}>
+            <ul className="flex flex-col gap-0.5">
+              {reveal.groups.map(({ area, members }) => (
+                <SortableAreaGroup
+                  key={area.id}
+                  area={area}
+                  collapsed={collapsedAreaIds.has(area.id)}
+                  highlighted={hoverGroup === area.id}
+                  navigate={navigate}
+                  onToggle={toggleAreaCollapsed}
+                  members={members}
+                  getProjectCompletion={getProjectCompletion}
+                />
+              ))}
+            </ul>
+          </SortableContext>
+          <div className="mt-0.5 flex flex-col gap-0.5">
+            <NoAreaEntry
+              highlighted={hoverGroup === ORPHAN_GROUP}
+              open={orphansOpen}
+              onToggle={() => setOrphansOpen((open) => !open)}
+              navigate={navigate}
+            />
+            {orphansOpen &&
+              (orphanProjects.length > 0 ? (
+                <ProjectList
+                  groupKey={ORPHAN_GROUP}
+                  members={reveal.orphans}
+                  getProjectCompletion={getProjectCompletion}
+                  navigate={navigate}
+                />
+              ) : (
+                <OrphanDropZone />
+              ))}
+          </div>
+          <DragOverlay dropAnimation={dropAnimation}>
+            {draggedArea ? (
+              <div className={cn(rowClasses(false), "bg-sidebar border shadow-md")}>
+                <AreaHeaderContent area={draggedArea} />
+                <MaskIcon name="chevron-right" className="text-muted-foreground ml-auto size-3.5" />
+              </div>
+            ) : draggedProject ? (
+              <div className={cn(rowClasses(false), "bg-sidebar border pl-7 shadow-md")}>
+                <ProjectRowContent
+                  project={draggedProject}
+                  completion={getProjectCompletion(draggedProject.id)}
+                />
+              </div>
+            ) : null}
+          </DragOverlay>
+        </DndContext>
+      )}
     </nav>
   );
 });
