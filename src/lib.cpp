@@ -96,12 +96,41 @@ class DesktopOpener final : public commands::Opener {
   }
 };
 
+// At most this long after the main page has loaded does work wait for the page's tasks: a page
+// that never asks for them (or whose answer never reaches it) holds nothing up for good.
+constexpr guint kMainTasksWaitMs = 3000;
+
+// What waits for the main window's page to have its tasks: the first answer to its list_tasks,
+// every part of it taken. That page's script, its renders and its parsing of the tasks' parts
+// share one web process (and its main thread) with every other page of the app. Main thread only.
+class MainPageTasks {
+ public:
+  void then(std::function<void()> task) {
+    if (arrived_)
+      task();
+    else
+      waiting_.push_back(std::move(task));
+  }
+  void arrived() {
+    if (arrived_)
+      return;
+    arrived_ = true;
+    for (auto& task : std::exchange(waiting_, {}))
+      task();
+  }
+
+ private:
+  bool arrived_ = false;
+  std::vector<std::function<void()>> waiting_;
+};
+
 // What the set-up step and the run-event handler share with the dispatcher, for the life of
 // the process (managed state of the application).
 struct Runtime {
   std::shared_ptr<bindings::Services> services;
   std::shared_ptr<desktop::ShellQuickPaneHost> quick_pane;
   std::shared_ptr<bindings::StartupGate> gate;
+  std::shared_ptr<MainPageTasks> main_tasks = std::make_shared<MainPageTasks>();
 };
 
 std::vector<std::string> arguments(int argc, char** argv) {
@@ -217,6 +246,18 @@ void after_main_page(shell::App& app, WebKitLoadEvent until, std::function<void(
       [](gpointer data, GClosure*) { delete static_cast<AfterLoad*>(data); }, GConnectFlags{});
 }
 
+// Counts the main page's tasks as arrived kMainTasksWaitMs from now, if they have not yet.
+void cap_main_tasks_wait(std::shared_ptr<MainPageTasks> tasks) {
+  g_timeout_add_full(
+      G_PRIORITY_DEFAULT, kMainTasksWaitMs,
+      [](gpointer data) -> gboolean {
+        static_cast<std::shared_ptr<MainPageTasks>*>(data)->get()->arrived();
+        return G_SOURCE_REMOVE;
+      },
+      new std::shared_ptr<MainPageTasks>(std::move(tasks)),
+      [](gpointer data) { delete static_cast<std::shared_ptr<MainPageTasks>*>(data); });
+}
+
 }  // namespace
 
 std::expected<void, std::string> setup_app(shell::App& app) {
@@ -233,14 +274,19 @@ std::expected<void, std::string> setup_app(shell::App& app) {
   runtime.quick_pane = *host;
   runtime.services->quick_pane = *host;
 
-  // The shortcut and the panel come once the main page has loaded: the panel's page loads in the
-  // same web process and would otherwise hold up the main page. The quick pane's commands wait
-  // for them at the gate; a shortcut press before then is not grabbed yet.
+  // The shortcut and the panel come once the main page has loaded and has its tasks: the
+  // panel's page loads in the same web process, and its script would run among the tasks'
+  // parts. The quick pane's commands wait for them at the gate; a shortcut press before then is
+  // not grabbed yet.
   runtime.gate->close(bindings::Injected::quick_pane);
-  after_main_page(app, WEBKIT_LOAD_FINISHED, [host = *host, gate = runtime.gate, environment] {
-    prepare_quick_pane(*host, environment);
-    gate->open(bindings::Injected::quick_pane);
-  });
+  after_main_page(app, WEBKIT_LOAD_FINISHED,
+                  [host = *host, gate = runtime.gate, tasks = runtime.main_tasks, environment] {
+                    cap_main_tasks_wait(tasks);
+                    tasks->then([host, gate, environment] {
+                      prepare_quick_pane(*host, environment);
+                      gate->open(bindings::Injected::quick_pane);
+                    });
+                  });
 
   auto preferences = commands::load_preferences_from_disk(environment);
   if (!preferences || !preferences->tasks_dir || !preferences->projects_dir ||
@@ -364,12 +410,14 @@ int run(int argc, char** argv) {
       .extension(ext::os::os_extension())
       .manage(services->vault_manager)
       .manage(runtime)
-      .command_handler([dispatcher, gate = runtime->gate](shell::App&, shell::Request request,
-                                                          shell::Reply reply) {
+      .command_handler([dispatcher, gate = runtime->gate, main_tasks = runtime->main_tasks](
+                           shell::App&, shell::Request request, shell::Reply reply) {
 #ifdef QUORLA_BENCH_COMMANDS
         if (request.command == "bench_answer_bytes")
           return answer_bytes(request.args, reply);
 #endif
+        if (request.command == "list_tasks" && request.caller.window == "main")
+          reply.when_taken([main_tasks] { main_tasks->arrived(); });
         std::string command = request.command;
         gate->run_or_hold(command, [dispatcher, request = std::move(request), reply]() mutable {
           auto responder = std::make_shared<ReplyResponder>(reply);

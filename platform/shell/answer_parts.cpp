@@ -140,15 +140,16 @@ std::optional<PartRequest> parse_part_request(std::string_view text) {
 }
 
 std::string AnswerParts::keep(std::string envelope, std::vector<PartSpan> slices,
-                              std::size_t part_bytes) {
+                              std::size_t part_bytes, Taken* taken) {
   return keep_text(std::make_shared<const std::string>(std::move(envelope)),
-                   std::make_shared<const std::vector<PartSpan>>(std::move(slices)), part_bytes);
+                   std::make_shared<const std::vector<PartSpan>>(std::move(slices)), part_bytes,
+                   taken);
 }
 
 std::optional<std::string> AnswerParts::keep_list(std::shared_ptr<const std::string> list,
                                                   std::size_t min_bytes, std::size_t slice_bytes,
                                                   std::size_t part_bytes,
-                                                  std::size_t deferred_bytes) {
+                                                  std::size_t deferred_bytes, Taken* taken) {
   const std::size_t framing = kOkArrayStart.size() - 1 + kOkArrayEnd.size() - 1;
   const std::string_view text(*list);
   if (text.size() + framing < min_bytes || !text.starts_with('[') || !text.ends_with(']'))
@@ -164,11 +165,11 @@ std::optional<std::string> AnswerParts::keep_list(std::shared_ptr<const std::str
   }
   if (last_split_.slices->empty())
     return std::nullopt;
-  return keep_text(std::move(list), last_split_.slices, part_bytes);
+  return keep_text(std::move(list), last_split_.slices, part_bytes, taken);
 }
 
 std::string AnswerParts::keep_text(std::shared_ptr<const std::string> text, Slices slices,
-                                   std::size_t part_bytes) {
+                                   std::size_t part_bytes, Taken* taken) {
   const std::uint64_t id = next_id_++;
   std::vector<std::size_t> firsts;
   std::size_t bytes = part_bytes;  // the first slice opens a part
@@ -181,12 +182,14 @@ std::string AnswerParts::keep_text(std::shared_ptr<const std::string> text, Slic
   }
   const std::size_t count = firsts.size();
   firsts.push_back(slices->size());
-  answers_.emplace(id, Kept{std::move(text), std::move(slices), std::move(firsts),
-                            std::vector<bool>(count), count});
+  answers_.emplace(
+      id, Kept{std::move(text), std::move(slices), std::move(firsts), std::vector<bool>(count),
+               count, taken != nullptr ? std::move(*taken) : Taken()});
   return "{\"parts\":[" + std::to_string(id) + "," + std::to_string(count) + "]}";
 }
 
-std::optional<std::vector<std::string>> AnswerParts::take(const PartRequest& request) {
+std::optional<std::vector<std::string>> AnswerParts::take(const PartRequest& request,
+                                                          Taken* finished) {
   auto found = answers_.find(request.id);
   if (found == answers_.end())
     return std::nullopt;
@@ -224,8 +227,11 @@ std::optional<std::vector<std::string>> AnswerParts::take(const PartRequest& req
           text.substr(deferred.value_begin, deferred.value_end - deferred.value_begin));
   }
   kept.taken[request.index] = true;
-  if (--kept.left == 0)
+  if (--kept.left == 0) {
+    if (finished != nullptr)
+      *finished = std::move(kept.all_taken);
     answers_.erase(found);
+  }
   return part;
 }
 

@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -62,30 +63,39 @@ std::optional<PartRequest> parse_part_request(std::string_view text);
 // The parted answers of one view, until the page has taken every part or its document goes.
 class AnswerParts {
  public:
+  // What runs once the page has taken every part of an answer.
+  using Taken = std::function<void()>;
+
   // Keeps the envelope, its slices grouped into parts of at least `part_bytes` each (the last
-  // may be smaller), and gives the first answer to send instead: {"parts":[id,count]}.
+  // may be smaller), and gives the first answer to send instead: {"parts":[id,count]}. A
+  // `taken` given moves into the kept answer (see take).
   std::string keep(std::string envelope, std::vector<PartSpan> slices,
-                   std::size_t part_bytes = kAnswerPartBytes);
+                   std::size_t part_bytes = kAnswerPartBytes, Taken* taken = nullptr);
   // The same for an answer whose value is `list`, a JSON array's text in ASCII that never
   // changes once written and may come again: kept as it is, without a copy, and split once while
-  // it lives. None when it goes whole instead, as split_answer decides for its envelope.
+  // it lives. None when it goes whole instead, as split_answer decides for its envelope (and
+  // `taken` stays with the caller).
   std::optional<std::string> keep_list(std::shared_ptr<const std::string> list,
                                        std::size_t min_bytes = kPartedAnswerBytes,
                                        std::size_t slice_bytes = kAnswerSliceBytes,
                                        std::size_t part_bytes = kAnswerPartBytes,
-                                       std::size_t deferred_bytes = kDeferredTextBytes);
+                                       std::size_t deferred_bytes = kDeferredTextBytes,
+                                       Taken* taken = nullptr);
   // The part's texts, for each of its slices in turn: the JSON text of the slice's array, with
   // 0 in place of each deferred text; the JSON text of an array with an [item, name] pair for
   // each deferred text (the item's index in the slice); then each deferred text's own JSON text,
-  // in the pairs' order. An answer is let go once each of its parts was taken.
-  std::optional<std::vector<std::string>> take(const PartRequest& request);
+  // in the pairs' order. An answer is let go once each of its parts was taken; what it was
+  // given to run then moves to `finished`, for the caller to run once the last part has gone.
+  // Answers cleared first never run theirs.
+  std::optional<std::vector<std::string>> take(const PartRequest& request,
+                                               Taken* finished = nullptr);
   void clear() { answers_.clear(); }
   std::size_t pending() const { return answers_.size(); }
 
  private:
   using Slices = std::shared_ptr<const std::vector<PartSpan>>;
   std::string keep_text(std::shared_ptr<const std::string> text, Slices slices,
-                        std::size_t part_bytes);
+                        std::size_t part_bytes, Taken* taken);
 
   struct Kept {
     std::shared_ptr<const std::string> text;
@@ -93,6 +103,7 @@ class AnswerParts {
     std::vector<std::size_t> firsts;  // each part's first slice, and the slices' count last
     std::vector<bool> taken;
     std::size_t left = 0;
+    Taken all_taken;
   };
   std::map<std::uint64_t, Kept> answers_;
   // The list last kept by keep_list and its slices (none when it goes whole).

@@ -52,18 +52,19 @@ struct Reply::State {
       deliver(ok_envelope(*json_text));
       return;
     }
-    detail::on_main([sink = std::move(shared_sink), json_text = std::move(json_text)]() mutable {
-      sink(std::move(json_text));
-    });
+    detail::on_main(
+        [sink = std::move(shared_sink), json_text = std::move(json_text),
+         taken = std::move(taken)]() mutable { sink(std::move(json_text), std::move(taken)); });
   }
   void deliver(std::string envelope) {
-    detail::on_main([sink = std::move(sink), envelope = std::move(envelope)]() mutable {
-      sink(std::move(envelope));
-    });
+    detail::on_main(
+        [sink = std::move(sink), envelope = std::move(envelope),
+         taken = std::move(taken)]() mutable { sink(std::move(envelope), std::move(taken)); });
   }
 
   Sink sink;
   SharedSink shared_sink;
+  Taken taken;  // set before the answer, moved out with it
   std::atomic<bool> answered{false};
 };
 
@@ -97,6 +98,10 @@ void Reply::reject_text(std::string_view message) const {
 
 bool Reply::answered() const {
   return state_->answered.load();
+}
+
+void Reply::when_taken(Taken taken) const {
+  state_->taken = std::move(taken);
 }
 
 }  // namespace quorla::shell

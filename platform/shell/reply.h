@@ -13,10 +13,13 @@ namespace quorla::shell {
 
 class Reply {
  public:
-  // Receives the envelope text on the main thread: {"ok": value} or {"err": value}.
-  using Sink = std::function<void(std::string envelope)>;
-  // Receives, on the main thread, the shared JSON text given to resolve_shared.
-  using SharedSink = std::function<void(std::shared_ptr<const std::string> json_text)>;
+  // What runs once the page holds the whole answer (see when_taken); may be empty.
+  using Taken = std::function<void()>;
+  // Receives the envelope text on the main thread: {"ok": value} or {"err": value}, with what
+  // to run once the page holds all of it.
+  using Sink = std::function<void(std::string envelope, Taken taken)>;
+  // Receives, on the main thread, the shared JSON text given to resolve_shared, and `taken`.
+  using SharedSink = std::function<void(std::shared_ptr<const std::string> json_text, Taken taken)>;
 
   // A reply whose envelope goes to `sink` on the main thread (tests may pass their own); an
   // answer given by resolve_shared goes to `shared` when there is one, else framed to `sink`.
@@ -47,6 +50,11 @@ class Reply {
 
   // True once an answer was given (by this copy or another).
   bool answered() const;
+
+  // Runs `taken` on the main thread once the page holds the whole answer: when it has gone to
+  // the page, or, for a large one that goes in parts (answer_parts.h), once the page has taken
+  // the last; never when the page goes first. Call it before the reply can be answered.
+  void when_taken(Taken taken) const;
 
   struct State;
 

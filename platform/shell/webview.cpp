@@ -66,7 +66,8 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
   JSCContext* context = jsc_value_get_context(value);
 
   if (auto request = parse_part_request(text)) {
-    auto part = window->parts.take(*request);
+    AnswerParts::Taken finished;
+    auto part = window->parts.take(*request, &finished);
     if (!part) {
       webkit_script_message_reply_return_error_message(reply, "no such part of an answer");
       return TRUE;
@@ -79,6 +80,8 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
     texts.push_back(nullptr);
     base::GObjectPtr<JSCValue> result(jsc_value_new_array_from_strv(context, texts.data()));
     webkit_script_message_reply_return_value(reply, result.get());
+    if (finished)
+      finished();
     return TRUE;
   }
 
@@ -96,22 +99,27 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
         jsc_value_new_string(pending->context.get(), envelope.c_str()));
     webkit_script_message_reply_return_value(pending->reply, result.get());
   };
-  auto answer_envelope = [asking, send](std::string envelope) {
+  auto answer_envelope = [asking, send](std::string envelope, Reply::Taken taken) {
     // In ASCII only, WebKit carries the answer at one byte per character (see ascii_json).
     envelope = base::ascii_json(std::move(envelope));
     if (auto spans = split_answer(envelope); !spans.empty()) {
       if (WindowState* window = asking())
-        envelope = window->parts.keep(std::move(envelope), std::move(spans));
+        envelope =
+            window->parts.keep(std::move(envelope), std::move(spans), kAnswerPartBytes, &taken);
     }
     send(envelope);
+    if (taken)
+      taken();
   };
   // A shared list is kept for its parts as it is; one that goes whole is framed as any answer.
-  auto answer_shared = [asking, send, answer_envelope](std::shared_ptr<const std::string> list) {
+  auto answer_shared = [asking, send, answer_envelope](std::shared_ptr<const std::string> list,
+                                                       Reply::Taken taken) {
     if (WindowState* window = asking()) {
-      if (auto first = window->parts.keep_list(list))
+      if (auto first = window->parts.keep_list(list, kPartedAnswerBytes, kAnswerSliceBytes,
+                                               kAnswerPartBytes, kDeferredTextBytes, &taken))
         return send(*first);
     }
-    answer_envelope(ok_envelope(*list));
+    answer_envelope(ok_envelope(*list), std::move(taken));
   };
   window->app->dispatch(*window, std::move(text), Reply(answer_envelope, answer_shared));
   return TRUE;

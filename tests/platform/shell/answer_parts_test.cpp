@@ -4,6 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <utility>
+
 namespace quorla::shell {
 namespace {
 
@@ -238,6 +240,39 @@ TEST(AnswerParts, PartsAreTakenOnceAndClearedWithTheDocument) {
   parts.clear();
   EXPECT_EQ(parts.pending(), 0u);
   EXPECT_FALSE(parts.take({1, 0}));
+}
+
+TEST(AnswerParts, WhatWaitsForAnAnswerIsHandedOverWithItsLastPart) {
+  const std::string envelope = R"({"ok":[1,2,3]})";
+  const auto list = std::make_shared<const std::string>(R"(["a","b"])");
+  AnswerParts parts;
+  int runs = 0;
+  AnswerParts::Taken kept = [&] { ++runs; };
+  AnswerParts::Taken listed = [&] { runs += 10; };
+  AnswerParts::Taken cleared = [&] { runs += 100; };
+  AnswerParts::Taken whole = [&] { runs += 1000; };
+  ASSERT_EQ(parts.keep(envelope, split_answer(envelope, 0, 1), 0, &kept), R"({"parts":[1,3]})");
+  ASSERT_EQ(parts.keep_list(list, 0, 1, 0, kDeferredTextBytes, &listed), R"({"parts":[2,2]})");
+  // A list that goes whole leaves it with the caller.
+  EXPECT_FALSE(parts.keep_list(list, 1000, 1, 0, kDeferredTextBytes, &whole));
+  EXPECT_TRUE(whole);
+  parts.keep(envelope, split_answer(envelope, 0, 1), 0, &cleared);
+  EXPECT_FALSE(kept || listed || cleared);  // moved into the kept answers
+  AnswerParts::Taken finished;
+  for (std::size_t index : {2u, 0u}) {
+    ASSERT_TRUE(parts.take({1, index}, &finished));
+    EXPECT_FALSE(finished) << index;
+  }
+  EXPECT_FALSE(parts.take({1, 0}, &finished));  // taken again: nothing
+  EXPECT_FALSE(finished);
+  ASSERT_TRUE(parts.take({1, 1}, &finished));
+  ASSERT_TRUE(finished);
+  std::exchange(finished, nullptr)();
+  ASSERT_TRUE(parts.take({2, 1}, &finished));
+  EXPECT_FALSE(finished);
+  ASSERT_TRUE(parts.take({2, 0}));  // no place to hand it over: it goes with the answer
+  parts.clear();
+  EXPECT_EQ(runs, 1);
 }
 
 TEST(AnswerParts, PartRequestsAreReadStrictly) {

@@ -14,10 +14,13 @@ using quorla::shell::Reply;
 struct Sink {
   std::vector<std::string> envelopes;
   std::vector<std::thread::id> threads;
+  // Runs what each answer was to run once the page had it, as the shell does once it has sent it.
   Reply::Sink make() {
-    return [this](std::string envelope) {
+    return [this](std::string envelope, Reply::Taken taken) {
       envelopes.push_back(std::move(envelope));
       threads.push_back(std::this_thread::get_id());
+      if (taken)
+        taken();
     };
   }
   void drain() {
@@ -56,7 +59,7 @@ TEST(Reply, ASharedTextGoesAsItIsToItsOwnSinkOrFramedToTheOther) {
   const auto list = std::make_shared<const std::string>(R"([1,"two"])");
   Sink sink;
   std::vector<std::shared_ptr<const std::string>> shared;
-  const Reply::SharedSink keep = [&](std::shared_ptr<const std::string> text) {
+  const Reply::SharedSink keep = [&](std::shared_ptr<const std::string> text, Reply::Taken) {
     shared.push_back(std::move(text));
   };
   {
@@ -80,6 +83,33 @@ TEST(Reply, ARequestDroppedUnansweredIsRejectedOnce) {
   sink.drain();
   EXPECT_EQ(sink.envelopes,
             std::vector<std::string>{R"({"err":"the command ended without an answer"})"});
+}
+
+TEST(Reply, WhatWaitsForTheWholeAnswerGoesWithItToTheSinkThatSendsIt) {
+  Sink sink;
+  std::vector<std::string> taken;
+  const auto note = [&](std::string what) { return [&taken, what] { taken.push_back(what); }; };
+  Reply resolved(sink.make());
+  resolved.when_taken(note("resolved"));
+  Reply rejected(sink.make());
+  rejected.when_taken(note("rejected"));
+  std::shared_ptr<const std::string> shared_text;
+  Reply::Taken shared_taken;
+  Reply shared(sink.make(), [&](std::shared_ptr<const std::string> text, Reply::Taken then) {
+    shared_text = std::move(text);
+    shared_taken = std::move(then);
+  });
+  shared.when_taken(note("shared"));
+  std::thread([resolved] { resolved.resolve(1); }).join();
+  rejected.reject_text("no");
+  shared.resolve_shared(std::make_shared<const std::string>("[1]"));
+  EXPECT_TRUE(taken.empty());  // nothing before the main loop hands the answers over
+  sink.drain();
+  EXPECT_EQ(taken, (std::vector<std::string>{"resolved", "rejected"}));
+  ASSERT_TRUE(shared_taken);  // the shared list's sink runs it once the page has the list
+  shared_taken();
+  EXPECT_EQ(taken.back(), "shared");
+  EXPECT_EQ(*shared_text, "[1]");
 }
 
 TEST(Reply, AnswersFromWorkersWaitForTheLoopEvenWhenNobodyOwnsIt) {
