@@ -72,13 +72,16 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
       webkit_script_message_reply_return_error_message(reply, "no such part of an answer");
       return TRUE;
     }
-    // An array of the part's slices, each a JSON text the page parses in a turn of its own.
-    std::vector<const char*> texts;
-    texts.reserve(part->size() + 1);
-    for (const std::string& slice : *part)
-      texts.push_back(slice.c_str());
-    texts.push_back(nullptr);
-    base::GObjectPtr<JSCValue> result(jsc_value_new_array_from_strv(context, texts.data()));
+    // An array of the part's texts, each a JSON text the page parses in a turn of its own. Made
+    // from bytes rather than C strings: WebKit then takes an ASCII text as it is, where a C
+    // string is first widened to UTF-16 and narrowed back.
+    GPtrArray* values = g_ptr_array_new_full(static_cast<guint>(part->size()), g_object_unref);
+    for (const std::string& slice : *part) {
+      base::GBytesPtr bytes(g_bytes_new_static(slice.data(), slice.size()));
+      g_ptr_array_add(values, jsc_value_new_string_from_bytes(context, bytes.get()));
+    }
+    base::GObjectPtr<JSCValue> result(jsc_value_new_array_from_garray(context, values));
+    g_ptr_array_unref(values);
     webkit_script_message_reply_return_value(reply, result.get());
     if (finished)
       finished();
