@@ -290,11 +290,41 @@ std::optional<struct stat> regular_file_status(const fs::path& target) {
   return std::nullopt;
 }
 
+// The regular file that `target` names through symbolic links, when it is such a link; none
+// for anything else (a dangling link included), which is replaced under its own name.
+std::optional<fs::path> linked_file(const fs::path& target) {
+  struct stat info {};
+  if (::lstat(target.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+    return std::nullopt;
+  }
+  std::error_code error;
+  fs::path file = fs::canonical(target, error);
+  if (error || !regular_file_status(file)) {
+    return std::nullopt;
+  }
+  return file;
+}
+
 }  // namespace
 
 std::expected<void, ReplaceFailure> replace_file(const fs::path& target, const fs::path& temporary,
                                                  std::string_view content,
                                                  const ReplaceOptions& options) {
+  // A name that links to a file is written through: the file it names gets the content, and the
+  // link stays as it was made (a note kept elsewhere, a preferences file in a folder of
+  // dotfiles). The temporary file is made beside that file under a name nothing holds, since
+  // the folder is not ours.
+  if (!options.exclusive) {
+    if (std::optional<fs::path> file = linked_file(target)) {
+      std::string name =
+          (file->parent_path() / ("." + file->filename().string() + ".XXXXXX")).native();
+      FileDescriptor made(::mkostemp(name.data(), O_CLOEXEC));
+      if (made.get() < 0) {
+        return std::unexpected(ReplaceFailure{Stage::write, errno, {}, Step::open});
+      }
+      return fill_and_rename(made, *file, name, content, regular_file_status(*file), options);
+    }
+  }
   std::optional<struct stat> existing = regular_file_status(target);
   // Owner-only until it has the target's attributes; only a new note is made as wide as the
   // umask lets it be from the start, as it ends up so anyway.

@@ -4,7 +4,9 @@
 // path holds the old content or the new one, never a part of it or nothing. A file that exists
 // keeps its mode and, where the process may set it, its owner. The temporary file is never
 // readable by more users than the file it becomes: it is made owner-only and given the target's
-// mode before any content is in it. Nothing here logs; failures are errno values, worded by the
+// mode before any content is in it. A name that is a symbolic link to a file is written
+// through, except by an exclusive write: the file it names is replaced (its temporary file made
+// beside it) and the link stays. Nothing here logs; failures are errno values, worded by the
 // callers.
 #pragma once
 

@@ -225,6 +225,58 @@ TEST_F(Files, ContentMadeFromTheTargetsBytesReplacesOnlyThoseBytes) {
   }
 }
 
+// A note or a preferences file kept elsewhere and linked into place: the file it names gets the
+// content, the link stays a link, and no file of that other folder is touched but the one named.
+TEST_F(Files, ALinkToAFileIsWrittenThroughAndStays) {
+  const fs::path elsewhere = dir_ / "elsewhere";
+  fs::create_directory(elsewhere);
+  const fs::path file = elsewhere / "note.md";
+  write(file, "old");
+  ::chmod(file.c_str(), 0640);
+  // A fixed temporary name already taken there by a file of someone else's: left alone.
+  write(elsewhere / "temp", "not ours");
+  const fs::path link = dir_ / "note.md";
+  fs::create_symlink(fs::path("elsewhere") / "note.md", link);
+  fs::create_symlink(link, dir_ / "again.md");  // a link to the link
+
+  ReplaceOptions options;
+  const std::string made_from = "old";
+  options.made_from = made_from;
+  ASSERT_TRUE(replace_file(dir_ / "again.md", elsewhere / "temp", "new", options));
+  EXPECT_TRUE(fs::is_symlink(dir_ / "again.md"));
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(fs::read_symlink(link), fs::path("elsewhere") / "note.md");
+  EXPECT_EQ(read(file), "new");
+  EXPECT_EQ(mode_of(file), 0640u);
+  EXPECT_EQ(read(elsewhere / "temp"), "not ours");
+  std::vector<std::string> there;
+  for (const auto& entry : fs::directory_iterator(elsewhere))
+    there.push_back(entry.path().filename().string());
+  std::sort(there.begin(), there.end());
+  EXPECT_EQ(there, (std::vector<std::string>{"note.md", "temp"}));
+
+  // Changed through the link since it was read: as with any note, theirs stays.
+  write(file, "theirs");
+  auto refused = replace_file(link, dir_ / "temp", "newer", options);
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error().stage, ReplaceFailure::Stage::target_changed);
+  EXPECT_EQ(read(file), "theirs");
+  EXPECT_TRUE(fs::is_symlink(link));
+
+  // A dangling link is replaced under its own name, as before; an exclusive write never
+  // follows one, since the name is taken.
+  fs::create_symlink(dir_ / "gone.md", dir_ / "dangling.md");
+  ASSERT_TRUE(replace_file(dir_ / "dangling.md", dir_ / "temp", "made", ReplaceOptions{}));
+  EXPECT_FALSE(fs::is_symlink(dir_ / "dangling.md"));
+  EXPECT_EQ(read(dir_ / "dangling.md"), "made");
+  ReplaceOptions exclusive;
+  exclusive.exclusive = true;
+  auto taken = replace_file(link, dir_ / "temp", "other", exclusive);
+  ASSERT_FALSE(taken.has_value());
+  EXPECT_EQ(taken.error().error, EEXIST);
+  EXPECT_EQ(read(file), "theirs");
+}
+
 // A program that saves twice in a row, the second time just after the first version was found
 // in our way: its newest version ends in place, not the one before it.
 TEST_F(Files, AVersionSavedWhileTheFirstIsPutBackStays) {

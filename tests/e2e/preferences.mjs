@@ -5,7 +5,19 @@
 // E2E_SHOTS=DIR keeps the screenshots taken on the way.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { existsSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
+import {
+  existsSync,
+  lstatSync,
+  mkdirSync,
+  mkdtempSync,
+  readFileSync,
+  readdirSync,
+  readlinkSync,
+  renameSync,
+  rmSync,
+  symlinkSync,
+  writeFileSync,
+} from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { runTests, sleep, startSession, waitUntil } from './lib.mjs';
@@ -195,6 +207,39 @@ test('the theme changes the root element at once and is saved', { vault: VAULT }
   await s.findByText('0.1.2');
   if (shots) await s.screenshot(join(shots, 'preferences-advanced.png'));
 });
+
+// A preferences file kept in a folder of dotfiles and linked into place: a change is saved into
+// that file, and the link stays a link.
+test(
+  'a preferences file linked from elsewhere is saved through its link',
+  {
+    start: () => {
+      const home = mkdtempSync(join(tmpdir(), 'quorla-e2e-'));
+      writeVault(home, VAULT);
+      const linked = join(dataDir(home), 'preferences.json');
+      const dotfiles = join(home, 'dotfiles');
+      mkdirSync(dotfiles);
+      renameSync(linked, join(dotfiles, 'preferences.json'));
+      symlinkSync(join(dotfiles, 'preferences.json'), linked);
+      return startSession(app, {}, { home });
+    },
+  },
+  async (s) => {
+    const linked = join(dataDir(s.home), 'preferences.json');
+    const kept = join(s.home, 'dotfiles', 'preferences.json');
+    await openPreferences(s);
+    await s.click({ role: 'combobox', name: 'Color Theme' });
+    await s.click({ role: 'option', name: 'Dark' });
+    await waitUntil(
+      () => JSON.parse(readFileSync(kept, 'utf8')).theme === 'dark',
+      'the theme saved into the linked file',
+    );
+    assert.ok(lstatSync(linked).isSymbolicLink(), 'the link is still a link');
+    assert.equal(readlinkSync(linked), kept);
+    assert.equal(storedPreferences(s).tasksDir, join(s.home, 'vault', 'tasks'));
+    assert.deepEqual(readdirSync(join(s.home, 'dotfiles')), ['preferences.json']);
+  },
+);
 
 test(
   'a shortcut recorded in the Quick Entry pane is registered and stored',
