@@ -52,6 +52,10 @@ describe("parseDeepLink", () => {
       "quorla://new?title=&status=&scheduled=2024-02-29&defer-until=2025-12-31&project=",
       { type: "new", options: { scheduled: "2024-02-29", deferUntil: "2025-12-31" } },
     ],
+    [
+      "quorla://new?due=0000-01-01&scheduled=0099-04-30&defer-until=2025-04-31",
+      { type: "new", options: { scheduled: "0099-04-30" } },
+    ],
   ])("%s", (url, expected) => {
     expect(parseDeepLink(url)).toEqual(expected);
   });

@@ -4,7 +4,6 @@
  * does what it names brings the main window to the front; any other ends silently.
  */
 import type { QueryClient } from "@tanstack/react-query";
-import { parse as parseDate, isValid } from "date-fns";
 import { useEffect } from "react";
 import {
   commands,
@@ -50,9 +49,22 @@ const SCHEME = "quorla://";
 const VIEWS: readonly string[] = ["today", "this-week", "inbox", "calendar", "no-area"];
 const INVALID: DeepLinkCommand = { type: "invalid" };
 
-// A calendar date of the form yyyy-MM-dd that exists (no month 13, no 30th of February).
+// A calendar date of the form yyyy-MM-dd that exists (no year 0, no month 13, no 30th of
+// February). Checked by hand: date-fns' parser of format strings is most of a start-up's date
+// code, for this one check.
 function isCalendarDate(text: string): boolean {
-  return /^\d{4}-\d{2}-\d{2}$/.test(text) && isValid(parseDate(text, "yyyy-MM-dd", new Date(0)));
+  const match = /^(\d{4})-(\d{2})-(\d{2})$/.exec(text);
+  if (!match) return false;
+  const [year, month, day] = [Number(match[1]), Number(match[2]) - 1, Number(match[3])];
+  const date = new Date(0);
+  // setUTCFullYear, unlike Date.UTC, takes the years 1 to 99 as they are.
+  date.setUTCFullYear(year, month, day);
+  return (
+    year > 0 &&
+    date.getUTCFullYear() === year &&
+    date.getUTCMonth() === month &&
+    date.getUTCDate() === day
+  );
 }
 
 function newTaskOptions(query: URLSearchParams): NewTaskLinkOptions {
