@@ -2,9 +2,10 @@
 // list reaches the page in parts with its long notes decoded only when read, and a note opened
 // from it shows as written, takes typing without a byte of the rest changed, and shows a change
 // made outside once the list is fetched again; Create Task pressed before the first view shows
-// creates there.
+// creates there; the quick pane comes once the tasks are in, and saves.
 //   node large-vault.mjs BUILD_DIR
 import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
 import { readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { runTests, sleep, startSession, waitUntil } from './lib.mjs';
@@ -147,6 +148,45 @@ test(
       'return document.activeElement?.getAttribute("aria-label") === "Task title";',
       "the new task's title field",
     );
+  },
+  { vault: MANY },
+);
+
+// The quick pane's page loads once the main page has its tasks, not among their parts; from
+// then on the global shortcut shows it, and what it saves is on disk.
+test(
+  "the quick pane's shortcut works once its page is there, and its task is saved",
+  async (s) => {
+    const before = new Set(readdirSync(s.vault.tasks));
+    let pane;
+    await waitUntil(async () => {
+      for (const handle of await s.handles()) {
+        await s.switchTo(handle);
+        if ((await s.execute('return document.title;')) === 'Quick Pane') pane = handle;
+      }
+      return pane;
+    }, "the quick pane's page");
+    await s.switchTo(pane);
+    await s.findByPlaceholder('New task...');
+    const shown = () => s.appWindows().some((w) => w.width === 800 && w.height === 700);
+    // The shortcut is taken a moment after the page is there: pressed until the pane shows.
+    await waitUntil(() => {
+      execFileSync('xdotool', ['key', '--clearmodifiers', 'ctrl+shift+period'], { timeout: 10000 });
+      return shown();
+    }, 'the pane on screen');
+    const title = await s.findByPlaceholder('New task...');
+    await s.waitFor('return document.activeElement === arguments[0];', 'the title focused', {
+      args: [title],
+    });
+    await s.type(title, 'Captured at start');
+    await s.press('Ctrl+Enter');
+    const named = await waitUntil(
+      () => readdirSync(s.vault.tasks).find((name) => !before.has(name)),
+      'the captured task file',
+    );
+    const saved = readEntityFile(file(s, named));
+    assert.equal(saved.fields.title, 'Captured at start');
+    assert.equal(saved.fields.status, 'inbox');
   },
   { vault: MANY },
 );
