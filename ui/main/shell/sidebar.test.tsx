@@ -1,6 +1,6 @@
 import { QueryClient } from "@tanstack/react-query";
 import { act, fireEvent, render, screen, waitFor } from "@testing-library/react";
-import { beforeEach, describe, expect, it } from "vitest";
+import { beforeEach, describe, expect, it, vi } from "vitest";
 import { area, project, task } from "../../test/fixtures";
 import { installFakeIpc, type FakeIpc } from "../../test/fake-ipc";
 import { queryWrapper } from "../../test/query-wrapper";
@@ -17,6 +17,19 @@ import {
   projectMoveOrders,
   reorderedIds,
 } from "./sidebar-order";
+
+// How often each draggable row of the sidebar rendered, by its drag id.
+const rowRenders = vi.hoisted(() => new Map<string, number>());
+vi.mock("@dnd-kit/sortable", async (importOriginal) => {
+  const actual = await importOriginal<typeof import("@dnd-kit/sortable")>();
+  return {
+    ...actual,
+    useSortable: (args: Parameters<typeof actual.useSortable>[0]) => {
+      rowRenders.set(String(args.id), (rowRenders.get(String(args.id)) ?? 0) + 1);
+      return actual.useSortable(args);
+    },
+  };
+});
 
 const work = area("w", { title: "Work" });
 const home = area("h", { title: "Home" });
@@ -251,6 +264,26 @@ describe("sidebar", () => {
       ]),
     );
     await waitFor(() => expect(ring()).toBe("50"));
+  });
+
+  it("renders again only the rows a change of the tasks changes", async () => {
+    renderSidebar();
+    const ring = (title: string) =>
+      entry("sidebar-project", title)
+        .querySelector("[data-slot=progress-ring]")
+        ?.getAttribute("data-completion");
+    await waitFor(() => expect(ring("Website")).toBe("67"));
+    rowRenders.clear();
+    act(() =>
+      client.setQueryData(vaultKeys.tasks(), [
+        task("t1", { project: "[[Website]]", status: "done" }),
+        task("t3", { project: "[[Website]]", status: "ready" }),
+      ]),
+    );
+    await waitFor(() => expect(ring("Website")).toBe("50"));
+    // With a thousand projects, each row drawn again for nothing costs the page's one thread.
+    expect(rowRenders.get(projectDragId("w", "p1"))).toBeGreaterThan(0);
+    expect(rowRenders.get(projectDragId("w", "p2")) ?? 0).toBe(0);
   });
 
   it("with hundreds of projects shows the first rows at once and the rest in display order soon after", async () => {

@@ -39,7 +39,7 @@ import { useTasks } from "../data/tasks";
 import { useDisplayOrderStore } from "../stores/display-order-store";
 import { useNavigationStore, type NavView, type Selection } from "../stores/navigation-store";
 import { useUIStore } from "../stores/ui-store";
-import { dropAnimation } from "../tasks/cross-list-context";
+import { DRAG_ACTIVATION, dropAnimation } from "../tasks/cross-list-context";
 import { useRevealedCount } from "../tasks/progressive";
 import { useMoveProject } from "../tasks/use-moves";
 import { isQuietProject, ProjectStatusIcon } from "./project-progress";
@@ -429,6 +429,11 @@ function revealRows(order: SidebarOrder, collapsed: ReadonlySet<string>, count: 
 const NAV_SCROLL =
   "overflow-y-auto [@media(hover:hover)]:[&:not(:hover):not(:has(:focus-visible))]:overflow-y-hidden";
 
+// The drag's settings are made once: a sensor's options made anew at each render make new
+// sensors, and with them a new drag context that renders every row of the sidebar again.
+const KEYBOARD_DRAG = { coordinateGetter: sortableKeyboardCoordinates };
+const VERTICAL_ONLY = [restrictToVerticalAxis];
+
 const SidebarContent = memo(function SidebarContent({
   areas,
   projects,
@@ -459,8 +464,8 @@ const SidebarContent = memo(function SidebarContent({
   const projectsById = useMemo(() => new Map(projects.map((p) => [p.id, p])), [projects]);
 
   const sensors = useSensors(
-    useSensor(PointerSensor, { activationConstraint: { distance: 8 } }),
-    useSensor(KeyboardSensor, { coordinateGetter: sortableKeyboardCoordinates }),
+    useSensor(PointerSensor, DRAG_ACTIVATION),
+    useSensor(KeyboardSensor, KEYBOARD_DRAG),
   );
 
   const moveProjectToArea = (projectId: string, fromGroup: string, toGroup: string) =>
@@ -545,7 +550,7 @@ const SidebarContent = memo(function SidebarContent({
           accessibility={dragAccessibility}
           sensors={sensors}
           collisionDetection={closestCenter}
-          modifiers={[restrictToVerticalAxis]}
+          modifiers={VERTICAL_ONLY}
           onDragStart={onDragStart}
           onDragOver={onDragOver}
           onDragEnd={onDragEnd}
