@@ -290,19 +290,29 @@ std::optional<struct stat> regular_file_status(const fs::path& target) {
   return std::nullopt;
 }
 
-// The regular file that `target` names through symbolic links, when it is such a link; none
-// for anything else (a dangling link included), which is replaced under its own name.
-std::optional<fs::path> linked_file(const fs::path& target) {
+struct LinkedFile {
+  fs::path path;
+  struct stat status;
+};
+
+// The regular file that `target` names through symbolic links, with its status, when it is such
+// a link; none for anything else (a dangling link included), which is replaced under its own
+// name.
+std::optional<LinkedFile> linked_file(const fs::path& target) {
   struct stat info {};
   if (::lstat(target.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
     return std::nullopt;
   }
   std::error_code error;
   fs::path file = fs::canonical(target, error);
-  if (error || !regular_file_status(file)) {
+  if (error) {
     return std::nullopt;
   }
-  return file;
+  std::optional<struct stat> status = regular_file_status(file);
+  if (!status) {
+    return std::nullopt;
+  }
+  return LinkedFile{std::move(file), *status};
 }
 
 }  // namespace
@@ -315,14 +325,14 @@ std::expected<void, ReplaceFailure> replace_file(const fs::path& target, const f
   // dotfiles). The temporary file is made beside that file under a name nothing holds, since
   // the folder is not ours.
   if (!options.exclusive) {
-    if (std::optional<fs::path> file = linked_file(target)) {
+    if (std::optional<LinkedFile> file = linked_file(target)) {
       std::string name =
-          (file->parent_path() / ("." + file->filename().string() + ".XXXXXX")).native();
+          (file->path.parent_path() / ("." + file->path.filename().string() + ".XXXXXX")).native();
       FileDescriptor made(::mkostemp(name.data(), O_CLOEXEC));
       if (made.get() < 0) {
         return std::unexpected(ReplaceFailure{Stage::write, errno, {}, Step::open});
       }
-      return fill_and_rename(made, *file, name, content, regular_file_status(*file), options);
+      return fill_and_rename(made, file->path, name, content, file->status, options);
     }
   }
   std::optional<struct stat> existing = regular_file_status(target);
