@@ -337,6 +337,49 @@ test('a board drag whose write fails puts the card back in its column', async (s
   });
 });
 
+// A project dragged in the sidebar onto another area is filed under it: its file names that
+// area, and nothing else of it changes.
+test('a project dragged onto another area in the sidebar is filed there', async (s) => {
+  await shown(s);
+  await maximise(s);
+  await waitShown(
+    s,
+    SIDEBAR_GROUPS,
+    { Home: ['Web', 'Website'], Homework: ['Chores'] },
+    'the sidebar groups',
+  );
+  const path = join(s.vault.projects, 'chores.md');
+  const before = readEntityFile(path);
+  const row = (css, name) =>
+    s.waitFor(
+      'return [...document.querySelectorAll(arguments[0])].find((e) => e.textContent.trim() === arguments[1]) ?? null;',
+      name,
+      { args: [css, name] },
+    );
+  await s.drag(
+    await row('[data-slot=sidebar-project]', 'Chores'),
+    await row('[data-slot=sidebar-area]', 'Home'),
+  );
+  await waitUntil(() => readEntityFile(path).fields.area === '[[Home]]', 'Chores filed under Home');
+  // Besides the area, only the time of the update is new.
+  const { 'updated-at': updated, ...after } = readEntityFile(path).fields;
+  assert.ok(updated, 'the update is dated');
+  assert.deepEqual({ ...after, area: before.fields.area }, before.fields);
+  assert.equal(readEntityFile(path).body, before.body);
+  await waitShown(
+    s,
+    SIDEBAR_GROUPS,
+    { Home: ['Chores', 'Web', 'Website'], Homework: [] },
+    'Chores listed under Home',
+  );
+  // The dragged row's preview has flown back and gone.
+  await s.waitFor(
+    'return document.querySelector("[data-slot=sidebar] .shadow-md") === null;',
+    'the drag preview gone',
+  );
+  if (shots) await s.screenshot(join(shots, 'references-sidebar-drag.png'));
+});
+
 await runTests(tests, 'reference and failed-move tests', () =>
   startSession(app, {}, { vault: fixtureVault() }),
 );
