@@ -155,16 +155,21 @@ const LANES = `
   }
   return lanes;`;
 
-test('Home and Homework, Web and Website each keep their own members, everywhere', async (s) => {
+// The window maximised, once its sidebar groups the projects as the vault was written.
+async function sidebarAsWritten(s) {
   await shown(s);
   await maximise(s);
-  // The sidebar: each area lists the projects that name it, and nothing else.
   await waitShown(
     s,
     SIDEBAR_GROUPS,
     { Home: ['Web', 'Website'], Homework: ['Chores'] },
     'the sidebar groups',
   );
+}
+
+test('Home and Homework, Web and Website each keep their own members, everywhere', async (s) => {
+  // The sidebar: each area lists the projects that name it, and nothing else.
+  await sidebarAsWritten(s);
 
   // The area view: its cards count each project's own tasks; its lists show each task once.
   await open(s, '[data-slot=sidebar-area]', 'Home');
@@ -340,14 +345,7 @@ test('a board drag whose write fails puts the card back in its column', async (s
 // A project dragged in the sidebar onto another area is filed under it: its file names that
 // area, and nothing else of it changes.
 test('a project dragged onto another area in the sidebar is filed there', async (s) => {
-  await shown(s);
-  await maximise(s);
-  await waitShown(
-    s,
-    SIDEBAR_GROUPS,
-    { Home: ['Web', 'Website'], Homework: ['Chores'] },
-    'the sidebar groups',
-  );
+  await sidebarAsWritten(s);
   const path = join(s.vault.projects, 'chores.md');
   const before = readEntityFile(path);
   const row = (css, name) =>
