@@ -169,11 +169,13 @@ test(
     await s.switchTo(pane);
     await s.findByPlaceholder('New task...');
     const shown = () => s.appWindows().some((w) => w.width === 800 && w.height === 700);
-    // The shortcut is taken a moment after the page is there: pressed until the pane shows.
-    await waitUntil(() => {
+    // The shortcut is taken a moment after the page is there: pressed until the pane shows. It
+    // toggles the pane, so each press is given time to show it before the next: pressed again
+    // too soon on a busy machine, it would hide the pane it had just shown.
+    await waitUntil(async () => {
       execFileSync('xdotool', ['key', '--clearmodifiers', 'ctrl+shift+period'], { timeout: 10000 });
-      return shown();
-    }, 'the pane on screen');
+      return waitUntil(shown, 'the pane after a press', 2000).catch(() => false);
+    }, 'the pane on screen', 20000);
     const title = await s.findByPlaceholder('New task...');
     await s.waitFor('return document.activeElement === arguments[0];', 'the title focused', {
       args: [title],
