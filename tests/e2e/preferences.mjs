@@ -387,6 +387,17 @@ test(
     assert.equal(existsSync(kept), false);
 
     await openPreferences(s);
+    // The window's menu bar comes a moment after start and shortens the page, which centres the
+    // dialog again: a click aimed at the switch before that lands beside it. The switch is
+    // clicked once it has stood still for a while.
+    await s.waitFor(
+      `const e = document.querySelector('[role=dialog] [role=switch]');
+      const at = JSON.stringify(e.getBoundingClientRect());
+      const now = performance.now();
+      if (window.__switchAt?.at !== at) window.__switchAt = { at, since: now };
+      return !e.disabled && now - window.__switchAt.since > 500;`,
+      'the switch standing still',
+    );
     await s.click({ role: 'switch', name: /Obsidian/ });
     const saved = await waitForToast(s, /was kept as/);
     assert.equal(saved, `Preferences saved The preferences file that could not be read was kept as ${kept}`);
