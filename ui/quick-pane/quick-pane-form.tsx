@@ -309,15 +309,25 @@ export function QuickPaneForm() {
     window.addEventListener("keydown", key, true);
     let active = true;
     let stop: (() => void) | undefined;
-    getCurrentWindow()
+    let heard = false;
+    const paneWindow = getCurrentWindow();
+    paneWindow
       .onFocusChanged((event) => {
+        heard = true;
         if (event.payload) void handlers.current.onFocus();
         else handlers.current.onBlur();
       })
       .then(
-        (unlisten) => {
-          if (active) stop = unlisten;
-          else unlisten();
+        async (unlisten) => {
+          if (!active) {
+            unlisten();
+            return;
+          }
+          stop = unlisten;
+          // The shortcut can show the pane while the listener is still on its way to the shell:
+          // that focus is told to no one, and the pane would stand there without a caret.
+          const focused = await paneWindow.isFocused().catch(() => false);
+          if (focused && active && !heard) void handlers.current.onFocus();
         },
         () => {},
       );

@@ -92,6 +92,24 @@ describe("quick pane", () => {
     expect(saveButton()).toBeDisabled();
   });
 
+  it("starts as focused when the window had the focus before the pane listened, and only once", async () => {
+    ipc.on("plugin:window|is_focused", () => true);
+    render(<QuickPaneForm />);
+    await waitFor(() => expect(title()).toHaveFocus());
+    expect(cmds()).toEqual(["list_areas", "list_projects"]);
+  });
+
+  it("waits for the focus event when the window is not focused yet", async () => {
+    ipc.on("plugin:window|is_focused", () => false);
+    render(<QuickPaneForm />);
+    await waitFor(() => expect(ipc.callsOf("plugin:window|is_focused")).toHaveLength(1));
+    await act(() => new Promise((r) => setTimeout(r, 20)));
+    expect(cmds()).toEqual([]);
+    focusPane();
+    await waitFor(() => expect(title()).toHaveFocus());
+    expect(cmds()).toEqual(["list_areas", "list_projects"]);
+  });
+
   it("keeps Save off for a blank title, and Ctrl+Enter does nothing with it", async () => {
     await shown();
     fireEvent.change(title(), { target: { value: "   " } });

@@ -19,6 +19,7 @@ export interface WindowHandle {
   maximize(): Promise<void>;
   unmaximize(): Promise<void>;
   isFullscreen(): Promise<boolean>;
+  isFocused(): Promise<boolean>;
   setFullscreen(value: boolean): Promise<void>;
   unminimize(): Promise<void>;
   setFocus(): Promise<void>;
@@ -49,6 +50,7 @@ export function getCurrentWindow(): WindowHandle {
     maximize: () => call("maximize"),
     unmaximize: () => call("unmaximize"),
     isFullscreen: () => call<boolean>("is_fullscreen"),
+    isFocused: () => call<boolean>("is_focused"),
     setFullscreen: (value) => call("set_fullscreen", { value }),
     unminimize: () => call("unminimize"),
     setFocus: () => call("set_focus"),
