@@ -5,7 +5,7 @@ import { cn } from "../shared/cn";
 import { DateButton } from "../shared/dates/date-button";
 import { todayValue } from "../shared/dates/dates";
 import { emit } from "../shared/platform/events";
-import { useEventListener } from "../shared/platform/use-event";
+import { holdSubscription, useEventListener } from "../shared/platform/use-event";
 import { getCurrentWindow } from "../shared/platform/window";
 import { applyStoredTheme, THEME_CHANGED_EVENT } from "../shared/theme";
 import { Button } from "../shared/ui/button";
@@ -308,33 +308,28 @@ export function QuickPaneForm() {
     const key = (event: globalThis.KeyboardEvent) => handlers.current.onKey(event);
     window.addEventListener("keydown", key, true);
     let active = true;
-    let stop: (() => void) | undefined;
     let heard = false;
     const paneWindow = getCurrentWindow();
-    paneWindow
-      .onFocusChanged((event) => {
+    const stopFocus = holdSubscription(async () => {
+      const unlisten = await paneWindow.onFocusChanged((event) => {
         heard = true;
         if (event.payload) void handlers.current.onFocus();
         else handlers.current.onBlur();
-      })
-      .then(
-        async (unlisten) => {
-          if (!active) {
-            unlisten();
-            return;
-          }
-          stop = unlisten;
-          // The shortcut can show the pane while the listener is still on its way to the shell:
-          // that focus is told to no one, and the pane would stand there without a caret.
-          const focused = await paneWindow.isFocused().catch(() => false);
+      });
+      // The shortcut can show the pane while the listener is still on its way to the shell:
+      // that focus is told to no one, and the pane would stand there without a caret.
+      paneWindow.isFocused().then(
+        (focused) => {
           if (focused && active && !heard) void handlers.current.onFocus();
         },
         () => {},
       );
+      return unlisten;
+    });
     const pending = timers.current;
     return () => {
       active = false;
-      stop?.();
+      stopFocus();
       window.removeEventListener("keydown", key, true);
       for (const timer of pending) clearTimeout(timer);
       pending.clear();
