@@ -29,7 +29,7 @@ export function ProgressRing({
       width={size}
       height={size}
       viewBox={`0 0 ${size} ${size}`}
-      className={cn("shrink-0 -rotate-90", className)}
+      className={cn("shrink-0", className)}
       role="img"
       aria-label={`${Math.round(clamped)}% complete`}
       data-slot="progress-ring"
@@ -52,6 +52,9 @@ export function ProgressRing({
         stroke="currentColor"
         strokeWidth={stroke}
         strokeLinecap="round"
+        // Turned within the drawing rather than by a CSS transform, which gives each ring a
+        // layer of its own to paint.
+        transform={`rotate(-90 ${size / 2} ${size / 2})`}
         strokeDasharray={circumference}
         strokeDashoffset={circumference * (1 - clamped / 100)}
         style={{ transition: "stroke-dashoffset 300ms" }}
