@@ -44,8 +44,17 @@ window.__app = {
   },
 };`;
 
+// Installs the helpers once the sidebar lists the vault's areas and projects: until the tasks
+// have loaded it shows its fixed views alone, and a benchmark that read its entries then would
+// time those four only.
 export async function appPrepare(app) {
+  await app.waitFor(
+    'return document.querySelector("[data-slot=sidebar-area], [data-slot=sidebar-project]") !== null;',
+    "the sidebar's areas and projects",
+    60000,
+  );
   await app.execute(APP_HELPERS);
+  await inPage(app, 'await window.__bench.settle(300);');
 }
 
 // Visits every entry (or those of `only`) once: answers their views and gives both pages what
